@@ -1,0 +1,2 @@
+// Placeholder.
+#include "aperture/edit_aperture.h"

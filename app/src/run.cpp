@@ -1,0 +1,2 @@
+// Placeholder.
+#include "app/run.h"

@@ -1,0 +1,15 @@
+# Every dependency comes from Debian's packages; nothing is fetched at configure time.
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Threads REQUIRED)
+
+if(PROJECT_IS_TOP_LEVEL)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
+  pkg_check_modules(MPFR IMPORTED_TARGET mpfr)
+  if(DIFFRACTION_BUILD_BENCHMARKS)
+    find_package(benchmark REQUIRED)
+  endif()
+endif()

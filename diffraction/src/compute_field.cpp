@@ -1,0 +1,2 @@
+// Placeholder.
+#include "diffraction/compute_field.h"

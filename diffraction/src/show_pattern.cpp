@@ -1,0 +1,2 @@
+// Placeholder.
+#include "diffraction/show_pattern.h"

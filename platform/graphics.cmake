@@ -1,0 +1,1 @@
+target_sources(diffraction_platform PRIVATE src/graphics.cpp)

@@ -1,0 +1,77 @@
+// Real6: the six-byte real of the run-time, the type of every non-integer value.
+//
+// Storage order: byte 0 is the exponent e (bias 129, 0 means the value 0);
+// bytes 1..5 hold the 39 stored significand bits from the least significant
+// byte up, the sign in the top bit of byte 5. Value: +-1.f * 2^(e-129).
+// 40 significant bits; largest magnitude just below 2^127, smallest 2^-128.
+//
+// Every operation rounds the exact result to 40 bits, to nearest, ties away
+// from zero. A result of 2^127 or more stops the run (RunError 205); one below
+// 2^-128 becomes 0 silently. Division by 0 stops with 200 (tested first).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Real6 {
+ public:
+  using Bytes = std::array<std::uint8_t, 6>;
+
+  // All six bytes zero: the value 0.
+  constexpr Real6() = default;
+
+  static constexpr Real6 FromBytes(const Bytes& bytes) {
+    Real6 r;
+    r.bytes_ = bytes;
+    return r;
+  }
+  constexpr const Bytes& ToBytes() const { return bytes_; }
+
+  // Exact for every signed 32-bit integer.
+  static Real6 FromInt(std::int32_t value);
+  // Exact: every Real6 is a double.
+  double ToDouble() const;
+
+  constexpr bool IsZero() const { return bytes_[0] == 0; }
+  constexpr bool IsNegative() const { return bytes_[0] != 0 && (bytes_[5] & 0x80) != 0; }
+
+  // Bitwise identity of the six bytes.
+  friend constexpr bool operator==(const Real6&, const Real6&) = default;
+
+ private:
+  Bytes bytes_{};
+};
+
+// The stored 2*pi, bytes 83 21 A2 DA 0F 49.
+inline constexpr Real6 kTwoPi = Real6::FromBytes({0x83, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
+
+Real6 operator+(Real6 a, Real6 b);
+Real6 operator-(Real6 a, Real6 b);
+Real6 operator*(Real6 a, Real6 b);
+// Divisor 0 stops with 200, also for 0/0.
+Real6 operator/(Real6 a, Real6 b);
+Real6 operator-(Real6 a);
+
+// Nearest root; 0 gives 0; a negative argument stops with 207.
+Real6 Sqrt(Real6 x);
+// |x| < 2^-21 is returned unchanged; |x| >= 2*pi is first reduced to
+// 2*pi * Frac(x / 2*pi) in Real6 arithmetic with kTwoPi.
+Real6 Sin(Real6 x);
+// Nearest whole number, halves away from zero; stops with 207 when the
+// result does not fit in 32 bits.
+std::int32_t Round(Real6 x);
+
+// Reads a number token of the console's syntax: [+-] digits [. digits]
+// [(E|e) [+-] (digits | $hexdigits)]. Returns nothing for an invalid token
+// (the caller reports 106); a value below the range reads as 0.
+std::optional<Real6> ParseReal(std::string_view token);
+
+// Decimal text with 12 significant digits, for messages and data export.
+std::string FormatReal(Real6 x);
+
+}  // namespace platform

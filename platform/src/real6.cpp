@@ -1,0 +1,2 @@
+// Placeholder.
+#include "platform/real6.h"
