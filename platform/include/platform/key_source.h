@@ -1,0 +1,38 @@
+// Where keys come from: the terminal, redirected input, the window. Each
+// source turns its native input into PC keys and pushes them on the queue.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// A key as the PC keyboard reports it: scan code and character code. Keys
+// without a character of their own (function keys, cursor keys, Alt
+// combinations) have character code 0; the Ctrl-Break key has both 0.
+struct PcKey {
+  std::uint8_t scan = 0;
+  std::uint8_t code = 0;
+  friend constexpr bool operator==(PcKey, PcKey) = default;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Pushes whatever keys have arrived; waits at most timeout_ms for the first.
+  virtual void Pump(int timeout_ms) = 0;
+  // True when the source can never deliver another key (input used up, a
+  // display without a keyboard).
+  virtual bool Exhausted() const = 0;
+};
+
+// The keyboard pumps every attached source while it waits for a key.
+void AttachKeySource(KeySource& source);
+void DetachKeySource(KeySource& source);
+
+// Appends a key to the queue; a key that does not fit is dropped.
+void PushKey(PcKey key);
+// The Ctrl-Break key: sets the break flag and stores its key. Safe to call
+// from a signal handler.
+void RaiseBreak();
+
+}  // namespace platform
