@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <string>
 
 namespace platform {
 
@@ -52,6 +54,15 @@ class ExitStop : public std::exception {
  private:
   int exit_status_;
 };
+
+// "Runtime error 200 at 0004:0007." and a line end, as written on standard output.
+inline std::string FormatRunErrorReport(const RunError& error) {
+  char text[48];
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
+                static_cast<unsigned>(error.code()), static_cast<unsigned>(error.where().phase),
+                static_cast<unsigned>(error.where().operation));
+  return text;
+}
 
 inline constexpr int kExitGraphicsNotInitialised = 1;
 inline constexpr int kExitBreak = 255;

@@ -1,0 +1,19 @@
+// The display behind the graphics library, for the keyboard, the console,
+// the program's end and the tools.
+#pragma once
+
+namespace platform {
+
+// Shows the screen now if it changed since it was last shown. The keyboard
+// calls it before every wait for a key; the program at the end of the run.
+void PresentScreen();
+
+// The console calls it before writing text, so that text written while a
+// terminal shows the picture lands below the picture.
+void PrepareConsoleText();
+
+// For tests and the batch renderer: detection finds a display that shows
+// nothing and has no keyboard.
+void UseHeadlessDisplay();
+
+}  // namespace platform
