@@ -7,5 +7,7 @@ namespace platform {
 void PresentScreen() {}
 void PrepareConsoleText() {}
 void UseHeadlessDisplay() {}
+void RestoreTerminalDisplay() {}
+void NoteTerminalResized() {}
 
 }  // namespace platform

@@ -16,4 +16,11 @@ void PrepareConsoleText();
 // nothing and has no keyboard.
 void UseHeadlessDisplay();
 
+// Gives a terminal that shows the picture back in its normal state (colours
+// reset, cursor shown). Async-signal-safe: the crash and signal handlers call it.
+void RestoreTerminalDisplay();
+
+// The terminal changed its size (SIGWINCH). Async-signal-safe: sets a flag.
+void NoteTerminalResized();
+
 }  // namespace platform
