@@ -27,21 +27,21 @@ struct BlockColours {
 
 }  // namespace
 
-void ShowPattern(app::ProgramState& state) {
+std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
   namespace step = app::step;
-  const Real6 hundred = Real6::FromInt(100);
+  // Two divisions by n, each rounded by itself, not one by n*n.
+  Real6 level = AtStep(step::kScaleToPercent, [&] { return field * Real6::FromInt(100); });
+  level = AtStep(step::kFirstDivision, [&] { return level / Real6::FromInt(open_cell_count); });
+  level = AtStep(step::kSecondDivision, [&] { return level / Real6::FromInt(open_cell_count); });
+  // Between 0 and 100 (the excess rounding can add never reaches a half).
+  return static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
+}
+
+void ShowPattern(app::ProgramState& state) {
   for (state.ScreenColumn = 1; state.ScreenColumn <= app::kScreenSize; ++state.ScreenColumn) {
     for (state.ScreenRow = 1; state.ScreenRow <= app::kScreenSize; ++state.ScreenRow) {
-      // Two divisions by n, each rounded by itself, not one by n*n.
-      Real6 level = AtStep(step::kScaleToPercent, [&] {
-        return state.ScreenField(state.ScreenColumn, state.ScreenRow) * hundred;
-      });
-      level =
-          AtStep(step::kFirstDivision, [&] { return level / Real6::FromInt(state.OpenCellCount); });
-      level = AtStep(step::kSecondDivision,
-                     [&] { return level / Real6::FromInt(state.OpenCellCount); });
-      state.IntensityLevel =
-          static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
+      state.IntensityLevel = IntensityLevelOf(
+          state.ScreenField(state.ScreenColumn, state.ScreenRow), state.OpenCellCount);
 
       const int x = 2 * state.ScreenColumn + 300;
       const int y = 2 * state.ScreenRow + 50;
