@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/real6.h"
+#include "platform/real6_unpacked.h"
 #include "platform/stop.h"
 
 namespace diffraction {
@@ -16,16 +17,18 @@ struct TermStop {
   platform::StepAddress where{};
 };
 
-// The running sum of one point, with the terms in the form it adds fastest.
+// The running sum of one point, kept unpacked: the same bits as adding the
+// packed values, without packing after every term. The sum of at most 400
+// terms of magnitude 1 or less cannot overflow.
 class FastSum {
  public:
-  using Term = platform::Real6;
-  static Term Prepare(platform::Real6 term) { return term; }
-  void Add(const Term& term) { sum_ = sum_ + term; }
-  platform::Real6 Value() const { return sum_; }
+  using Term = platform::real6::Unpacked;
+  static Term Prepare(platform::Real6 term) { return platform::real6::Unpack(term); }
+  void Add(const Term& term) { sum_ = platform::real6::Add(sum_, term); }
+  platform::Real6 Value() const { return platform::real6::Pack(sum_); }
 
  private:
-  platform::Real6 sum_{};
+  Term sum_{};
 };
 
 class FieldTerms {

@@ -98,36 +98,19 @@ std::optional<platform::Real6> ReadNumber(std::string_view text) {
   return platform::ParseReal(text);
 }
 
-// The barrier's 400 keys, one per cell in the editor's order, handed to the
-// keyboard one at a time as the editor asks for them: a space for an open
-// cell, '#' for an opaque one.
-class BarrierKeys final : public platform::KeySource {
- public:
-  explicit BarrierKeys(const app::ApertureGrid& barrier) {
-    for (int a = 1; a <= app::kBarrierSize; ++a) {
-      for (int b = 1; b <= app::kBarrierSize; ++b) {
-        keys_.push_back(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
+// The barrier's 400 keys in the editor's order, on the keyboard queue: a
+// space for an open cell, '#' for an opaque one.
+void TypeBarrier(const app::ApertureGrid& barrier) {
+  for (int a = 1; a <= app::kBarrierSize; ++a) {
+    for (int b = 1; b <= app::kBarrierSize; ++b) {
+      platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
                                            : platform::PcKey{0x04, '#'});
-      }
     }
-    platform::AttachKeySource(*this);
   }
-  BarrierKeys(const BarrierKeys&) = delete;
-  BarrierKeys& operator=(const BarrierKeys&) = delete;
-  ~BarrierKeys() override { platform::DetachKeySource(*this); }
-
-  void Pump(int) override {
-    if (next_ < keys_.size()) platform::PushKey(keys_[next_++]);
-  }
-  bool Exhausted() const override { return next_ >= keys_.size(); }
-
- private:
-  std::vector<platform::PcKey> keys_;
-  std::size_t next_ = 0;
-};
+}
 
 // The interactive run from the start of graphics to the end label, with the
-// barrier typed by BarrierKeys. A run-time stop leaves the screen as it was.
+// barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
 void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
                   ProgressBar& progress) {
   platform::UseHeadlessDisplay();
@@ -135,10 +118,8 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
   platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
   state.OpenCellCount = 0;
   app::DrawFrameAndLabels();
-  {
-    BarrierKeys keys(barrier);
-    aperture::EditAperture(state);
-  }
+  TypeBarrier(barrier);
+  aperture::EditAperture(state);
   const diffraction::ColumnDrawn column_drawn = [&](int column) {
     progress.Update(column, app::kScreenSize);
   };
@@ -202,7 +183,10 @@ int Render(const Options& options) {
   } catch (const platform::RunError& error) {
     stop = error;
   } catch (const platform::ExitStop& exit_stop) {
-    if (field_file != nullptr) std::fclose(field_file);
+    if (field_file != nullptr) {
+      std::fclose(field_file);
+      std::remove(options.field_file.c_str());
+    }
     return exit_stop.exit_status();
   }
 
@@ -212,8 +196,11 @@ int Render(const Options& options) {
     status = UsageFailure("cannot write " + options.png_file + ": " + Reason());
   }
   if (stop) {
-    // The values are not all there: the field file stays empty.
-    if (field_file != nullptr) std::fclose(field_file);
+    // The values are not all there: no field file is left behind.
+    if (field_file != nullptr) {
+      std::fclose(field_file);
+      std::remove(options.field_file.c_str());
+    }
     std::fputs(platform::FormatRunErrorReport(*stop).c_str(), stdout);
     std::fflush(stdout);
     return status != 0 ? status : static_cast<int>(stop->code());
