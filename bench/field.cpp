@@ -79,14 +79,15 @@ void BM_PlainDoubleLoop(benchmark::State& bench) {
         double sum = 0;
         for (int a = 1; a <= 20; ++a) {
           for (int b = 1; b <= 20; ++b) {
-            if (mask[a - 1][b - 1] != 1) continue;
+            if (mask[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(b - 1)] != 1)
+              continue;
             const double dx = i + a - 40;
             const double dy = j + b - 40;
             const double r = std::sqrt(distance * distance + dx * dx + dy * dy);
             sum += std::sin(2 * std::numbers::pi / lambda * r);
           }
         }
-        field[i - 1][j - 1] = sum * sum;
+        field[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)] = sum * sum;
       }
     }
     benchmark::DoNotOptimize(field);

@@ -60,9 +60,11 @@ class Typist final : public platform::KeySource {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::ResetGraphics();
     platform::UseHeadlessDisplay();
     platform::DetectGraph(driver_, mode_);
     platform::InitGraph(driver_, mode_, DIFFRACTION_DRIVER_PATH);
+    ASSERT_EQ(platform::GraphResult(), platform::kGrOk);
     platform::SetColor(15);
   }
 
@@ -79,12 +81,13 @@ class EditorTest : public ::testing::Test {
   std::int16_t mode_ = 0;
 };
 
-std::vector<PcKey> Repeat(PcKey key, std::size_t count) { return std::vector<PcKey>(count, key); }
+std::vector<PcKey> Repeat(PcKey key, std::size_t count) {
+  return std::vector<PcKey>(count, key);
+}
 
 // The picture of a barrier from the cell geometry alone: cell (a, b) spans
 // (5a + 150, 5b + 100) to 5 pixels further; open cells are outlines.
-platform::Framebuffer ExpectedBarrierPicture(const app::ApertureGrid& mask, int width,
-                                             int height) {
+platform::Framebuffer ExpectedBarrierPicture(const app::ApertureGrid& mask, int width, int height) {
   platform::Framebuffer picture(width, height);
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 20; ++b) {
@@ -129,12 +132,12 @@ TEST_F(EditorTest, NoSpaceClosesEveryCellInOneSolidSquare) {
 TEST_F(EditorTest, OnlyTheSpaceOpensACell) {
   // Each of these closes one cell; between them a space keeps count honest.
   const std::vector<PcKey> closing = {
-      {0x0F, 9},     // Tab
-      {0x1C, 13},    // Enter
-      {0x01, 27},    // Escape
-      {0x0B, '0'},   {0x0A, '9'},   {0x1E, 'a'},  {0x2C, 'Z'},
-      {0x2E, 3},     // Ctrl+C: an ordinary character
-      {0x39, 255},   // the top code
+      {0x0F, 9},   // Tab
+      {0x1C, 13},  // Enter
+      {0x01, 27},  // Escape
+      {0x0B, '0'}, {0x0A, '9'}, {0x1E, 'a'},
+      {0x2C, 'Z'}, {0x2E, 3},  // Ctrl+C: an ordinary character
+      {0x39, 255},             // the top code
   };
   std::vector<PcKey> keys;
   for (const PcKey key : closing) {

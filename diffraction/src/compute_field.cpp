@@ -13,7 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "app/step_address.h"
+#include "fast_sum.h"
 #include "field_terms.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -32,10 +36,11 @@ namespace {
 using platform::Real6;
 
 constexpr int kColumns = app::kScreenSize;
-constexpr int kRows = app::kScreenSize;
-// Points summed side by side: independent chains of additions keep the
-// core busy while each addition waits for the one before it.
-constexpr std::size_t kRowsAtOnce = 4;
+constexpr std::size_t kRows = app::kScreenSize;
+// Points summed side by side, in lanes of vector registers and in several
+// chains of them: each addition waits for the one before it in its chain.
+constexpr std::size_t kChains = 10;
+constexpr std::size_t kRowsAtOnce = kChains * fast_sum::kLanes;
 static_assert(kRows % kRowsAtOnce == 0);
 
 // The open cells, in the order the sum visits them.
@@ -61,6 +66,10 @@ struct ColumnOutcome {
   TermStop stop{};
 };
 
+platform::Real6 ToReal6(double exact) {
+  return platform::real6::Pack(fast_sum::detail::UnpackDouble(exact));
+}
+
 // Sums screen column i over the open cells with the table's terms.
 class ColumnSummer {
  public:
@@ -68,52 +77,69 @@ class ColumnSummer {
       : terms_(terms), cells_(cells) {}
 
   void Sum(int column, ColumnOutcome& out) const {
-    // For cell c the term of point j is the one at dx_c = i + a_c - 40 and
-    // dy = j + b_c - 40: one row of the table per cell, walked along j, so
-    // rows[c][j - 1] is that term.
-    std::vector<const FieldTerms::Entry*> rows(cells_.size());
+    // For cell c the term of point j is the one at dx = i + a_c - 40 and
+    // dy = j + b_c - 40; the terms of one dx follow each other by dy, so the
+    // cell's terms for j = 1..100 lie together from starts[c] on.
+    std::vector<std::size_t> starts(cells_.size());
     for (std::size_t c = 0; c < cells_.size(); ++c) {
-      rows[c] = terms_.Row(column + cells_[c].column - 40) + terms_.RowIndex(cells_[c].row - 39);
+      starts[c] = FieldTerms::Index(column + cells_[c].column - 40, 1 + cells_[c].row - 40);
     }
     if (terms_.AnyStop()) {
-      SumChecked(rows, out);
+      SumChecked(starts, out);
     } else {
-      SumUnchecked(rows, out);
+      SumUnchecked(starts, out);
     }
   }
 
  private:
-  // No term stops: several points at once, no tests in the loop.
-  void SumUnchecked(const std::vector<const FieldTerms::Entry*>& rows, ColumnOutcome& out) const {
-    for (int j = 1; j <= kRows; j += static_cast<int>(kRowsAtOnce)) {
-      std::array<FastSum, kRowsAtOnce> sums{};
-      for (const FieldTerms::Entry* row : rows) {
-        const FieldTerms::Entry* terms = row + (j - 1);
-        for (std::size_t k = 0; k < kRowsAtOnce; ++k) sums[k].Add(terms[k].fast);
+  // No term stops: many points at once, no tests in the loop. A point whose
+  // lane was marked unsure is summed again one term at a time.
+  void SumUnchecked(const std::vector<std::size_t>& starts, ColumnOutcome& out) const {
+    const double* values = terms_.Values();
+    for (std::size_t first = 0; first < kRows; first += kRowsAtOnce) {
+      std::array<fast_sum::Lanes, kChains> sums{};
+      std::array<fast_sum::LaneWords, kChains> marks{};
+      for (const std::size_t start : starts) {
+        const double* terms = values + start + first;
+        for (std::size_t chain = 0; chain < kChains; ++chain) {
+          fast_sum::Lanes term;
+          std::memcpy(&term, terms + chain * fast_sum::kLanes, sizeof term);
+          fast_sum::AddLanes(sums[chain], term, marks[chain]);
+        }
       }
-      for (std::size_t k = 0; k < kRowsAtOnce; ++k) {
-        const Real6 sum = sums[k].Value();
-        out.values[static_cast<std::size_t>(j - 1) + k] = sum * sum;
+      for (std::size_t chain = 0; chain < kChains; ++chain) {
+        for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
+          const std::size_t row = first + chain * fast_sum::kLanes + lane;
+          double sum = sums[chain][lane];
+          if (fast_sum::Marked(marks[chain], lane)) [[unlikely]] {
+            sum = 0;
+            for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
+          }
+          const platform::Real6 value = ToReal6(sum);
+          out.values[row] = value * value;
+        }
       }
     }
   }
 
   // Some term stops: point by point, up to the first term that stops.
-  void SumChecked(const std::vector<const FieldTerms::Entry*>& rows, ColumnOutcome& out) const {
-    for (int j = 1; j <= kRows; ++j) {
-      FastSum sum;
-      for (const FieldTerms::Entry* row : rows) {
-        const FieldTerms::Entry& term = row[j - 1];
-        if (term.stops) {
-          out.values[static_cast<std::size_t>(j - 1)] = sum.Value();
-          out.stopped_row = j;
-          out.stop = terms_.StopOf(term);
+  void SumChecked(const std::vector<std::size_t>& starts, ColumnOutcome& out) const {
+    const double* values = terms_.Values();
+    const bool* stops = terms_.Stops();
+    for (std::size_t row = 0; row < kRows; ++row) {
+      double sum = 0;
+      for (const std::size_t start : starts) {
+        const std::size_t index = start + row;
+        if (stops[index]) {
+          out.values[row] = ToReal6(sum);
+          out.stopped_row = static_cast<int>(row) + 1;
+          out.stop = terms_.StopAt(index);
           return;
         }
-        sum.Add(term.fast);
+        sum = fast_sum::Add(sum, values[index]);
       }
-      const Real6 value = sum.Value();
-      out.values[static_cast<std::size_t>(j - 1)] = value * value;
+      const platform::Real6 value = ToReal6(sum);
+      out.values[row] = value * value;
     }
   }
 
@@ -140,7 +166,7 @@ class DotPresenter {
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
 void DrawColumn(app::ProgramState& state, int column, const ColumnOutcome& outcome) {
-  for (int j = 1; j <= kRows; ++j) {
+  for (int j = 1; j <= app::kScreenSize; ++j) {
     state.ScreenField(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
     if (j == outcome.stopped_row) {
       throw platform::RunError(outcome.stop.code, outcome.stop.where);
@@ -227,14 +253,18 @@ void ComputeField(app::ProgramState& state) {
 void ComputeField(app::ProgramState& state, const FieldOptions& options) {
   const std::vector<OpenCell> cells = OpenCells(state.ApertureMask);
   // With no open cell no term is computed, so no division happens.
+  const bool any_term = !cells.empty();
   const auto terms = std::make_unique<FieldTerms>();
-  if (!cells.empty()) terms->Compute(state.ScreenDistance, state.Wavelength);
+  if (any_term) terms->Prepare(state.ScreenDistance, state.Wavelength);
   const ColumnSummer summer(*terms, cells);
   auto outcomes = std::make_unique<std::array<ColumnOutcome, kColumns + 1>>();
   DotPresenter presenter;
 
   const unsigned worker_count = WorkerCount(options.workers);
   if (worker_count == 1) {
+    if (any_term) {
+      for (int m = 0; m < FieldTerms::kMagnitudes; ++m) terms->ComputeMagnitude(m);
+    }
     for (int i = 1; i <= kColumns; ++i) {
       ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(i)];
       summer.Sum(i, outcome);
@@ -245,9 +275,18 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
     return;
   }
 
+  // The workers first share the table, then the columns.
+  std::atomic<int> next_magnitude{0};
+  std::latch table_ready(static_cast<std::ptrdiff_t>(worker_count));
   ColumnBoard board;
   Workers workers(board);
   workers.Start(worker_count, [&] {
+    if (any_term) {
+      for (int m = next_magnitude++; m < FieldTerms::kMagnitudes; m = next_magnitude++) {
+        terms->ComputeMagnitude(m);
+      }
+    }
+    table_ready.arrive_and_wait();
     while (const int column = board.Take()) {
       ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(column)];
       summer.Sum(column, outcome);

@@ -1,8 +1,6 @@
 #include "field_terms.h"
 
-#include <cstdlib>
-#include <optional>
-#include <vector>
+#include <cstdint>
 
 #include "app/step_address.h"
 
@@ -12,11 +10,7 @@ namespace {
 
 using platform::Real6;
 
-// A value, or the stop met on the way to it.
-struct Outcome {
-  Real6 value{};
-  std::optional<TermStop> stop;
-};
+using Outcome = TermOutcome;
 
 template <typename Operation>
 Outcome Evaluate(platform::StepAddress where, Operation&& operation) {
@@ -43,57 +37,53 @@ Real6 Squared(int offset) {
 
 }  // namespace
 
-void FieldTerms::Compute(Real6 distance, Real6 wavelength) {
+void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
   namespace step = app::step;
-  // D*D and 2*pi/lambda are the same for every term; the literal algorithm
-  // meets their stops at its first term, which the table records everywhere.
   const Outcome distance_squared =
       Evaluate(step::kDistanceSquared, [&] { return distance * distance; });
-  const Outcome wave_number =
-      Evaluate(step::kWaveNumber, [&] { return platform::kTwoPi / wavelength; });
-
-  std::array<Outcome, kMagnitudes> first_root;
+  wave_number_ = Evaluate(step::kWaveNumber, [&] { return platform::kTwoPi / wavelength; });
   for (int m = 0; m < kMagnitudes; ++m) {
     const Outcome sum =
         Then(distance_squared, step::kFirstRootSum, [&](Real6 dd) { return dd + Squared(m); });
-    first_root[static_cast<std::size_t>(m)] =
+    first_root_[static_cast<std::size_t>(m)] =
         Then(sum, step::kFirstRoot, [](Real6 x) { return Sqrt(x); });
   }
+  any_stop_.store(false, std::memory_order_relaxed);
+}
 
-  std::vector<Outcome> terms(kMagnitudes * kMagnitudes);
-  for (int mx = 0; mx < kMagnitudes; ++mx) {
-    for (int my = 0; my < kMagnitudes; ++my) {
-      const Outcome& r = first_root[static_cast<std::size_t>(mx)];
-      const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
-      const Outcome second_sum =
-          Then(path_squared, step::kSecondRootSum, [&](Real6 x) { return x + Squared(my); });
-      const Outcome path = Then(second_sum, step::kSecondRoot, [](Real6 x) { return Sqrt(x); });
-      Outcome phase;
-      if (path.stop) {
-        phase = path;
-      } else if (wave_number.stop) {
-        phase = wave_number;
-      } else {
-        phase = Evaluate(step::kPhase, [&] { return wave_number.value * path.value; });
+void FieldTerms::ComputeMagnitude(int dx_magnitude) {
+  namespace step = app::step;
+  const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
+  const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
+  bool any_stop = false;
+  for (int dy_magnitude = 0; dy_magnitude < kMagnitudes; ++dy_magnitude) {
+    const Outcome second_sum = Then(path_squared, step::kSecondRootSum,
+                                    [&](Real6 x) { return x + Squared(dy_magnitude); });
+    const Outcome path = Then(second_sum, step::kSecondRoot, [](Real6 x) { return Sqrt(x); });
+    // 2*pi/lambda comes after the roots in the literal order.
+    Outcome phase;
+    if (path.stop) {
+      phase = path;
+    } else if (wave_number_.stop) {
+      phase = wave_number_;
+    } else {
+      phase = Evaluate(step::kPhase, [&] { return wave_number_.value * path.value; });
+    }
+    const Outcome term = Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
+    any_stop = any_stop || term.stop.has_value();
+
+    // The same term for the offsets of either sign.
+    for (const int dx : {dx_magnitude, -dx_magnitude}) {
+      for (const int dy : {dy_magnitude, -dy_magnitude}) {
+        if (dx < kLowestOffset || dy < kLowestOffset) continue;
+        const std::size_t index = Index(dx, dy);
+        values_[index] = term.value.ToDouble();
+        stops_[index] = term.stop.has_value();
+        stop_kinds_[index] = term.stop.value_or(TermStop{});
       }
-      terms[static_cast<std::size_t>(mx * kMagnitudes + my)] =
-          Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
     }
   }
-
-  any_stop_ = false;
-  for (int dx = kLowestOffset; dx <= kHighestOffset; ++dx) {
-    for (int dy = kLowestOffset; dy <= kHighestOffset; ++dy) {
-      const Outcome& term =
-          terms[static_cast<std::size_t>(std::abs(dx) * kMagnitudes + std::abs(dy))];
-      const std::size_t index = Index(dx, dy);
-      values_[index] = term.value;
-      entries_[index].fast = FastSum::Prepare(term.value);
-      entries_[index].stops = term.stop.has_value();
-      stops_[index] = term.stop.value_or(TermStop{});
-      any_stop_ = any_stop_ || term.stop.has_value();
-    }
-  }
+  if (any_stop) any_stop_.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace diffraction

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <atomic>
+#include <cstddef>
+#include <optional>
 
 #include "platform/real6.h"
-#include "platform/real6_unpacked.h"
 #include "platform/stop.h"
 
 namespace diffraction {
@@ -17,18 +18,10 @@ struct TermStop {
   platform::StepAddress where{};
 };
 
-// The running sum of one point, kept unpacked: the same bits as adding the
-// packed values, without packing after every term. The sum of at most 400
-// terms of magnitude 1 or less cannot overflow.
-class FastSum {
- public:
-  using Term = platform::real6::Unpacked;
-  static Term Prepare(platform::Real6 term) { return platform::real6::Unpack(term); }
-  void Add(const Term& term) { sum_ = platform::real6::Add(sum_, term); }
-  platform::Real6 Value() const { return platform::real6::Pack(sum_); }
-
- private:
-  Term sum_{};
+// A value, or the first stop met on the way to it.
+struct TermOutcome {
+  platform::Real6 value{};
+  std::optional<TermStop> stop;
 };
 
 class FieldTerms {
@@ -38,36 +31,39 @@ class FieldTerms {
   static constexpr int kOffsets = kHighestOffset - kLowestOffset + 1;
   static constexpr int kMagnitudes = kHighestOffset + 1;  // |offset| 0..80
 
-  struct Entry {
-    FastSum::Term fast{};
-    bool stops = false;
-  };
-
-  // Every term for the distance and wavelength, each by the operations of the
-  // literal algorithm in their order; a stop is recorded, not raised.
-  void Compute(platform::Real6 distance, platform::Real6 wavelength);
-
-  // The entries of dx, indexed by RowIndex(dy).
-  const Entry* Row(int dx) const { return &entries_[Index(dx, kLowestOffset)]; }
-  static constexpr int RowIndex(int dy) { return dy - kLowestOffset; }
-
-  const Entry& At(int dx, int dy) const { return entries_[Index(dx, dy)]; }
-  TermStop StopOf(const Entry& entry) const {
-    return stops_[static_cast<std::size_t>(&entry - entries_.data())];
+  // Every term, each by the operations of the literal algorithm in their
+  // order; a stop is recorded, not raised. In three steps so that threads
+  // can share the middle one: Prepare, then ComputeMagnitude for every |dx|
+  // (different ones at once), then the table is read.
+  void Prepare(platform::Real6 distance, platform::Real6 wavelength);
+  void ComputeMagnitude(int dx_magnitude);
+  void Compute(platform::Real6 distance, platform::Real6 wavelength) {
+    Prepare(distance, wavelength);
+    for (int m = 0; m < kMagnitudes; ++m) ComputeMagnitude(m);
   }
-  // The exact Real6 term, for checks.
-  platform::Real6 ValueAt(int dx, int dy) const { return values_[Index(dx, dy)]; }
-  bool AnyStop() const { return any_stop_; }
 
- private:
+  // Where the term of (dx, dy) lies in Values() and Stops(); the terms of
+  // one dx follow each other by dy.
   static constexpr std::size_t Index(int dx, int dy) {
     return static_cast<std::size_t>((dx - kLowestOffset) * kOffsets + (dy - kLowestOffset));
   }
+  // The terms as doubles (every Real6 is one exactly), for the fast sum.
+  const double* Values() const { return values_.data(); }
+  // Whether the term stops the run, and how.
+  const bool* Stops() const { return stops_.data(); }
+  TermStop StopAt(std::size_t index) const { return stop_kinds_[index]; }
+  bool AnyStop() const { return any_stop_.load(std::memory_order_relaxed); }
 
-  std::array<Entry, kOffsets * kOffsets> entries_{};
-  std::array<platform::Real6, kOffsets * kOffsets> values_{};
-  std::array<TermStop, kOffsets * kOffsets> stops_{};
-  bool any_stop_ = false;
+ private:
+  // Shared by every term: D*D and 2*pi/lambda, met by the literal algorithm
+  // at its first term; the first root depends on |dx| alone.
+  TermOutcome wave_number_;
+  std::array<TermOutcome, kMagnitudes> first_root_;
+
+  std::array<double, kOffsets * kOffsets> values_{};
+  std::array<bool, kOffsets * kOffsets> stops_{};
+  std::array<TermStop, kOffsets * kOffsets> stop_kinds_{};
+  std::atomic<bool> any_stop_{false};
 };
 
 }  // namespace diffraction

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "diffraction/compute_field.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 
@@ -11,14 +12,21 @@ namespace diffraction::testing {
 using platform::Real6;
 
 void ClearHeadlessScreen() {
+  platform::ResetGraphics();
   platform::UseHeadlessDisplay();
   std::int16_t driver = platform::kDetect;
   std::int16_t mode = 0;
   platform::DetectGraph(driver, mode);
   platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
+  if (platform::GraphResult() != platform::kGrOk) {
+    throw std::runtime_error("no headless graphics: driver file not found in " +
+                             std::string(DIFFRACTION_DRIVER_PATH));
+  }
 }
 
-const platform::Framebuffer& CurrentScreen() { return platform::Screen(); }
+const platform::Framebuffer& CurrentScreen() {
+  return platform::Screen();
+}
 
 Real6 Number(const char* text) {
   const std::optional<Real6> value = platform::ParseReal(text);
@@ -26,8 +34,8 @@ Real6 Number(const char* text) {
   return *value;
 }
 
-app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells,
-                            Real6 wavelength, Real6 distance) {
+app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells, Real6 wavelength,
+                            Real6 distance) {
   app::ProgramState state;
   for (const auto& [a, b] : open_cells) {
     state.ApertureMask(a, b) = 1;
@@ -43,6 +51,13 @@ app::ProgramState AllOpen(Real6 wavelength, Real6 distance) {
   for (std::int16_t& cell : state.ApertureMask) cell = 1;
   state.OpenCellCount = 400;
   return state;
+}
+
+void Shipping(app::ProgramState& state) {
+  ComputeField(state);
+}
+void Reference(app::ProgramState& state) {
+  ComputeFieldReference(state);
 }
 
 KernelRun RunKernel(const Kernel& kernel, app::ProgramState state) {

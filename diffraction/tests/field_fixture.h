@@ -36,6 +36,9 @@ struct KernelRun {
 
 using Kernel = std::function<void(app::ProgramState&)>;
 KernelRun RunKernel(const Kernel& kernel, app::ProgramState state);
+// The two kernels with their defaults.
+void Shipping(app::ProgramState& state);
+void Reference(app::ProgramState& state);
 
 std::string Hex(platform::Real6 value);
 std::string Describe(const std::optional<platform::RunError>& stop);

@@ -34,8 +34,8 @@ TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
   const app::ProgramState state =
       StateWith({{10, 10}, {11, 12}}, Number(c.wavelength), Number(c.distance));
   for (const auto& [kernel_name, kernel] :
-       {std::pair<const char*, testing::Kernel>{"shipping", ComputeField},
-        std::pair<const char*, testing::Kernel>{"reference", ComputeFieldReference}}) {
+       {std::pair<const char*, testing::Kernel>{"shipping", testing::Shipping},
+        std::pair<const char*, testing::Kernel>{"reference", testing::Reference}}) {
     SCOPED_TRACE(kernel_name);
     testing::ClearHeadlessScreen();
     const auto run = RunKernel(kernel, state);
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  app::step::kWaveNumber, 0},
         StopCase{"WavelengthWhosePhaseOverflows", "1e-37", "50", RunErrorCode::kOverflow,
                  app::step::kPhase, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StopCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // A wave number so large that only paths shorter than about 44.25 fit. In
 // screen column 1 the second cell's path reaches that first, at row 60, while
@@ -80,7 +82,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   for (platform::Real6& value : state.ScreenField) value = marker;
 
   testing::ClearHeadlessScreen();
-  const auto reference = RunKernel(ComputeFieldReference, state);
+  const auto reference = RunKernel(testing::Reference, state);
   ASSERT_TRUE(reference.stop);
   EXPECT_EQ(reference.stop->code(), RunErrorCode::kOverflow);
   EXPECT_EQ(reference.stop->where(), app::step::kPhase);
@@ -90,7 +92,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   EXPECT_EQ(reference.field(100, 100), marker);
 
   testing::ClearHeadlessScreen();
-  const auto shipping = RunKernel(ComputeField, state);
+  const auto shipping = RunKernel(testing::Shipping, state);
   ASSERT_TRUE(shipping.stop);
   EXPECT_EQ(shipping.stop->code(), RunErrorCode::kOverflow);
   EXPECT_EQ(shipping.stop->where(), app::step::kPhase);
@@ -101,7 +103,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
 TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
   testing::ClearHeadlessScreen();
   app::ProgramState state = StateWith({}, Number("100"), Number("50"));
-  const auto run = RunKernel(ComputeField, state);
+  const auto run = RunKernel(testing::Shipping, state);
   ASSERT_FALSE(run.stop);
   EXPECT_EQ(testing::CountDots(run.screen), 10'000);
 

@@ -36,7 +36,7 @@ class FieldValues : public ::testing::Test {
 };
 
 TEST_F(FieldValues, OneCellInTheMiddle) {
-  const auto run = RunKernel(ComputeField, StateWith({{10, 10}}, Number("100"), Number("50")));
+  const auto run = RunKernel(testing::Shipping, StateWith({{10, 10}}, Number("100"), Number("50")));
   ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
   ExpectPoints(run.field, {{29, 30, 3.94705e-7, 5e-12},
                            {31, 30, 3.94705e-7, 5e-12},
@@ -50,7 +50,7 @@ TEST_F(FieldValues, OneCellInTheMiddle) {
 }
 
 TEST_F(FieldValues, OneCellOnTheScreenPlane) {
-  const auto run = RunKernel(ComputeField, StateWith({{10, 10}}, Number("100"), Number("0")));
+  const auto run = RunKernel(testing::Shipping, StateWith({{10, 10}}, Number("100"), Number("0")));
   ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
   EXPECT_TRUE(run.field(30, 30).IsZero());
   ExpectPoints(run.field, {{31, 30, 3.94265e-3, 5e-9},
@@ -60,14 +60,14 @@ TEST_F(FieldValues, OneCellOnTheScreenPlane) {
 }
 
 TEST_F(FieldValues, OneCellInTheCorner) {
-  const auto run = RunKernel(ComputeField, StateWith({{1, 1}}, Number("50"), Number("20")));
+  const auto run = RunKernel(testing::Shipping, StateWith({{1, 1}}, Number("50"), Number("20")));
   ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
   ExpectPoints(run.field,
                {{39, 39, 0.345492, 5e-7}, {1, 1, 0.635398, 5e-7}, {100, 100, 0.982524, 5e-7}});
 }
 
 TEST_F(FieldValues, EveryCellOpen) {
-  const auto run = RunKernel(ComputeField, AllOpen(Number("100"), Number("50")));
+  const auto run = RunKernel(testing::Shipping, AllOpen(Number("100"), Number("50")));
   ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
   ExpectPoints(run.field, {{1, 1, 96146.52, 5e-3},
                            {1, 58, 96146.52, 5e-3},
@@ -93,7 +93,7 @@ TEST_F(FieldValues, EveryCellOpen) {
 TEST_F(FieldValues, NoOpenCellGivesZeroEverywhereEvenWithoutAWavelength) {
   for (const char* wavelength : {"100", "0"}) {
     testing::ClearHeadlessScreen();
-    const auto run = RunKernel(ComputeField, StateWith({}, Number(wavelength), Number("50")));
+    const auto run = RunKernel(testing::Shipping, StateWith({}, Number(wavelength), Number("50")));
     ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
     for (const Real6& value : run.field) ASSERT_EQ(value, Real6());
     EXPECT_EQ(testing::CountDots(run.screen), 10'000);
@@ -101,7 +101,7 @@ TEST_F(FieldValues, NoOpenCellGivesZeroEverywhereEvenWithoutAWavelength) {
 }
 
 TEST_F(FieldValues, DotsFillEveryOtherPixelOfTheScreenRectangleAndNothingElse) {
-  const auto run = RunKernel(ComputeField, StateWith({{3, 4}}, Number("100"), Number("50")));
+  const auto run = RunKernel(testing::Shipping, StateWith({{3, 4}}, Number("100"), Number("50")));
   ASSERT_FALSE(run.stop) << testing::Describe(run.stop);
   for (int y = 0; y < run.screen.height(); ++y) {
     for (int x = 0; x < run.screen.width(); ++x) {
@@ -132,7 +132,7 @@ TEST_F(Symmetry, BarrierSymmetricInBothAxesAndTheDiagonal) {
     }
   }
   state.OpenCellCount = static_cast<std::int16_t>(open);
-  const auto run = RunKernel(ComputeField, state);
+  const auto run = RunKernel(testing::Shipping, state);
   ASSERT_FALSE(run.stop);
   for (int i = 1; i <= 58; ++i) {
     for (int j = 1; j <= 100; ++j) {
@@ -151,16 +151,16 @@ TEST_F(Symmetry, BarrierSymmetricInBothAxesAndTheDiagonal) {
 }
 
 TEST_F(Symmetry, NegativeDistanceIsTheSameToTheBit) {
-  const auto near = RunKernel(ComputeField, AllOpen(Number("100"), Number("50")));
-  const auto negative = RunKernel(ComputeField, AllOpen(Number("100"), Number("-50")));
+  const auto near = RunKernel(testing::Shipping, AllOpen(Number("100"), Number("50")));
+  const auto negative = RunKernel(testing::Shipping, AllOpen(Number("100"), Number("-50")));
   ASSERT_FALSE(near.stop);
   ASSERT_FALSE(negative.stop);
   EXPECT_TRUE(near.field == negative.field);
 }
 
 TEST_F(Symmetry, NegativeWavelengthAgreesToWithinRounding) {
-  const auto positive = RunKernel(ComputeField, AllOpen(Number("100"), Number("50")));
-  const auto negative = RunKernel(ComputeField, AllOpen(Number("-100"), Number("50")));
+  const auto positive = RunKernel(testing::Shipping, AllOpen(Number("100"), Number("50")));
+  const auto negative = RunKernel(testing::Shipping, AllOpen(Number("-100"), Number("50")));
   ASSERT_FALSE(positive.stop);
   ASSERT_FALSE(negative.stop);
   for (int i = 1; i <= 100; ++i) {

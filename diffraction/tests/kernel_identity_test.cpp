@@ -64,7 +64,7 @@ Case RandomCase(std::uint64_t seed) {
   }
   if (seed % 3 == 0) {
     state.ApertureMask(1 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 20)) =
-        static_cast<std::int16_t>(seed % 2 == 0 ? 2 : -1);
+        static_cast<std::int16_t>(random() % 2 == 0 ? 2 : -1);
   }
 
   switch (kind) {
@@ -75,7 +75,7 @@ Case RandomCase(std::uint64_t seed) {
       break;
     case 1:  // on the screen plane, or behind it
       state.Wavelength = Between(random, 1, 300);
-      state.ScreenDistance = seed % 2 == 0 ? Real6() : -Between(random, 0, 100);
+      state.ScreenDistance = random() % 2 == 0 ? Real6() : -Between(random, 0, 100);
       break;
     case 2:  // any magnitude: large sine arguments, underflow, negative values
       state.Wavelength = RandomReal(random, 100 + static_cast<int>(random() % 60), true);
@@ -92,15 +92,15 @@ Case RandomCase(std::uint64_t seed) {
       state.ScreenDistance = Near(random, Real6::FromBytes({192, 0xF9, 0x33, 0xF3, 0x04, 0x35}));
       break;
     case 5:  // a wave number that overflows, or no wavelength at all
-      state.Wavelength = seed % 2 == 0 ? Real6() : RandomReal(random, 1, true);
+      state.Wavelength = random() % 2 == 0 ? Real6() : RandomReal(random, 1, true);
       state.ScreenDistance = Between(random, 0, 100);
       break;
     default:  // a distance whose square overflows, or underflows to 0
       state.Wavelength = Between(random, 50, 200);
-      state.ScreenDistance =
-          RandomReal(random, seed % 2 == 0 ? 193 + static_cast<int>(random() % 50)
-                                           : 1 + static_cast<int>(random() % 60),
-                     true);
+      state.ScreenDistance = RandomReal(random,
+                                        random() % 2 == 0 ? 193 + static_cast<int>(random() % 50)
+                                                          : 1 + static_cast<int>(random() % 60),
+                                        true);
       break;
   }
   text << "seed " << seed << ", wavelength " << testing::Hex(state.Wavelength) << ", distance "
@@ -117,7 +117,7 @@ TEST(KernelIdentity, ShippingKernelEqualsTheLiteralOneOnRandomRuns) {
     const unsigned workers = kWorkerChoices[seed % 4];
 
     testing::ClearHeadlessScreen();
-    const auto reference = testing::RunKernel(ComputeFieldReference, c.state);
+    const auto reference = testing::RunKernel(testing::Reference, c.state);
     testing::ClearHeadlessScreen();
     const auto shipping = testing::RunKernel(
         [&](app::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },

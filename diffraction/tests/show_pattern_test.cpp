@@ -1,9 +1,10 @@
 // The intensity picture: levels, bands and their blocks, pixel by pixel.
+#include "diffraction/show_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "diffraction/show_pattern.h"
 #include "field_fixture.h"
 #include "platform/graphics.h"
 
@@ -20,9 +21,8 @@ struct Band {
   std::array<int, 4> colours;
 };
 constexpr Band kBands[] = {
-    {0, {0, 0, 0, 0}},     {21, {8, 0, 0, 8}},     {36, {8, 8, 8, 8}},
-    {46, {7, 8, 8, 7}},    {61, {7, 7, 7, 7}},     {76, {15, 7, 7, 15}},
-    {91, {15, 15, 15, 15}},
+    {0, {0, 0, 0, 0}},  {21, {8, 0, 0, 8}},   {36, {8, 8, 8, 8}},     {46, {7, 8, 8, 7}},
+    {61, {7, 7, 7, 7}}, {76, {15, 7, 7, 15}}, {91, {15, 15, 15, 15}},
 };
 
 std::array<int, 4> BlockFor(int level) {
@@ -49,13 +49,13 @@ TEST(IntensityLevel, HalvesGoUpAndThresholdsStayBelow) {
     int level;
   };
   for (const Row& row : {Row{"0", 0}, Row{"20", 20}, Row{"20.5", 21}, Row{"20.4999", 20},
-                         Row{"35", 35}, Row{"45", 45}, Row{"60", 60}, Row{"75", 75},
-                         Row{"90", 90}, Row{"90.5", 91}, Row{"100", 100}}) {
+                         Row{"35", 35}, Row{"45", 45}, Row{"60", 60}, Row{"75", 75}, Row{"90", 90},
+                         Row{"90.5", 91}, Row{"100", 100}}) {
     EXPECT_EQ(IntensityLevelOf(Number(row.field), kCells), row.level) << row.field;
   }
   // n*n gives 100 for any n, also when the divisions round.
-  for (const std::int16_t n : {1, 3, 7, 399, 400}) {
-    EXPECT_EQ(IntensityLevelOf(Real6::FromInt(n * n), n), 100) << n;
+  for (const int n : {1, 3, 7, 399, 400}) {
+    EXPECT_EQ(IntensityLevelOf(Real6::FromInt(n * n), static_cast<std::int16_t>(n)), 100) << n;
   }
   // Just below one half.
   const Real6 below_half = Number("20.5") - Number("1e-9");
@@ -77,8 +77,8 @@ TEST_F(Picture, EveryLevelDrawsTheBlockOfItsBand) {
       state.ScreenField(i, j) = Real6::FromInt((i * 7 + j) % 101);
     }
   }
-  const char* const kEdges[] = {"20", "20.5", "20.4999", "35", "35.5", "45", "45.5", "60",
-                                "60.5", "75", "75.5", "90", "90.5", "89.5", "0", "100"};
+  const char* const kEdges[] = {"20",   "20.5", "20.4999", "35", "35.5", "45",   "45.5", "60",
+                                "60.5", "75",   "75.5",    "90", "90.5", "89.5", "0",    "100"};
   for (int k = 0; k < static_cast<int>(std::size(kEdges)); ++k) {
     state.ScreenField(1, k + 1) = Number(kEdges[k]);
   }

@@ -46,8 +46,7 @@ std::variant<app::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_v
     if (content.size() != kSize) {
       const int column = content.size() < kSize ? static_cast<int>(content.size()) + 1 : kSize + 1;
       return BarrierTextError{line, column,
-                              "line has " + std::to_string(content.size()) +
-                                  " characters, not 20"};
+                              "line has " + std::to_string(content.size()) + " characters, not 20"};
     }
   }
   if (line < kSize) {

@@ -16,12 +16,14 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--wavelength", &Options::wavelength}, {"--distance", &Options::distance},
+    {"--wavelength", &Options::wavelength},  {"--distance", &Options::distance},
     {"--aperture", &Options::aperture_file}, {"--preset", &Options::preset},
     {"--png", &Options::png_file},           {"--field", &Options::field_file},
 };
 
-UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
+UsageError Usage(std::string message) {
+  return UsageError{std::move(message)};
+}
 
 std::optional<int> ParseScale(std::string_view text) {
   int value = 0;
@@ -98,9 +100,9 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   }
 
   const int actions = int{seen_help} + int{seen_version} + int{seen_list};
-  const bool any_render_option = std::find(std::begin(seen_value), std::end(seen_value), true) !=
-                                     std::end(seen_value) ||
-                                 seen_scale || seen_kernel;
+  const bool any_render_option =
+      std::find(std::begin(seen_value), std::end(seen_value), true) != std::end(seen_value) ||
+      seen_scale || seen_kernel;
   if (actions > 1 || (actions == 1 && any_render_option)) {
     return Usage("--help, --version and --list-presets stand alone");
   }

@@ -19,7 +19,9 @@ app::ApertureGrid Barrier(Open open) {
   return barrier;
 }
 
-bool Between(int value, int low, int high) { return low <= value && value <= high; }
+bool Between(int value, int low, int high) {
+  return low <= value && value <= high;
+}
 
 // Every preset is symmetric under a <-> 21 - a and b <-> 21 - b, so its
 // picture is symmetric about screen column and row 29.5.
@@ -35,15 +37,13 @@ std::vector<Preset> MakePresets() {
        Barrier([](int a, int b) { return Between(a, 8, 13) && Between(b, 8, 13); })},
       {"pinhole", "a single opening of 2 by 2 cells in the middle",
        Barrier([](int a, int b) { return Between(a, 10, 11) && Between(b, 10, 11); })},
-      {"cross", "two crossed slits, 2 cells wide and 14 long",
-       Barrier([](int a, int b) {
+      {"cross", "two crossed slits, 2 cells wide and 14 long", Barrier([](int a, int b) {
          return (Between(a, 10, 11) && Between(b, 4, 17)) ||
                 (Between(b, 10, 11) && Between(a, 4, 17));
        })},
       {"grating", "six vertical slits, 1 cell wide and 16 high, every third column",
        Barrier([](int a, int b) { return a % 3 == 0 && Between(a, 3, 18) && Between(b, 3, 18); })},
-      {"ring", "an annulus of radius 5 to 8 cells around the middle",
-       Barrier([](int a, int b) {
+      {"ring", "an annulus of radius 5 to 8 cells around the middle", Barrier([](int a, int b) {
          // Twice the distance from the centre (10.5, 10.5), to stay in integers.
          const int dx = 2 * a - 21;
          const int dy = 2 * b - 21;

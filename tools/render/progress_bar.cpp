@@ -11,7 +11,9 @@ constexpr int kWidth = 40;
 ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::chrono::milliseconds delay)
     : out_(out), enabled_(enabled), delay_(delay), start_(std::chrono::steady_clock::now()) {}
 
-ProgressBar::~ProgressBar() { Finish(); }
+ProgressBar::~ProgressBar() {
+  Finish();
+}
 
 void ProgressBar::Update(int done, int total) {
   if (!enabled_ || total <= 0) return;

@@ -22,6 +22,7 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
+#include "platform/png.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
 #include "presets.h"
@@ -46,13 +47,14 @@ constexpr std::size_t kLongestBarrierText = 4096;
 // A usage error or an output that cannot be written: one line, then the hint.
 int UsageFailure(std::string_view message) {
   std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
-               static_cast<int>(kProgram.size()), kProgram.data(),
-               static_cast<int>(message.size()), message.data(),
-               static_cast<int>(kProgram.size()), kProgram.data());
+               static_cast<int>(kProgram.size()), kProgram.data(), static_cast<int>(message.size()),
+               message.data(), static_cast<int>(kProgram.size()), kProgram.data());
   return kExitUsage;
 }
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 // Reads at most `limit` + 1 bytes, so a caller can tell an input that is too long.
 std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
@@ -83,7 +85,8 @@ std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options)
   if (!text) return "cannot read " + shown_name + ": " + read_reason;
 
   auto parsed = ParseBarrierText(*text);
-  if (auto* error = std::get_if<BarrierTextError>(&parsed)) return DescribeError(shown_name, *error);
+  if (auto* error = std::get_if<BarrierTextError>(&parsed))
+    return DescribeError(shown_name, *error);
   if (text->size() > kLongestBarrierText) {
     return DescribeError(shown_name, {app::kBarrierSize + 1, 0, "more than 20 lines"});
   }
@@ -149,19 +152,21 @@ int Render(const Options& options) {
   app::ProgramState state;
   const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
   if (!wavelength) {
-    std::fputs(platform::FormatRunErrorReport(platform::RunError(
-                   platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength))
-                   .c_str(),
-               stdout);
+    std::fputs(
+        platform::FormatRunErrorReport(
+            platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength))
+            .c_str(),
+        stdout);
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.Wavelength = *wavelength;
   const std::optional<platform::Real6> distance = ReadNumber(options.distance);
   if (!distance) {
-    std::fputs(platform::FormatRunErrorReport(platform::RunError(
-                   platform::RunErrorCode::kInvalidNumber, app::step::kReadScreenDistance))
-                   .c_str(),
-               stdout);
+    std::fputs(
+        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                                                          app::step::kReadScreenDistance))
+            .c_str(),
+        stdout);
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.ScreenDistance = *distance;
@@ -191,9 +196,11 @@ int Render(const Options& options) {
   }
 
   int status = 0;
-  if (!options.png_file.empty() &&
-      !platform::WritePng(platform::Screen(), options.png_file, options.scale)) {
-    status = UsageFailure("cannot write " + options.png_file + ": " + Reason());
+  if (!options.png_file.empty()) {
+    const int error = platform::WritePng(platform::Screen(), options.png_file, options.scale);
+    if (error != 0) {
+      status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
+    }
   }
   if (stop) {
     // The values are not all there: no field file is left behind.
@@ -211,9 +218,10 @@ int Render(const Options& options) {
     const bool written = WriteFieldCsv(state, out);
     const bool closed = field_to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
     if (!written || !closed) {
-      status = UsageFailure("cannot write " +
-                            (field_to_stdout ? std::string("standard output") : options.field_file) +
-                            ": " + Reason());
+      status =
+          UsageFailure("cannot write " +
+                       (field_to_stdout ? std::string("standard output") : options.field_file) +
+                       ": " + Reason());
     }
   } else if (options.png_file.empty()) {
     std::printf("%s\n", SummaryLine(state).c_str());

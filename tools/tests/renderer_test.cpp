@@ -135,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SummaryNamesTheLargestLevel", Normal({"--preset", "open"}), 0,
                     "largest level 93", ""},
         CommandCase{"ValuesAfterEquals",
-                    {"--wavelength=100", "--distance=50", "--preset=pinhole"}, 0, "open cells 4",
+                    {"--wavelength=100", "--distance=50", "--preset=pinhole"},
+                    0,
+                    "open cells 4",
                     ""},
         CommandCase{"ApertureFile", Normal({"--aperture", "@/one-cell.txt"}), 0, "open cells 1,",
                     ""},
@@ -146,11 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ReferenceKernel", Normal({"--preset", "pinhole", "--kernel", "reference"}), 0,
                     "open cells 4, ", ""},
         CommandCase{"NumbersOutsideThePromptRanges",
-                    {"--wavelength", "-3", "--distance", "1000", "--preset", "pinhole"}, 0,
-                    "open cells 4, ", ""},
+                    {"--wavelength", "-3", "--distance", "1000", "--preset", "pinhole"},
+                    0,
+                    "open cells 4, ",
+                    ""},
         CommandCase{"NumberWithBlanksAround",
-                    {"--wavelength", " 100 ", "--distance", "5e1", "--preset", "pinhole"}, 0,
-                    "open cells 4, ", ""},
+                    {"--wavelength", " 100 ", "--distance", "5e1", "--preset", "pinhole"},
+                    0,
+                    "open cells 4, ",
+                    ""},
         CommandCase{"FieldToStandardOutput", Normal({"--preset", "pinhole", "--field", "-"}), 0,
                     "i,j,field,level,real6\n1,1,", ""},
         CommandCase{"PngAndFieldFiles",
@@ -164,9 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown option '--colour'"},
         CommandCase{"StrayArgument", Normal({"--preset", "open", "extra"}), 2, "",
                     "unexpected argument 'extra'"},
-        CommandCase{"NoDistance", {"--wavelength", "100", "--preset", "open"}, 2, "",
+        CommandCase{"NoDistance",
+                    {"--wavelength", "100", "--preset", "open"},
+                    2,
+                    "",
                     "--distance is missing"},
-        CommandCase{"OptionWithoutValue", {"--preset", "open", "--wavelength"}, 2, "",
+        CommandCase{"OptionWithoutValue",
+                    {"--preset", "open", "--wavelength"},
+                    2,
+                    "",
                     "--wavelength needs a value"},
         CommandCase{"OptionGivenTwice", Normal({"--preset", "open", "--distance", "20"}), 2, "",
                     "--distance given twice"},
@@ -208,25 +220,38 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Run-time stops: the report and status of the interactive program.
         CommandCase{"WavelengthNotANumber",
-                    {"--wavelength", "abc", "--distance", "50", "--preset", "open"}, 106,
-                    "Runtime error 106 at 0001:0001.\r\n", ""},
+                    {"--wavelength", "abc", "--distance", "50", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0001.\r\n",
+                    ""},
         CommandCase{"DistanceWithAComma",
-                    {"--wavelength", "100", "--distance", "1,5", "--preset", "open"}, 106,
-                    "Runtime error 106 at 0001:0002.\r\n", ""},
+                    {"--wavelength", "100", "--distance", "1,5", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0002.\r\n",
+                    ""},
         CommandCase{"NumberBeyondTheRange",
-                    {"--wavelength", "1e39", "--distance", "50", "--preset", "open"}, 106,
-                    "Runtime error 106 at 0001:0001.\r\n", ""},
-        CommandCase{"NoWavelength", {"--wavelength", "0", "--distance", "50", "--preset", "pinhole"},
-                    200, "Runtime error 200 at 0004:0007.\r\n", ""},
+                    {"--wavelength", "1e39", "--distance", "50", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0001.\r\n",
+                    ""},
+        CommandCase{"NoWavelength",
+                    {"--wavelength", "0", "--distance", "50", "--preset", "pinhole"},
+                    200,
+                    "Runtime error 200 at 0004:0007.\r\n",
+                    ""},
         CommandCase{"NoOpenCell", Normal({"--preset", "closed"}), 200,
                     "Runtime error 200 at 0005:0002.\r\n", ""},
         CommandCase{"DistanceWhoseSquareOverflows",
-                    {"--wavelength", "100", "--distance", "2e19", "--preset", "pinhole"}, 205,
-                    "Runtime error 205 at 0004:0001.\r\n", ""},
+                    {"--wavelength", "100", "--distance", "2e19", "--preset", "pinhole"},
+                    205,
+                    "Runtime error 205 at 0004:0001.\r\n",
+                    ""},
         CommandCase{"WavelengthWhosePhaseOverflows",
                     {"--wavelength", "1e-37", "--distance", "50", "--preset", "pinhole", "--png",
                      "@/stop.png"},
-                    205, "Runtime error 205 at 0004:0008.\r\n", ""}),
+                    205,
+                    "Runtime error 205 at 0004:0008.\r\n",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The field file of a run, by point.
@@ -271,8 +296,8 @@ std::map<std::pair<int, int>, FieldRow> ParseFieldCsv(const std::string& text) {
 double DecodeReal6(const std::string& hex) {
   unsigned bytes[6];
   for (int k = 0; k < 6; ++k) {
-    bytes[k] = static_cast<unsigned>(std::stoul(hex.substr(static_cast<std::size_t>(2 * k), 2),
-                                                 nullptr, 16));
+    bytes[k] = static_cast<unsigned>(
+        std::stoul(hex.substr(static_cast<std::size_t>(2 * k), 2), nullptr, 16));
   }
   if (bytes[0] == 0) return 0;
   double fraction = 0;
@@ -378,8 +403,8 @@ TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
                            "ring", "open", "closed"}) {
     const Preset* preset = FindPreset(name);
     ASSERT_NE(preset, nullptr) << name;
-    const std::string block = std::string(name) + " - " + std::string(preset->description) +
-                              "\n" + FormatBarrierText(preset->barrier);
+    const std::string block = std::string(name) + " - " + std::string(preset->description) + "\n" +
+                              FormatBarrierText(preset->barrier);
     EXPECT_NE(run.out.find(block), std::string::npos) << name;
     // The listed text reads back as the same barrier.
     const auto parsed = ParseBarrierText(FormatBarrierText(preset->barrier));
