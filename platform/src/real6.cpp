@@ -1,19 +1,22 @@
 // The Real6 arithmetic: each operation is its integer form from real6_unpacked.h
 // between Unpack and Pack.
+#include "platform/real6.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "platform/real6.h"
 #include "platform/real6_unpacked.h"
 #include "platform/stop.h"
 
 namespace platform {
 namespace real6 {
 
-void Stop(RunErrorCode code) { throw RunError(code); }
+void Stop(RunErrorCode code) {
+  throw RunError(code);
+}
 
 }  // namespace real6
 
@@ -43,11 +46,21 @@ double Real6::ToDouble() const {
   return std::bit_cast<double>(bits);
 }
 
-Real6 operator+(Real6 a, Real6 b) { return real6::Pack(real6::Add(Unpack(a), Unpack(b))); }
-Real6 operator-(Real6 a, Real6 b) { return real6::Pack(real6::Subtract(Unpack(a), Unpack(b))); }
-Real6 operator*(Real6 a, Real6 b) { return real6::Pack(real6::Multiply(Unpack(a), Unpack(b))); }
-Real6 operator/(Real6 a, Real6 b) { return real6::Pack(real6::Divide(Unpack(a), Unpack(b))); }
-Real6 operator-(Real6 a) { return real6::Pack(real6::Negate(Unpack(a))); }
+Real6 operator+(Real6 a, Real6 b) {
+  return real6::Pack(real6::Add(Unpack(a), Unpack(b)));
+}
+Real6 operator-(Real6 a, Real6 b) {
+  return real6::Pack(real6::Subtract(Unpack(a), Unpack(b)));
+}
+Real6 operator*(Real6 a, Real6 b) {
+  return real6::Pack(real6::Multiply(Unpack(a), Unpack(b)));
+}
+Real6 operator/(Real6 a, Real6 b) {
+  return real6::Pack(real6::Divide(Unpack(a), Unpack(b)));
+}
+Real6 operator-(Real6 a) {
+  return real6::Pack(real6::Negate(Unpack(a)));
+}
 
 Real6 Sqrt(Real6 x) {
   const Unpacked u = Unpack(x);
@@ -67,9 +80,8 @@ Real6 Sqrt(Real6 x) {
   while (static_cast<Uint128>(root) * root > radicand) --root;
   while (static_cast<Uint128>(root + 1) * (root + 1) <= radicand) ++root;
   const bool inexact = static_cast<Uint128>(root) * root != radicand;
-  return real6::Pack(real6::NormalizeRoundPack(
-      false, half_exp + real6::kExpBias + real6::kWorkTop,
-      root | static_cast<std::uint64_t>(inexact)));
+  return real6::Pack(real6::NormalizeRoundPack(false, half_exp + real6::kExpBias + real6::kWorkTop,
+                                               root | static_cast<std::uint64_t>(inexact)));
 }
 
 std::int32_t Round(Real6 x) {
@@ -90,8 +102,8 @@ std::string FormatReal(Real6 x) {
   // The shortest of fixed and scientific notation, as C's "%.12g" writes it,
   // from the exact double, independent of the locale.
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, x.ToDouble(),
-                                    std::chars_format::general, 12);
+  const auto result =
+      std::to_chars(text, text + sizeof text, x.ToDouble(), std::chars_format::general, 12);
   return std::string(text, result.ptr);
 }
 

@@ -25,8 +25,12 @@ using real6::Unpacked;
 constexpr Uint128 Make128(std::uint64_t high, std::uint64_t low) {
   return static_cast<Uint128>(high) << 64 | low;
 }
-constexpr std::uint64_t High(Uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
-constexpr std::uint64_t Low(Uint128 x) { return static_cast<std::uint64_t>(x); }
+constexpr std::uint64_t High(Uint128 x) {
+  return static_cast<std::uint64_t>(x >> 64);
+}
+constexpr std::uint64_t Low(Uint128 x) {
+  return static_cast<std::uint64_t>(x);
+}
 constexpr int CountLeadingZeros(Uint128 x) {
   return High(x) != 0 ? std::countl_zero(High(x)) : 64 + std::countl_zero(Low(x));
 }
@@ -59,7 +63,7 @@ constexpr std::array<Word, kCount> InverseFactorials(std::size_t first, std::siz
   Word value = Word{1} << (kBits - 1);
   std::size_t n = 0;
   for (std::size_t i = 0; i < kCount; ++i) {
-    for (; n < first + i * step; ) value /= static_cast<Word>(++n);
+    for (; n < first + i * step;) value /= static_cast<Word>(++n);
     table[i] = value;
   }
   return table;
@@ -67,8 +71,8 @@ constexpr std::array<Word, kCount> InverseFactorials(std::size_t first, std::siz
 
 // Enough terms that the first left out is below the last bit of the word,
 // for |r| <= pi/4 (r^2 < 0.62).
-constexpr auto kSinTerms64 = InverseFactorials<std::uint64_t, 10>(1, 2);   // 1/1!, 1/3!, ...
-constexpr auto kCosTerms64 = InverseFactorials<std::uint64_t, 10>(0, 2);   // 1/0!, 1/2!, ...
+constexpr auto kSinTerms64 = InverseFactorials<std::uint64_t, 10>(1, 2);  // 1/1!, 1/3!, ...
+constexpr auto kCosTerms64 = InverseFactorials<std::uint64_t, 10>(0, 2);  // 1/0!, 1/2!, ...
 constexpr auto kSinTerms128 = InverseFactorials<Uint128, 16>(1, 2);
 constexpr auto kCosTerms128 = InverseFactorials<Uint128, 16>(0, 2);
 
@@ -108,12 +112,12 @@ struct Approximation {
 };
 
 // Units of the working word's last bit that the 64-bit path may be off by;
-// its analysis bounds the error by 2^4 of them.
+// its analysis bounds the error by 2^4 of them, and tests see at most 4.
 constexpr std::uint64_t kFastPathSlack = 1u << 8;
 
 Approximation FastPath(const Quadrant& q) {
   const std::uint64_t r64 = static_cast<std::uint64_t>(q.r >> 61);  // r * 2^64
-  const std::uint64_t z = MulHigh(r64, r64);                         // r^2 * 2^64
+  const std::uint64_t z = MulHigh(r64, r64);                        // r^2 * 2^64
   if ((q.k & 1) != 0) return {128, AlternatingPolynomial(kCosTerms64, z)};
   const int shift = CountLeadingZeros(q.r);
   const std::uint64_t r_top = High(q.r << shift);  // r * 2^(61 + shift)

@@ -16,8 +16,8 @@ using platform::Real6;
 using platform::RunError;
 using platform::RunErrorCode;
 
-Real6 FromBytes(std::uint8_t e, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
-                std::uint8_t b4, std::uint8_t b5) {
+Real6 FromBytes(std::uint8_t e, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
+                std::uint8_t b5) {
   return Real6::FromBytes({e, b1, b2, b3, b4, b5});
 }
 
@@ -35,7 +35,8 @@ TEST(Real6Layout, KnownEncodings) {
       {FromBytes(0x81, 0x01, 0, 0, 0, 0), 1.0 + std::ldexp(1.0, -39)},
       {FromBytes(0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), 2.0 - std::ldexp(1.0, -39)},
       {FromBytes(0x01, 0, 0, 0, 0, 0), std::ldexp(1.0, -128)},
-      {FromBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), -(std::ldexp(1.0, 127) - std::ldexp(1.0, 87))},
+      {FromBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF),
+       -(std::ldexp(1.0, 127) - std::ldexp(1.0, 87))},
       {Real6{}, 0.0},
   };
   for (const Encoding& e : encodings) EXPECT_EQ(e.bytes.ToDouble(), e.value);
@@ -65,7 +66,14 @@ TEST(Real6Layout, UnpackAndPackRoundTripEveryValue) {
 }
 
 TEST(Real6FromInt, IsExactOverTheWholeRange) {
-  const std::int32_t values[] = {0, 1, -1, 2, 6400, -6400, 12345678, (1 << 30) + 1,
+  const std::int32_t values[] = {0,
+                                 1,
+                                 -1,
+                                 2,
+                                 6400,
+                                 -6400,
+                                 12345678,
+                                 (1 << 30) + 1,
                                  std::numeric_limits<std::int32_t>::max(),
                                  std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::min() + 1};
@@ -81,11 +89,19 @@ TEST(Real6Round, NearestWithHalvesAwayFromZero) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"20.5", 21},          {"-20.5", -21},       {"20.499999999", 20},
-      {"0.5", 1},            {"-0.5", -1},         {"0.4999999999", 0},
-      {"3e-39", 0},          {"1e-5", 0},          {"99.99999999", 100},
-      {"2147483647", 2147483647},   {"2147483646.5", 2147483647},
-      {"-2147483648", -2147483647 - 1}, {"-2147483647.5", -2147483647 - 1},
+      {"20.5", 21},
+      {"-20.5", -21},
+      {"20.499999999", 20},
+      {"0.5", 1},
+      {"-0.5", -1},
+      {"0.4999999999", 0},
+      {"3e-39", 0},
+      {"1e-5", 0},
+      {"99.99999999", 100},
+      {"2147483647", 2147483647},
+      {"2147483646.5", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483647.5", -2147483647 - 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::Round(platform::ParseReal(c.token).value()), c.expected) << c.token;
@@ -121,9 +137,15 @@ TEST(Real6Format, TwelveSignificantDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {"0", "0"},       {"100", "100"},         {"-2.5", "-2.5"},
-      {"0.1", "0.1"},   {"1e10", "10000000000"}, {"1e12", "1e+12"},
-      {"1.5e38", "1.5e+38"}, {"1e-5", "1e-05"}, {"123456789012345", "1.23456789012e+14"},
+      {"0", "0"},
+      {"100", "100"},
+      {"-2.5", "-2.5"},
+      {"0.1", "0.1"},
+      {"1e10", "10000000000"},
+      {"1e12", "1e+12"},
+      {"1.5e38", "1.5e+38"},
+      {"1e-5", "1e-05"},
+      {"123456789012345", "1.23456789012e+14"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::FormatReal(platform::ParseReal(c.token).value()), c.text) << c.token;

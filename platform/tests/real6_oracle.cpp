@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::uint64_t kLeadingOne = std::uint64_t{1} << 39;
 
-Outcome Error(RunErrorCode code) { return {code, Real6{}}; }
+Outcome Error(RunErrorCode code) {
+  return {code, Real6{}};
+}
 
 Outcome RoundedOnce(int (*operation)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), Real6 a,
                     Real6 b) {
@@ -84,9 +86,15 @@ Outcome FromRounded(mpfr_srcptr rounded) {
   return {std::nullopt, Make(negative, static_cast<int>(biased), m - kLeadingOne)};
 }
 
-Outcome Add(Real6 a, Real6 b) { return RoundedOnce(mpfr_add, a, b); }
-Outcome Subtract(Real6 a, Real6 b) { return RoundedOnce(mpfr_sub, a, b); }
-Outcome Multiply(Real6 a, Real6 b) { return RoundedOnce(mpfr_mul, a, b); }
+Outcome Add(Real6 a, Real6 b) {
+  return RoundedOnce(mpfr_add, a, b);
+}
+Outcome Subtract(Real6 a, Real6 b) {
+  return RoundedOnce(mpfr_sub, a, b);
+}
+Outcome Multiply(Real6 a, Real6 b) {
+  return RoundedOnce(mpfr_mul, a, b);
+}
 
 Outcome Divide(Real6 a, Real6 b) {
   if (b.ToBytes()[0] == 0) return Error(RunErrorCode::kDivisionByZero);

@@ -3,6 +3,8 @@
 //
 // REAL6_ORACLE_LEVEL=long runs fifty times as many random pairs;
 // REAL6_ORACLE_SEED=N replays a run (the seed is printed).
+#include "real6_oracle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 
 #include "platform/real6.h"
 #include "platform/real6_unpacked.h"
-#include "real6_oracle.h"
 
 namespace {
 
@@ -46,14 +47,14 @@ std::uint64_t Seed() {
 
 // The exponent bytes where the format has its edges, and significand patterns
 // that stress carries and rounding.
-const std::vector<int> kExponents = {0,   1,   2,   3,   88,  89,  90,  127, 128, 129,
-                                     130, 131, 168, 169, 170, 253, 254, 255};
+const std::vector<int> kExponents = {0,   1,   2,   3,   88,  89,  90,  127, 128,
+                                     129, 130, 131, 168, 169, 170, 253, 254, 255};
 
 std::vector<std::uint64_t> FractionPatterns() {
   std::vector<std::uint64_t> patterns = {0, 1, kFracMask, kFracMask - 1};
   for (int bit = 0; bit < 39; ++bit) {
-    patterns.push_back(std::uint64_t{1} << bit);                     // single bit
-    patterns.push_back((std::uint64_t{1} << (bit + 1)) - 1);         // ones from the bottom
+    patterns.push_back(std::uint64_t{1} << bit);                       // single bit
+    patterns.push_back((std::uint64_t{1} << (bit + 1)) - 1);           // ones from the bottom
     patterns.push_back(kFracMask & ~((std::uint64_t{1} << bit) - 1));  // ones from the top
   }
   std::sort(patterns.begin(), patterns.end());
@@ -177,8 +178,7 @@ class Mismatches {
 // seeds its own generator, so the operands do not depend on the core count.
 void ForEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& chunk) {
   std::atomic<std::size_t> next{0};
-  const std::size_t workers =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
@@ -206,11 +206,15 @@ const BinaryOperation kBinaryOperations[] = {
      OperandSource::Pairing::kDivision},
 };
 
-void PrintTo(const BinaryOperation& op, std::ostream* out) { *out << op.name; }
+void PrintTo(const BinaryOperation& op, std::ostream* out) {
+  *out << op.name;
+}
 
 constexpr std::size_t kChunkSize = 1 << 14;
 
-std::size_t RandomPairs() { return LongLevel() ? 50'000'000 : 1'000'000; }
+std::size_t RandomPairs() {
+  return LongLevel() ? 50'000'000 : 1'000'000;
+}
 
 void CheckBinary(const BinaryOperation& op, Real6 a, Real6 b, Mismatches& mismatches) {
   const Outcome actual = real6_oracle::Capture([&] { return op.under_test(a, b); });
@@ -248,10 +252,14 @@ TEST_P(BinaryOracleTest, WeightedRandomOperands) {
 INSTANTIATE_TEST_SUITE_P(Operations, BinaryOracleTest, ::testing::ValuesIn(kBinaryOperations),
                          [](const auto& test_info) {
                            switch (test_info.param.name[0]) {
-                             case '+': return std::string("Add");
-                             case '-': return std::string("Subtract");
-                             case '*': return std::string("Multiply");
-                             default: return std::string("Divide");
+                             case '+':
+                               return std::string("Add");
+                             case '-':
+                               return std::string("Subtract");
+                             case '*':
+                               return std::string("Multiply");
+                             default:
+                               return std::string("Divide");
                            }
                          });
 
@@ -264,8 +272,7 @@ TEST(Real6SqrtOracle, BoundaryAndRandomOperands) {
   };
   for (Real6 x : BoundaryValues(FractionPatterns())) check(x);
   ForEachChunk(RandomPairs() / kChunkSize, [&](std::size_t chunk) {
-    OperandSource source(Seed() ^ (chunk * 0x9E3779B97F4A7C15u),
-                         OperandSource::Pairing::kAddition);
+    OperandSource source(Seed() ^ (chunk * 0x9E3779B97F4A7C15u), OperandSource::Pairing::kAddition);
     for (std::size_t i = 0; i < kChunkSize; ++i) check(source.NextValue());
   });
   EXPECT_EQ(mismatches.count(), 0u) << mismatches.text();
@@ -280,8 +287,12 @@ struct KnownCase {
   Outcome expected;
 };
 
-Outcome Value(Real6 x) { return {std::nullopt, x}; }
-Outcome Stop(platform::RunErrorCode code) { return {code, Real6{}}; }
+Outcome Value(Real6 x) {
+  return {std::nullopt, x};
+}
+Outcome Stop(platform::RunErrorCode code) {
+  return {code, Real6{}};
+}
 
 // integer * 2^power, exactly; integer below 2^40.
 Real6 Scaled(std::uint64_t integer, int power) {
@@ -307,7 +318,8 @@ const KnownCase kKnownCases[] = {
      Value(Make(false, 129, kFracMask))},
     {"carry into the next power of two", '+', Make(false, 129, kFracMask), Make(false, 89, 0),
      Value(Make(false, 130, 0))},
-    {"carry into overflow", '+', kMax, Make(false, 215, 0), Stop(platform::RunErrorCode::kOverflow)},
+    {"carry into overflow", '+', kMax, Make(false, 215, 0),
+     Stop(platform::RunErrorCode::kOverflow)},
     {"just below overflow", '+', kMax, Make(false, 214, kFracMask), Value(kMax)},
     {"sum beyond the range", '+', kMax, kMax, Stop(platform::RunErrorCode::kOverflow)},
     {"product reaching 2^127", '*', Make(false, 255, 0), Make(false, 130, 0),
@@ -335,18 +347,26 @@ TEST(Real6KnownCases, MatchTheirResultsAndTheOracle) {
   for (const KnownCase& c : kKnownCases) {
     const auto under_test = [&]() -> Real6 {
       switch (c.op) {
-        case '+': return c.a + c.b;
-        case '-': return c.a - c.b;
-        case '*': return c.a * c.b;
-        default: return c.a / c.b;
+        case '+':
+          return c.a + c.b;
+        case '-':
+          return c.a - c.b;
+        case '*':
+          return c.a * c.b;
+        default:
+          return c.a / c.b;
       }
     };
     const auto oracle = [&] {
       switch (c.op) {
-        case '+': return real6_oracle::Add(c.a, c.b);
-        case '-': return real6_oracle::Subtract(c.a, c.b);
-        case '*': return real6_oracle::Multiply(c.a, c.b);
-        default: return real6_oracle::Divide(c.a, c.b);
+        case '+':
+          return real6_oracle::Add(c.a, c.b);
+        case '-':
+          return real6_oracle::Subtract(c.a, c.b);
+        case '*':
+          return real6_oracle::Multiply(c.a, c.b);
+        default:
+          return real6_oracle::Divide(c.a, c.b);
       }
     };
     const Outcome actual = real6_oracle::Capture(under_test);
@@ -362,8 +382,8 @@ TEST(Real6Unpacked, RunningSumKeptUnpackedGivesThePackedBits) {
   platform::real6::Unpacked unpacked_sum;
   for (int i = 0; i < 100'000; ++i) {
     // Terms like the wave terms: of magnitude at most 1, either sign.
-    const Real6 term = Make(random() & 1, 100 + static_cast<int>(random() % 29),
-                            random() & kFracMask);
+    const Real6 term =
+        Make(random() & 1, 100 + static_cast<int>(random() % 29), random() & kFracMask);
     packed_sum = packed_sum + term;
     unpacked_sum = platform::real6::Add(unpacked_sum, platform::real6::Unpack(term));
     ASSERT_EQ(Hex(platform::real6::Pack(unpacked_sum)), Hex(packed_sum)) << "after term " << i;

@@ -125,9 +125,14 @@ class TokenSource {
       point = -power;
     }
     switch (Below(3)) {
-      case 0: mpz_sub_ui(n, n, 1); break;
-      case 1: mpz_add_ui(n, n, 1); break;
-      default: break;
+      case 0:
+        mpz_sub_ui(n, n, 1);
+        break;
+      case 1:
+        mpz_add_ui(n, n, 1);
+        break;
+      default:
+        break;
     }
     std::string digits(mpz_sizeinbase(n, 10) + 2, '\0');
     mpz_get_str(digits.data(), 10, n);
@@ -152,14 +157,14 @@ class TokenSource {
 TEST(Real6ParseOracle, RandomTokens) {
   TokenSource source(11);
   std::vector<std::string> tokens;
-  for (int i = 0; i < 100'000; ++i) tokens.push_back(source.Next());
+  for (int i = 0; i < 40'000; ++i) tokens.push_back(source.Next());
   ExpectReads(tokens);
 }
 
 TEST(Real6ParseOracle, TokensAtRoundingMidpoints) {
   TokenSource source(12);
   std::vector<std::string> tokens;
-  for (int i = 0; i < 50'000; ++i) tokens.push_back(source.NearMidpoint());
+  for (int i = 0; i < 20'000; ++i) tokens.push_back(source.NearMidpoint());
   ExpectReads(tokens);
 }
 

@@ -57,21 +57,48 @@ TEST(Real6Parse, ValidTokens) {
         EXPECT_EQ(*result, Real6{}) << t.token << ": zero is six zero bytes";
       }
     } else {
-      EXPECT_NEAR(result->ToDouble(), t.value, std::fabs(t.value) * t.relative_tolerance) << t.token;
+      EXPECT_NEAR(result->ToDouble(), t.value, std::fabs(t.value) * t.relative_tolerance)
+          << t.token;
     }
   }
 }
 
 TEST(Real6Parse, InvalidTokens) {
   const char* const tokens[] = {
-      "1,5", "12a", "12abc", "abc", "+", "-", "e5", "1e", "1e64", "1e39", "2e38",
+      "1,5",
+      "12a",
+      "12abc",
+      "abc",
+      "+",
+      "-",
+      "e5",
+      "1e",
+      "1e64",
+      "1e39",
+      "2e38",
       "0.000000000001e-63",  // scale -75
-      "", "1e+", "1e$", "1e$40", "1E+$3F", "1..5", "1.5.", "--1", "+-1", " 1", "1 ", "1e5.0", "$A",
-      "1E$G", "0x10", "1d5", "1e-64",
-      "1.7014118346039187e38",  // rounds up to 2^127
+      "",
+      "1e+",
+      "1e$",
+      "1e$40",
+      "1E+$3F",
+      "1..5",
+      "1.5.",
+      "--1",
+      "+-1",
+      " 1",
+      "1 ",
+      "1e5.0",
+      "$A",
+      "1E$G",
+      "0x10",
+      "1d5",
+      "1e-64",
+      "1.7014118346039187e38",                                              // rounds up to 2^127
       "12345678901234567890123456789012345678901234567890123456789012345",  // 65 characters
   };
-  for (const char* token : tokens) EXPECT_FALSE(ParseReal(token).has_value()) << '"' << token << '"';
+  for (const char* token : tokens)
+    EXPECT_FALSE(ParseReal(token).has_value()) << '"' << token << '"';
 }
 
 TEST(Real6Parse, LongTokensUpToTheConsoleLimit) {

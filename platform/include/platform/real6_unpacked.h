@@ -18,9 +18,9 @@ namespace platform::real6 {
 
 // The format, named once.
 inline constexpr int kExpBias = 129;
-inline constexpr int kSigBits = 40;                // significant bits, the leading 1 included
-inline constexpr int kFracBits = kSigBits - 1;     // bits stored; the leading 1 is implied
-inline constexpr int kMaxExp = 255;                // largest exponent byte
+inline constexpr int kSigBits = 40;             // significant bits, the leading 1 included
+inline constexpr int kFracBits = kSigBits - 1;  // bits stored; the leading 1 is implied
+inline constexpr int kMaxExp = 255;             // largest exponent byte
 inline constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFracBits;
 inline constexpr std::uint64_t kFracMask = kHiddenBit - 1;
 
@@ -52,8 +52,7 @@ constexpr Unpacked Unpack(Real6 x) {
 // six zero bytes, whatever its sign.
 constexpr Real6 Pack(Unpacked u) {
   if (u.exp == 0) return Real6{};
-  const std::uint64_t word = static_cast<std::uint64_t>(u.exp) |
-                             (u.sig & kFracMask) << kFracShift |
+  const std::uint64_t word = static_cast<std::uint64_t>(u.exp) | (u.sig & kFracMask) << kFracShift |
                              static_cast<std::uint64_t>(u.negative) << kSignShift;
   Real6::Bytes b{};
   for (unsigned i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(word >> (8 * i));
@@ -144,7 +143,9 @@ constexpr Unpacked Add(Unpacked a, Unpacked b) {
   return NormalizeRoundPack(a.negative, a.exp + 1, difference);
 }
 
-constexpr Unpacked Subtract(Unpacked a, Unpacked b) { return Add(a, Negate(b)); }
+constexpr Unpacked Subtract(Unpacked a, Unpacked b) {
+  return Add(a, Negate(b));
+}
 
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -156,8 +157,9 @@ constexpr Unpacked Multiply(Unpacked a, Unpacked b) {
   if (a.IsZero() || b.IsZero()) return {};
   const Uint128 product = static_cast<Uint128>(a.sig) * b.sig;  // 2^78 <= product < 2^80
   const std::uint64_t low_mask = (std::uint64_t{1} << kMulDropBits) - 1;
-  const std::uint64_t sig = static_cast<std::uint64_t>(product >> kMulDropBits) |
-                            static_cast<std::uint64_t>((static_cast<std::uint64_t>(product) & low_mask) != 0);
+  const std::uint64_t sig =
+      static_cast<std::uint64_t>(product >> kMulDropBits) |
+      static_cast<std::uint64_t>((static_cast<std::uint64_t>(product) & low_mask) != 0);
   return NormalizeRoundPack(a.negative != b.negative, a.exp + b.exp - kExpBias + 1, sig);
 }
 
