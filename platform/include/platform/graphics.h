@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/framebuffer.h"
+
 namespace platform {
 
 inline constexpr int kDetect = 0;
@@ -34,5 +36,16 @@ void Bar(int x1, int y1, int x2, int y2);
 // Text in code page 852 bytes, 8x8 font, top-left corner at (x, y).
 void OutTextXY(int x, int y, std::string_view text);
 void PutPixel(int x, int y, int color);
+
+// The screen as drawn so far: empty until InitGraph succeeds. For the batch
+// renderer, the screenshots and tests.
+const Framebuffer& Screen();
+// The palette and font of the loaded driver file.
+const Palette& ScreenPalette();
+const Font& ScreenFont();
+
+// Back to the state at program start: not initialised, no display open, the
+// headless choice forgotten. For tests, which start graphics many times.
+void ResetGraphics();
 
 }  // namespace platform
