@@ -49,6 +49,20 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
     DIFFRACTION_TEST_FONT_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/font/screen_font.txt"
     DIFFRACTION_TEST_MAKE_DRIVER_FILE="$<TARGET_FILE:make_driver_file>")
   add_dependencies(graphics_tests make_driver_file)
+
+  # The real window under Xvfb, through a small program that draws and waits.
+  add_executable(graphics_window_probe tests/graphics_window_probe.cpp)
+  target_link_libraries(graphics_window_probe PRIVATE diffraction::platform SDL2::SDL2)
+  diffraction_target_defaults(graphics_window_probe)
+  diffraction_add_test(graphics_window_tests
+    SOURCES tests/graphics_window_test.cpp tests/graphics_test_support.cpp
+    LIBS diffraction::platform PNG::PNG)
+  target_compile_definitions(graphics_window_tests PRIVATE
+    DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
+    DIFFRACTION_TEST_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden"
+    DIFFRACTION_TEST_WINDOW_PROBE="$<TARGET_FILE:graphics_window_probe>"
+    DIFFRACTION_TEST_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/tests/graphics_lsan.supp")
+  add_dependencies(graphics_window_tests graphics_window_probe)
 endif()
 
 if(DIFFRACTION_FUZZ)

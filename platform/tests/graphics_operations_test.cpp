@@ -386,6 +386,9 @@ class WindowTest : public GraphicsTest {
   }
 
   ScopedEnvironment offscreen_{"SDL_VIDEODRIVER", "offscreen"};
+  // Without a GPU the offscreen driver gains nothing from EGL, whose libraries
+  // leave allocations behind when SDL unloads them.
+  ScopedEnvironment no_egl_{"SDL_VIDEO_EGL_DRIVER", "none"};
 };
 
 TEST_F(WindowTest, TheCloseButtonEndsTheRunLikeCtrlC) {
