@@ -159,7 +159,7 @@ TEST_F(EditorTest, ExtendedKeysDecideTwoCells) {
   // Alt+D gives 0 and then 32, its scan code: closed, then open.
   // F1 gives 0 and then 59: closed twice.
   std::vector<PcKey> keys = {{0x20, 0}, {0x3B, 0}};
-  keys.resize(400 - 4, kHash);
+  keys.resize(2 + (400 - 4), kHash);  // 4 cells for the two keys, one for each other
   const app::ProgramState state = Edit(keys);
   EXPECT_EQ(state.ApertureMask(1, 1), 0);
   EXPECT_EQ(state.ApertureMask(1, 2), 1);

@@ -147,22 +147,6 @@ class ColumnSummer {
   const std::vector<OpenCell>& cells_;
 };
 
-// Shows the dots while the sum runs, at most about once per frame.
-class DotPresenter {
- public:
-  void ColumnDrawn() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ >= kFrame) {
-      platform::PresentScreen();
-      last_ = now;
-    }
-  }
-
- private:
-  static constexpr std::chrono::milliseconds kFrame{16};
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
 void DrawColumn(app::ProgramState& state, int column, const ColumnOutcome& outcome) {
@@ -258,7 +242,6 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
   if (any_term) terms->Prepare(state.ScreenDistance, state.Wavelength);
   const ColumnSummer summer(*terms, cells);
   auto outcomes = std::make_unique<std::array<ColumnOutcome, kColumns + 1>>();
-  DotPresenter presenter;
 
   const unsigned worker_count = WorkerCount(options.workers);
   if (worker_count == 1) {
@@ -269,7 +252,6 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
       ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(i)];
       summer.Sum(i, outcome);
       DrawColumn(state, i, outcome);
-      presenter.ColumnDrawn();
       if (options.column_drawn) options.column_drawn(i);
     }
     return;
@@ -294,10 +276,10 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
     }
   });
   for (int i = 1; i <= kColumns; ++i) {
-    // Waiting in short steps keeps the window shown while columns come in.
+    // The dots show as they are drawn (the graphics library presents while
+    // drawing goes on); a wait in short steps shows them meanwhile too.
     while (!board.WaitFor(i, std::chrono::milliseconds(16))) platform::PresentScreen();
     DrawColumn(state, i, (*outcomes)[static_cast<std::size_t>(i)]);
-    presenter.ColumnDrawn();
     if (options.column_drawn) options.column_drawn(i);
   }
 }

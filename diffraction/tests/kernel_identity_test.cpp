@@ -56,7 +56,7 @@ Case RandomCase(std::uint64_t seed) {
   // Mostly sparse barriers, so the literal kernel stays quick; now and then a
   // mask value other than 0 and 1, which counts as opaque.
   const int kind = static_cast<int>(seed % 8);
-  const int cells = kind == 7 ? 40 : static_cast<int>(random() % 7);
+  const int cells = kind == 7 ? 24 : static_cast<int>(random() % 7);
   for (int c = 0; c < cells; ++c) {
     const int a = 1 + static_cast<int>(random() % 20);
     const int b = 1 + static_cast<int>(random() % 20);
@@ -108,34 +108,56 @@ Case RandomCase(std::uint64_t seed) {
   return {state, text.str()};
 }
 
-TEST(KernelIdentity, ShippingKernelEqualsTheLiteralOneOnRandomRuns) {
+// One random run per seed, so the runs spread over the test jobs.
+class RandomRun : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   constexpr unsigned kWorkerChoices[] = {0, 1, 3, 16};
-  int stopped = 0;
-  for (std::uint64_t seed = 1; seed <= 48; ++seed) {
-    const Case c = RandomCase(seed);
-    SCOPED_TRACE(c.description);
-    const unsigned workers = kWorkerChoices[seed % 4];
+  const std::uint64_t seed = GetParam();
+  const Case c = RandomCase(seed);
+  SCOPED_TRACE(c.description);
+  const unsigned workers = kWorkerChoices[seed % 4];
 
-    testing::ClearHeadlessScreen();
-    const auto reference = testing::RunKernel(testing::Reference, c.state);
-    testing::ClearHeadlessScreen();
-    const auto shipping = testing::RunKernel(
-        [&](app::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
-        c.state);
+  testing::ClearHeadlessScreen();
+  const auto reference = testing::RunKernel(testing::Reference, c.state);
+  testing::ClearHeadlessScreen();
+  const auto shipping = testing::RunKernel(
+      [&](app::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
+      c.state);
 
-    ASSERT_EQ(testing::Describe(shipping.stop), testing::Describe(reference.stop));
-    for (int i = 1; i <= app::kScreenSize; ++i) {
-      for (int j = 1; j <= app::kScreenSize; ++j) {
-        ASSERT_EQ(testing::Hex(shipping.field(i, j)), testing::Hex(reference.field(i, j)))
-            << "at (" << i << ", " << j << ")";
-      }
+  ASSERT_EQ(testing::Describe(shipping.stop), testing::Describe(reference.stop));
+  for (int i = 1; i <= app::kScreenSize; ++i) {
+    for (int j = 1; j <= app::kScreenSize; ++j) {
+      ASSERT_EQ(testing::Hex(shipping.field(i, j)), testing::Hex(reference.field(i, j)))
+          << "at (" << i << ", " << j << ")";
     }
-    ASSERT_TRUE(shipping.screen == reference.screen) << "the dots differ";
-    stopped += reference.stop ? 1 : 0;
   }
-  // The table reaches both sides: runs that finish and runs that stop.
-  EXPECT_GT(stopped, 0);
-  EXPECT_LT(stopped, 48);
+  ASSERT_TRUE(shipping.screen == reference.screen) << "the dots differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRun, ::testing::Range<std::uint64_t>(1, 49));
+
+// The table of random runs reaches both sides: runs that finish, runs that
+// stop at their first term and runs that stop part of the way through.
+TEST(KernelIdentity, RandomRunsCoverEveryOutcome) {
+  int finished = 0;
+  int stopped_at_once = 0;
+  int stopped_later = 0;
+  for (std::uint64_t seed = 1; seed < 49; ++seed) {
+    testing::ClearHeadlessScreen();
+    const auto run = testing::RunKernel(testing::Shipping, RandomCase(seed).state);
+    const int dots = testing::CountDots(run.screen);
+    if (!run.stop) {
+      ++finished;
+    } else if (dots == 0) {
+      ++stopped_at_once;
+    } else {
+      ++stopped_later;
+    }
+  }
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(stopped_at_once, 0);
+  EXPECT_GT(stopped_later, 0);
 }
 
 TEST(KernelIdentity, ColumnsAreToldInOrderAfterTheirDots) {

@@ -252,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                     205,
                     "Runtime error 205 at 0004:0008.\r\n",
                     ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CommandCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // The field file of a run, by point.
 struct FieldRow {
