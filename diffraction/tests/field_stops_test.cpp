@@ -1,6 +1,8 @@
 // The stops of the wave sum: which error, at which step, after which dots.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/step_address.h"
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
@@ -23,6 +25,11 @@ struct StopCase {
   StepAddress where;
   int dots;  // dots on the screen when the kernel is left
 };
+
+// Shown by its name in test listings.
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FieldStops : public ::testing::TestWithParam<StopCase> {
  protected:

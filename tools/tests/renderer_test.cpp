@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ void ExpectText(const std::string& actual, const std::string& expected, const ch
   } else {
     EXPECT_NE(actual.find(expected), std::string::npos) << stream << ": " << actual;
   }
+}
+
+// Shown by its name in test listings.
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
 class CommandLine : public ::testing::TestWithParam<CommandCase> {};
