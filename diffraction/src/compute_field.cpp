@@ -28,6 +28,7 @@
 #include "field_terms.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "worker_pool.h"
 
 namespace diffraction {
 
@@ -203,24 +204,16 @@ class ColumnBoard {
   std::array<bool, kColumns + 1> done_{};
 };
 
-// Joins the workers on every way out, a raised stop included.
-class Workers {
+// Ends the workers' job early on every way out, a raised stop included.
+class CancelOnExit {
  public:
-  explicit Workers(ColumnBoard& board) : board_(board) {}
-  Workers(const Workers&) = delete;
-  Workers& operator=(const Workers&) = delete;
-  ~Workers() {
-    board_.Cancel();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  template <typename Work>
-  void Start(unsigned count, Work work) {
-    for (unsigned t = 0; t < count; ++t) threads_.emplace_back(work);
-  }
+  explicit CancelOnExit(ColumnBoard& board) : board_(board) {}
+  CancelOnExit(const CancelOnExit&) = delete;
+  CancelOnExit& operator=(const CancelOnExit&) = delete;
+  ~CancelOnExit() { board_.Cancel(); }
 
  private:
   ColumnBoard& board_;
-  std::vector<std::thread> threads_;
 };
 
 unsigned WorkerCount(unsigned requested) {
@@ -243,8 +236,7 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
   const ColumnSummer summer(*terms, cells);
   auto outcomes = std::make_unique<std::array<ColumnOutcome, kColumns + 1>>();
 
-  const unsigned worker_count = WorkerCount(options.workers);
-  if (worker_count == 1) {
+  auto sum_alone = [&] {
     if (any_term) {
       for (int m = 0; m < FieldTerms::kMagnitudes; ++m) terms->ComputeMagnitude(m);
     }
@@ -254,6 +246,10 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
       DrawColumn(state, i, outcome);
       if (options.column_drawn) options.column_drawn(i);
     }
+  };
+  const unsigned worker_count = WorkerCount(options.workers);
+  if (worker_count == 1) {
+    sum_alone();
     return;
   }
 
@@ -261,8 +257,7 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
   std::atomic<int> next_magnitude{0};
   std::latch table_ready(static_cast<std::ptrdiff_t>(worker_count));
   ColumnBoard board;
-  Workers workers(board);
-  workers.Start(worker_count, [&] {
+  const WorkerPool::Job job(WorkerPool::Shared(), worker_count, [&] {
     if (any_term) {
       for (int m = next_magnitude++; m < FieldTerms::kMagnitudes; m = next_magnitude++) {
         terms->ComputeMagnitude(m);
@@ -275,6 +270,16 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
       board.Finish(column, outcome.stopped_row != 0);
     }
   });
+  const CancelOnExit cancel_on_exit(board);
+  // Threads that could not start do not keep the others waiting.
+  const unsigned started = job.threads();
+  if (started < worker_count) {
+    table_ready.count_down(static_cast<std::ptrdiff_t>(worker_count - started));
+  }
+  if (started == 0) {
+    sum_alone();
+    return;
+  }
   for (int i = 1; i <= kColumns; ++i) {
     // The dots show as they are drawn (the graphics library presents while
     // drawing goes on); a wait in short steps shows them meanwhile too.
