@@ -1,10 +1,12 @@
 # The graphics library: framebuffer and drawing, the driver file, the window,
-# screenshots.
+# the terminal display, screenshots.
 target_sources(diffraction_platform PRIVATE
   src/framebuffer.cpp
   src/driver_file.cpp
   src/graphics.cpp
   src/window.cpp
+  src/terminal_picture.cpp
+  src/terminal_display.cpp
   src/png.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
 
@@ -40,6 +42,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
             tests/graphics_driver_file_test.cpp
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
+            tests/graphics_terminal_test.cpp
             tests/graphics_test_support.cpp
     LIBS diffraction::platform PNG::PNG SDL2::SDL2)
   target_include_directories(graphics_tests PRIVATE src)
@@ -63,6 +66,11 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
     DIFFRACTION_TEST_WINDOW_PROBE="$<TARGET_FILE:graphics_window_probe>"
     DIFFRACTION_TEST_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/tests/graphics_lsan.supp")
   add_dependencies(graphics_window_tests graphics_window_probe)
+
+  # The terminal display in tmux, through a small program that draws and waits.
+  add_executable(graphics_terminal_probe tests/graphics_terminal_probe.cpp)
+  target_link_libraries(graphics_terminal_probe PRIVATE diffraction::platform)
+  diffraction_target_defaults(graphics_terminal_probe)
 endif()
 
 if(DIFFRACTION_FUZZ)

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/driver_file.h"
 #include "platform/stop.h"
+#include "terminal_display.h"
 #include "window.h"
 
 namespace platform {
@@ -54,7 +55,9 @@ GraphicsState& State() {
 Detected Detect() {
   GraphicsState& g = State();
   if (g.headless) return {DisplayKind::kHeadless, g.headless_adapter};
+  // A window where one can be opened; otherwise the terminal on standard output.
   if (graphics::WindowSystemAvailable()) return {DisplayKind::kWindow, Adapter::kVga};
+  if (graphics::TerminalAvailable()) return {DisplayKind::kTerminal, Adapter::kVga};
   return {};
 }
 
@@ -114,6 +117,7 @@ std::unique_ptr<graphics::Presenter> OpenPresenter(DisplayKind kind, int width, 
     case DisplayKind::kWindow:
       return graphics::OpenWindow(width, height);
     case DisplayKind::kTerminal:
+      return graphics::OpenTerminal(width, height);
     case DisplayKind::kHeadless:
     case DisplayKind::kNone:
       break;
@@ -250,7 +254,10 @@ void PresentScreen() {
 
 void PrepareConsoleText() {
   GraphicsState& g = State();
-  if (g.presenter) g.presenter->PrepareConsoleText();
+  if (!g.presenter) return;
+  // The text goes below the picture, and the picture is current when it does.
+  ShowScreen(g, Clock::now());
+  g.presenter->PrepareConsoleText();
 }
 
 void UseHeadlessDisplay() {

@@ -59,9 +59,9 @@ void SleepFor(std::chrono::nanoseconds duration) {
 }
 
 // Lets every source deliver what has arrived; when nothing has, waits up to
-// the budget on the first source that can still deliver. Never returns
-// empty-handed before the budget is mostly spent, whatever the sources do,
-// so a polling loop cannot spin.
+// the budget on the first source that can still deliver. While any source
+// can deliver, it never returns empty-handed before the budget is mostly
+// spent, whatever the sources do, so a polling loop cannot spin.
 void WaitOnSources(Keyboard& keyboard, std::chrono::milliseconds budget) {
   const auto start = std::chrono::steady_clock::now();
   // A source may attach or detach others while pumped: walk by index.
@@ -69,13 +69,14 @@ void WaitOnSources(Keyboard& keyboard, std::chrono::milliseconds budget) {
     if (!keyboard.sources[i]->Exhausted()) keyboard.sources[i]->Pump(0);
   }
   if (AnythingPending(keyboard)) return;
-  for (std::size_t i = 0; i < keyboard.sources.size(); ++i) {
+  bool waited = false;
+  for (std::size_t i = 0; i < keyboard.sources.size() && !waited; ++i) {
     if (!keyboard.sources[i]->Exhausted()) {
       keyboard.sources[i]->Pump(static_cast<int>(budget.count()));
-      break;
+      waited = true;
     }
   }
-  if (AnythingPending(keyboard)) return;
+  if (!waited || AnythingPending(keyboard)) return;  // nothing can come: no pause
   const auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed < budget / 2) SleepFor(budget - elapsed);
 }

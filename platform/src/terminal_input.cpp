@@ -31,7 +31,8 @@ volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
 TerminalInput* g_terminal_source = nullptr;
 
-// Sets the terminal's mode even from a background process group, where
+// Sets the terminal's mode at once (not waiting for output that a stopped
+// terminal may never take), even from a background process group, where
 // tcsetattr would otherwise stop the process with SIGTTOU.
 void SetMode(const termios& mode) {
   sigset_t block{};
@@ -39,7 +40,7 @@ void SetMode(const termios& mode) {
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &previous);
-  while (tcsetattr(g_mode.fd, TCSADRAIN, &mode) != 0 && errno == EINTR) {
+  while (tcsetattr(g_mode.fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -111,20 +112,9 @@ void DrainTerminalKeys() {
 
 void TakeTerminal(int fd) {
   if (g_terminal_held != 0 || isatty(fd) != 1) return;
-  if (tcgetattr(fd, &g_mode.original) != 0) return;
   g_mode.fd = fd;
-  g_mode.cbreak = g_mode.original;
-  // No echo and no line editing of the terminal's own; the line editor is
-  // ours. Signal keys stay. Ctrl-S and Ctrl-Q reach us instead of stopping
-  // the output, since Ctrl-S is a key of the line editor.
-  g_mode.cbreak.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_mode.cbreak.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  g_mode.cbreak.c_cc[VMIN] = 1;
-  g_mode.cbreak.c_cc[VTIME] = 0;
-  // Marked first: a signal arriving while the mode changes restores it.
   g_terminal_held = 1;
-  g_terminal_cbreak = 1;
-  SetMode(g_mode.cbreak);
+  RetakeTerminal();
 }
 
 void GiveTerminalBack() {
@@ -135,14 +125,35 @@ void GiveTerminalBack() {
 
 void RetakeTerminal() {
   if (g_terminal_held == 0 || g_terminal_cbreak != 0) return;
-  if (tcgetpgrp(g_mode.fd) != getpgrp()) return;  // in the background: at the next SIGCONT
+  // A run started or continued in the background leaves the terminal to the
+  // shell; it is taken when the run is brought to the foreground (SIGCONT).
+  if (tcgetpgrp(g_mode.fd) != getpgrp()) return;
+  // The settings are learned afresh each time: they are what is given back.
+  if (tcgetattr(g_mode.fd, &g_mode.original) != 0) return;
+  g_mode.cbreak = g_mode.original;
+  // No echo and no line editing of the terminal's own; the line editor is
+  // ours. Signal keys stay. Ctrl-S and Ctrl-Q reach us instead of stopping
+  // the output, since Ctrl-S is a key of the line editor.
+  g_mode.cbreak.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  g_mode.cbreak.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  g_mode.cbreak.c_cc[VMIN] = 1;
+  g_mode.cbreak.c_cc[VTIME] = 0;
+  // Marked first: a signal arriving while the mode changes restores it.
   g_terminal_cbreak = 1;
   SetMode(g_mode.cbreak);
 }
 
 void ReleaseTerminal() {
+  // Without a SIGCONT taking the terminal again halfway.
+  sigset_t block{};
+  sigset_t previous{};
+  sigemptyset(&block);
+  sigaddset(&block, SIGCONT);
+  sigaddset(&block, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &block, &previous);
   GiveTerminalBack();
   g_terminal_held = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -68,6 +69,12 @@ std::string ScreenshotName() {
   return name;
 }
 
+// SDL's drivers that draw into memory only, with no keyboard.
+bool ShowsAnything(const char* video_driver) {
+  return video_driver == nullptr ||
+         (std::strcmp(video_driver, "offscreen") != 0 && std::strcmp(video_driver, "dummy") != 0);
+}
+
 class Window final : public Presenter, public KeySource {
  public:
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int width, int height)
@@ -77,9 +84,7 @@ class Window final : public Presenter, public KeySource {
         width_(width),
         height_(height),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000) / RefreshRate(window)) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    no_keyboard_ = driver != nullptr &&
-                   (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    no_keyboard_ = !ShowsAnything(SDL_GetCurrentVideoDriver());
     AttachKeySource(*this);
   }
   Window(const Window&) = delete;
@@ -196,9 +201,26 @@ class Window final : public Presenter, public KeySource {
 
 bool WindowSystemAvailable() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  // SDL falls back to its offscreen driver when nothing else starts, and
+  // tries the console's own display (KMS) without a desktop; neither shows
+  // the user anything, so they count only when asked for by name. Without a
+  // desktop announced, SDL is not even started: its attempts print noise.
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool explicitly = requested != nullptr && *requested != '\0';
+#if defined(__unix__) && !defined(__APPLE__)
+  if (!explicitly && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    return false;
+  }
+#endif
   // The console owns Ctrl-C and the other signals; SDL must not take them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!explicitly && !ShowsAnything(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  return true;
 }
 
 void CloseWindowSystem() {

@@ -27,7 +27,9 @@ constexpr milliseconds kPatience{10000};
 // stop keys) and passes on how the probe ended.
 class ProbeOnTerminal {
  public:
-  explicit ProbeOnTerminal(const char* mode) {
+  enum class Start { kForeground, kBackground };
+
+  explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground) {
     // The kernel's defaults for a new terminal: canonical, echo, signal keys,
     // flow control with Ctrl-S and Ctrl-Q.
     if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) {
@@ -36,7 +38,7 @@ class ProbeOnTerminal {
     }
     tcgetattr(terminal_, &original_);
     leader_ = fork();
-    if (leader_ == 0) RunLeader(mode);
+    if (leader_ == 0) RunLeader(mode, start == Start::kForeground);
     fcntl(master_, F_SETFL, O_NONBLOCK);
   }
 
@@ -135,16 +137,31 @@ class ProbeOnTerminal {
   pid_t probe() const { return probe_; }
   std::string output() const { return output_; }
 
+  // Brings a probe started in the background to the foreground, as a shell's
+  // "fg" does.
+  void BringToForeground() { kill(leader_, SIGUSR1); }
+
  private:
-  [[noreturn]] void RunLeader(const char* mode) {
+  static inline pid_t leader_probe_ = -1;
+  static inline int leader_terminal_ = -1;
+
+  static void OnForeground(int) {
+    tcsetpgrp(leader_terminal_, leader_probe_);
+    kill(leader_probe_, SIGCONT);
+  }
+
+  [[noreturn]] void RunLeader(const char* mode, bool foreground) {
     close(master_);
     setsid();
     ioctl(terminal_, TIOCSCTTY, 0);
+    leader_terminal_ = terminal_;
+    signal(SIGTTOU, SIG_IGN);
+    signal(SIGUSR1, OnForeground);
     const pid_t probe = fork();
     if (probe == 0) {
+      signal(SIGUSR1, SIG_DFL);
       setpgid(0, 0);
-      signal(SIGTTOU, SIG_IGN);
-      tcsetpgrp(terminal_, getpid());
+      if (foreground) tcsetpgrp(terminal_, getpid());
       signal(SIGTTOU, SIG_DFL);
       dup2(terminal_, 0);
       dup2(terminal_, 1);
@@ -153,6 +170,8 @@ class ProbeOnTerminal {
       execl(CONSOLE_GUARD_PROBE, CONSOLE_GUARD_PROBE, mode, static_cast<char*>(nullptr));
       _exit(127);
     }
+    setpgid(probe, probe);  // before the test can ask for the foreground
+    leader_probe_ = probe;
     int status = 0;
     while (waitpid(probe, &status, 0) < 0) {
     }
@@ -272,6 +291,19 @@ TEST(RunGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   ASSERT_TRUE(probe.WaitForState('T'));
   ExpectSameSettings(probe.Settings(), probe.original());
   kill(probe.probe(), SIGCONT);
+  EXPECT_TRUE(probe.WaitForSettings(InCbreak));
+  probe.Type("k");
+  EXPECT_TRUE(probe.WaitFor("107\n"));
+  probe.Type("q");
+  EXPECT_EQ(probe.Ended(), 0);
+  ExpectSameSettings(probe.Settings(), probe.original());
+}
+
+TEST(RunGuardTest, ARunInTheBackgroundTakesTheTerminalOnlyInTheForeground) {
+  ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kBackground);
+  ASSERT_TRUE(probe.Ready());
+  ExpectSameSettings(probe.Settings(), probe.original());
+  probe.BringToForeground();
   EXPECT_TRUE(probe.WaitForSettings(InCbreak));
   probe.Type("k");
   EXPECT_TRUE(probe.WaitFor("107\n"));

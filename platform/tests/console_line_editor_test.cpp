@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console_test_support.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/pc_keys.h"
@@ -225,6 +227,90 @@ TEST_F(TokenTest, CodesAbove127AreTokenCharacters) {
   EXPECT_EQ(Next(),
             "\xFF"
             "3");
+}
+
+class ReadRealTest : public LineEditorTest {
+ protected:
+  // The value read, or nothing when the reader rejects the token.
+  std::optional<double> Read() {
+    Real6 value = Real6::FromInt(99);
+    if (!reader_.ReadReal(value)) {
+      EXPECT_TRUE(value.IsZero()) << "a rejected number leaves 0";
+      return std::nullopt;
+    }
+    return value.ToDouble();
+  }
+};
+
+TEST_F(ReadRealTest, OneNumberALineOrBothOnOne) {
+  ScriptedKeys keys;
+  keys.Type("100\r50\r").Type("100 50\r");
+  EXPECT_EQ(Read(), 100.0);
+  EXPECT_EQ(Read(), 50.0);
+  EXPECT_EQ(Read(), 100.0);
+  EXPECT_EQ(Read(), 50.0);
+  EXPECT_TRUE(keys.Exhausted());
+}
+
+TEST_F(ReadRealTest, ABadSecondTokenIsFoundWithoutANewLine) {
+  ScriptedKeys keys;
+  keys.Type("100 abc\r");
+  EXPECT_EQ(Read(), 100.0);
+  EXPECT_EQ(Read(), std::nullopt);
+  EXPECT_EQ(output_.text(), "100 abc\r\n");
+}
+
+TEST_F(ReadRealTest, TokensTheReaderRejects) {
+  for (const char* token : {"12abc", "1,5", "1e39", "abc", "1e", "1e64", "-", "12a", "--1"}) {
+    reader_ = LineReader{};
+    ScriptedKeys keys;
+    keys.Type(std::string(token) + "\r");
+    EXPECT_EQ(Read(), std::nullopt) << token;
+  }
+}
+
+TEST_F(ReadRealTest, NumbersOutsideThePromptsRangesAreTakenAsTheyAre) {
+  struct Case {
+    const char* typed;
+    double value;
+  };
+  const Case cases[] = {{"0.5", 0.5}, {"1000", 1000.0},  {"-3", -3.0}, {".5", 0.5},
+                        {"5.", 5.0},  {"-2.5e1", -25.0}, {"0", 0.0},   {"1e-50", 0.0}};
+  for (const Case& c : cases) {
+    reader_ = LineReader{};
+    ScriptedKeys keys;
+    keys.Type(std::string(c.typed) + "\r");
+    EXPECT_EQ(Read(), c.value) << c.typed;
+  }
+}
+
+TEST_F(ReadRealTest, TheConsolesOwnReaderKeepsTheRestOfTheLine) {
+  ResetConsoleInput();
+  ScriptedKeys keys;
+  keys.Type("7 8 9\r");
+  Real6 value;
+  ASSERT_TRUE(ReadReal(value));
+  EXPECT_EQ(value, Real6::FromInt(7));
+  ASSERT_TRUE(ReadReal(value));
+  EXPECT_EQ(value, Real6::FromInt(8));
+  ResetConsoleInput();
+  keys.Type("10\r");
+  ASSERT_TRUE(ReadReal(value));
+  EXPECT_EQ(value, Real6::FromInt(10)) << "after the reset the rest of the line is gone";
+  ResetConsoleInput();
+}
+
+TEST_F(ReadRealTest, CtrlBreakWhileReadingANumberStops) {
+  ScriptedKeys keys;
+  keys.Type("\r1").PressBreak();
+  int status = -1;
+  try {
+    Read();
+  } catch (const ExitStop& stop) {
+    status = stop.exit_status();
+  }
+  EXPECT_EQ(status, kExitBreak);
+  EXPECT_EQ(output_.text(), "\r\n1^C\r\n");
 }
 
 }  // namespace

@@ -45,14 +45,17 @@ class TerminalInput final : public KeySource {
 // a key from another source. Redirected input is left unread.
 void DrainTerminalKeys();
 
-// Puts the terminal on `fd` in cbreak mode, keeping its settings for
-// GiveTerminalBack. Does nothing when fd is not a terminal.
+// Holds the terminal on `fd` for the run and puts it in cbreak mode, keeping
+// the settings it found for GiveTerminalBack. Does nothing when fd is not a
+// terminal. A run in the background leaves the terminal alone until it is
+// brought to the foreground (RetakeTerminal on SIGCONT).
 void TakeTerminal(int fd);
-// Puts back the settings found by TakeTerminal. Async-signal-safe; works also
-// from a background process group.
+// Puts back the settings that taking the terminal found. Async-signal-safe;
+// works also from a background process group.
 void GiveTerminalBack();
 // Cbreak mode again after GiveTerminalBack (on SIGCONT), when the run still
-// holds the terminal and is in the foreground. Async-signal-safe.
+// holds the terminal and is in the foreground; the terminal's settings are
+// learned afresh first. Async-signal-safe.
 void RetakeTerminal();
 // Forgets the terminal: GiveTerminalBack, then no more retaking.
 void ReleaseTerminal();
