@@ -29,6 +29,8 @@ struct PipeCase {
   bool driver_in_working_directory = false;
 };
 
+void PrintTo(const PipeCase& c, std::ostream* out) { *out << c.name; }
+
 std::string Cells(char key, int count) { return std::string(static_cast<std::size_t>(count), key); }
 
 std::string Transcript(const std::string& first_line, const std::string& second_line) {

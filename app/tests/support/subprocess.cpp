@@ -53,7 +53,8 @@ ChildResult RunChild(const ChildOptions& options) {
       _exit(126);
     }
     std::vector<std::string> env_strings = options.environment;
-    for (const char* name : {"PATH", "HOME", "DISPLAY", "XAUTHORITY"}) {
+    for (const char* name : {"PATH", "HOME", "DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS",
+                             "UBSAN_OPTIONS"}) {
       bool given = false;
       for (const auto& e : env_strings) given = given || e.rfind(std::string(name) + "=", 0) == 0;
       if (const char* value = std::getenv(name); value != nullptr && !given) {
