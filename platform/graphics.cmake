@@ -71,6 +71,13 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   add_executable(graphics_terminal_probe tests/graphics_terminal_probe.cpp)
   target_link_libraries(graphics_terminal_probe PRIVATE diffraction::platform)
   diffraction_target_defaults(graphics_terminal_probe)
+  diffraction_add_test(graphics_terminal_tests
+    SOURCES tests/graphics_terminal_tmux_test.cpp
+    LIBS diffraction::platform)
+  target_compile_definitions(graphics_terminal_tests PRIVATE
+    DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
+    DIFFRACTION_TEST_TERMINAL_PROBE="$<TARGET_FILE:graphics_terminal_probe>")
+  add_dependencies(graphics_terminal_tests graphics_terminal_probe)
 endif()
 
 if(DIFFRACTION_FUZZ)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,8 +61,13 @@ class TerminalDisplay final : public Presenter {
     if (picture_.shown() && !g_picture_shown.load()) picture_.Forget();
     QuerySize();
     const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
-    WriteAll(bytes);
+    if (bytes.empty()) return;
+    // Text still buffered on standard output belongs above the picture.
+    std::fflush(stdout);
+    // Known before the bytes go out, so a signal arriving meanwhile still
+    // puts the cursor below the picture.
     g_picture_shown.store(picture_.shown());
+    WriteAll(bytes);
   }
 
   std::chrono::steady_clock::duration FrameInterval() const override {
@@ -70,6 +76,7 @@ class TerminalDisplay final : public Presenter {
 
   void PrepareConsoleText() override {
     g_picture_shown.store(false);
+    std::fflush(stdout);
     WriteAll(picture_.Leave());
   }
 
