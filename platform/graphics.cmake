@@ -10,12 +10,6 @@ target_sources(diffraction_platform PRIVATE
   src/png.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
 
-# Until the keyboard is in the tree, the window's key source registration has
-# nowhere to go; this stand-in keeps the library linkable meanwhile.
-if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/src/keyboard.cpp")
-  target_sources(diffraction_platform PRIVATE src/graphics_keyboard_stand_in.cpp)
-endif()
-
 # The driver file EGAVGA.BGI, written at build time from the font source.
 add_executable(make_driver_file driver/make_driver_file.cpp src/driver_file.cpp)
 target_include_directories(make_driver_file PRIVATE include)
@@ -43,6 +37,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
             tests/graphics_terminal_test.cpp
+            tests/graphics_terminal_display_test.cpp
             tests/graphics_test_support.cpp
     LIBS diffraction::platform PNG::PNG SDL2::SDL2)
   target_include_directories(graphics_tests PRIVATE src)
