@@ -187,6 +187,14 @@ Layout FitLayout(int source_width, int source_height, int columns, int rows) {
 std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout) {
   std::vector<Rgb> out(static_cast<std::size_t>(layout.width) *
                        static_cast<std::size_t>(layout.height));
+  if (layout.width == layout.source_width && layout.height == layout.source_height) {
+    // Pixel for pixel: nothing to average.
+    std::size_t at = 0;
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) out[at++] = palette[screen.At(x, y) & 0x0Fu];
+    }
+    return out;
+  }
   const std::vector<Cover> across = Covers(layout.source_width, layout.width);
   const std::vector<Cover> down = Covers(layout.source_height, layout.height);
   const LinearLight& linear = Linear();
@@ -227,16 +235,18 @@ std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, con
 }
 
 std::uint32_t Picture::Code(Rgb rgb) const {
-  switch (mode_) {
-    case ColourMode::kTrueColour:
-      return static_cast<std::uint32_t>(rgb.r) << 16 | static_cast<std::uint32_t>(rgb.g) << 8 |
-             rgb.b;
-    case ColourMode::k256:
-      return static_cast<std::uint32_t>(Nearest256(rgb));
-    case ColourMode::k16:
-      break;
+  if (mode_ == ColourMode::kTrueColour) {
+    return static_cast<std::uint32_t>(rgb.r) << 16 | static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
   }
-  return static_cast<std::uint32_t>(Nearest16(rgb));
+  // A picture holds few distinct colours: remember the last ones looked up.
+  const std::uint32_t key = 1u << 24 | static_cast<std::uint32_t>(rgb.r) << 16 |
+                            static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
+  CodeCacheEntry& entry = code_cache_[(key * 2654435761u) >> (32 - kCodeCacheBits)];
+  if (entry.key == key) return entry.code;
+  entry.key = key;
+  entry.code = mode_ == ColourMode::k256 ? static_cast<std::uint32_t>(Nearest256(rgb))
+                                         : static_cast<std::uint32_t>(Nearest16(rgb));
+  return entry.code;
 }
 
 void Picture::AppendColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool set_fg,

@@ -4,6 +4,7 @@
 // the bytes and asks the terminal for its size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ class Picture {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Row> rows_shown_;
+  static constexpr int kCodeCacheBits = 10;
+  struct CodeCacheEntry {
+    std::uint32_t key = 0;  // 0: empty; otherwise 1 << 24 | RGB
+    std::uint32_t code = 0;
+  };
+  mutable std::array<CodeCacheEntry, 1u << kCodeCacheBits> code_cache_{};
 };
 
 }  // namespace platform::terminal
