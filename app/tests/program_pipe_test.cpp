@@ -128,6 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"1e-38\n50\n" + Cells(' ', 400) + "k"}},
                  Transcript("1e-38", "50") + "Runtime error 205 at 0004:0007.\r\n",
                  205}),
-    [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PipeCase>& run) { return std::string(run.param.name); });
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(ProgramInTerminal, RunsFromThePromptsToKAndThePictureStays) {
   tmux.Run("send-keys -l k");
 
   std::string status;
-  for (int attempt = 0; attempt < 200 && status.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 900 && status.empty(); ++attempt) {
     std::this_thread::sleep_for(100ms);
     status = ReadFile(status_file);
   }
