@@ -1,8 +1,5 @@
 #include "app/run.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "aperture/edit_aperture.h"
 #include "app/screen.h"
 #include "app/step_address.h"
@@ -68,10 +65,7 @@ int ReportRunError(const platform::RunError& error) {
   // A Ctrl-Break still pending wins over the report: closing the console
   // finds it, writes "^C" and stops with 255.
   platform::CloseConsole();
-  platform::PrepareConsoleText();
-  const std::string report = platform::FormatRunErrorReport(error);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  platform::WriteConsoleText(platform::FormatRunErrorReport(error));
   return static_cast<int>(error.code());
 }
 
