@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "app/program_state.h"
@@ -107,20 +109,17 @@ std::string CellKeys() {
   return keys;
 }
 
-// Counts the pixels of the window that differ from the screen scaled by the
-// window's whole factor, centred with black borders.
-int DifferingPixels(const RgbImage& window, const platform::Framebuffer& screen) {
-  const int scale = std::min(window.width / screen.width(), window.height / screen.height());
-  if (scale < 1) return window.width * window.height;
-  const int left = (window.width - screen.width() * scale) / 2;
-  const int top = (window.height - screen.height() * scale) / 2;
+// Counts the pixels of the window that differ from an image of the screen
+// scaled by the window's whole factor, centred with black borders.
+int DifferingPixels(const RgbImage& window, const RgbImage& screen) {
+  const int scale = std::min(window.width / screen.width, window.height / screen.height);
+  if (scale < 1) return screen.width * screen.height;
+  const int left = (window.width - screen.width * scale) / 2;
+  const int top = (window.height - screen.height * scale) / 2;
   int differing = 0;
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      const platform::Rgb colour = platform::ScreenPalette()[screen.At(x, y)];
-      const std::uint32_t expected = (std::uint32_t{colour.r} << 16) |
-                                     (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
-      if (window.At(left + x * scale + scale / 2, top + y * scale + scale / 2) != expected) {
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (window.At(left + x * scale + scale / 2, top + y * scale + scale / 2) != screen.At(x, y)) {
         ++differing;
       }
     }
@@ -128,47 +127,115 @@ int DifferingPixels(const RgbImage& window, const platform::Framebuffer& screen)
   return differing;
 }
 
-TEST(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
-  if (!testing_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
-    GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+RgbImage InPaletteColours(const platform::Framebuffer& screen) {
+  RgbImage image;
+  image.width = screen.width();
+  image.height = screen.height();
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      const platform::Rgb colour = platform::ScreenPalette()[screen.At(x, y)];
+      image.pixels.push_back((std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
+                             std::uint32_t{colour.b});
+    }
   }
-  XvfbSession x(1280, 1024);
-  ASSERT_TRUE(x.Started());
+  return image;
+}
 
-  testing_support::ChildResult result;
-  std::thread program([&] {
-    testing_support::ChildOptions options;
-    options.program = DIFFRACTION_PROGRAM;
-    options.environment = {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy"};
-    options.working_directory = testing_support::MakeTempDirectory();
-    options.input = {{"100\n50\n"}};
-    options.timeout = 90s;
-    result = testing_support::RunChild(options);
-  });
-
-  const auto window_id = x.Shell("timeout 20 xdotool search --sync --onlyvisible --name diffraction");
-  ASSERT_TRUE(window_id.has_value());
-  const std::string id = window_id->substr(0, window_id->find('\n'));
-  ASSERT_TRUE(x.Shell("xdotool windowfocus --sync " + id).has_value());
-  ASSERT_TRUE(x.Shell("xdotool key --delay 2" + CellKeys()).has_value());
-
-  const platform::Framebuffer expected = ExpectedEndScreen(ComputedField(100, 50));
-  int differing = -1;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto shot = x.Shell("xwd -silent -id " + id);
-    ASSERT_TRUE(shot.has_value());
-    const auto image = testing_support::ParseXwd(*shot);
-    ASSERT_TRUE(image.has_value());
-    differing = DifferingPixels(*image, expected);
-    if (differing == 0) break;
-    std::this_thread::sleep_for(100ms);
+// The program started on a private X server with the given standard input,
+// and its window.
+class ProgramInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
+      GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    }
+    x_ = std::make_unique<XvfbSession>(1280, 1024);
+    ASSERT_TRUE(x_->Started());
   }
-  EXPECT_EQ(differing, 0) << "the window never showed the expected end screen";
 
-  ASSERT_TRUE(x.Shell("xdotool key k").has_value());
-  program.join();
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  void TearDown() override {
+    if (program_.joinable()) {
+      x_->Shell("xdotool key k");
+      program_.join();
+    }
+  }
+
+  void Start(const std::string& input) {
+    program_ = std::thread([this, input] {
+      testing_support::ChildOptions options;
+      options.program = DIFFRACTION_PROGRAM;
+      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
+      options.working_directory = testing_support::MakeTempDirectory();
+      options.input = {{input}};
+      options.timeout = 90s;
+      result_ = testing_support::RunChild(options);
+    });
+    const auto window_id =
+        x_->Shell("timeout 20 xdotool search --sync --onlyvisible --name diffraction");
+    ASSERT_TRUE(window_id.has_value());
+    window_ = window_id->substr(0, window_id->find('\n'));
+    ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + window_).has_value());
+  }
+
+  // Waits until the window shows `screen`; the pixels that differ at the end.
+  int AwaitScreen(const RgbImage& screen) {
+    int differing = -1;
+    for (int attempt = 0; attempt < 150 && differing != 0; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      const auto shot = x_->Shell("xwd -silent -id " + window_);
+      if (!shot) continue;
+      const auto image = testing_support::ParseXwd(*shot);
+      if (image) differing = DifferingPixels(*image, screen);
+    }
+    return differing;
+  }
+
+  // Types "k" into the window and waits for the end of the run.
+  void EndWithK() {
+    ASSERT_TRUE(x_->Shell("xdotool key k").has_value());
+    program_.join();
+    EXPECT_FALSE(result_.timed_out);
+    EXPECT_EQ(result_.exit_status, 0) << result_.errors;
+  }
+
+  std::unique_ptr<XvfbSession> x_;
+  std::thread program_;
+  std::string window_;
+  testing_support::ChildResult result_;
+};
+
+TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
+  Start("100\n50\n");
+  ASSERT_TRUE(x_->Shell("xdotool key --delay 2" + CellKeys()).has_value());
+  const RgbImage expected = InPaletteColours(ExpectedEndScreen(ComputedField(100, 50)));
+  EXPECT_EQ(AwaitScreen(expected), 0) << "the window never showed the expected end screen";
+  EndWithK();
+}
+
+TEST_F(ProgramInWindow, BatchPictureIsTheEndScreenOfAPipedRun) {
+  std::string cells;
+  std::string barrier_file;
+  for (int b = 1; b <= 20; ++b) {
+    for (int a = 1; a <= 20; ++a) barrier_file += IsOpen(a, b) ? '.' : '#';
+    barrier_file += '\n';
+  }
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) cells += IsOpen(a, b) ? ' ' : '#';
+  }
+  const std::string work = testing_support::MakeTempDirectory();
+  std::ofstream(work + "/barrier.txt") << barrier_file;
+  testing_support::ChildOptions render;
+  render.program = DIFFRACTION_RENDER_PROGRAM;
+  render.arguments = {"--wavelength", "70", "--distance", "35", "--aperture",
+                      work + "/barrier.txt", "--png", work + "/batch.png"};
+  const auto rendered = testing_support::RunChild(render);
+  ASSERT_EQ(rendered.exit_status, 0) << rendered.errors;
+  const auto batch = testing_support::ReadPng(work + "/batch.png");
+  ASSERT_TRUE(batch.has_value());
+
+  Start("70\n35\n" + cells);
+  EXPECT_EQ(AwaitScreen(*batch), 0) << "the window never showed the batch picture";
+  EndWithK();
 }
 
 }  // namespace

@@ -46,3 +46,10 @@ class XvfbSession {
 bool HavePrograms(const std::vector<std::string>& names);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Reads a PNG file as RGB pixels (any colour type libpng can expand).
+std::optional<RgbImage> ReadPng(const std::string& path);
+
+}  // namespace testing_support
