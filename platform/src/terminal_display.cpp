@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -57,6 +58,7 @@ class TerminalDisplay final : public Presenter {
   }
 
   void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+    const Clock::time_point start = Clock::now();
     const bool resized = g_resized.exchange(false);
     // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
     // is drawn next starts a new picture below the cursor.
@@ -79,10 +81,13 @@ class TerminalDisplay final : public Presenter {
     // puts the cursor below the picture.
     g_picture_shown.store(picture_.shown());
     WriteAll(bytes);
+    last_cost_ = Clock::now() - start;
   }
 
+  // At most 30 frames a second, and while drawing goes on no more than a
+  // fifth of the time spent on frames (a slow link, a slow build).
   std::chrono::steady_clock::duration FrameInterval() const override {
-    return std::chrono::milliseconds(1000) / 30;
+    return std::max<Clock::duration>(std::chrono::milliseconds(1000) / 30, 4 * last_cost_);
   }
 
   void PrepareConsoleText() override {
@@ -111,6 +116,7 @@ class TerminalDisplay final : public Presenter {
   int rows_ = 24;
   Clock::time_point last_query_{};
   bool given_back_ = false;
+  Clock::duration last_cost_{};
 };
 
 }  // namespace
