@@ -14,6 +14,12 @@ for fuzzer in build-fuzz/fuzz/*; do
   mkdir -p "$corpus"
   seeds=()
   [[ -d "fuzz-seeds/$name" ]] && seeds=("fuzz-seeds/$name")
+  log="build-fuzz/$name.log"
   echo "fuzz: $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}"
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}" 2>"$log"; then
+    tail -n 60 "$log"
+    echo "fuzz: $name FAILED (full log in $log)"
+    exit 1
+  fi
+  grep -E '^Done [0-9]+ runs' "$log" || tail -n 3 "$log"
 done
