@@ -10,12 +10,6 @@ target_sources(diffraction_platform PRIVATE
   src/png.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
 
-# Until the keyboard is in the tree, the window's key source registration has
-# nowhere to go; this stand-in keeps the library linkable meanwhile.
-if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/src/keyboard.cpp")
-  target_sources(diffraction_platform PRIVATE src/graphics_keyboard_stand_in.cpp)
-endif()
-
 # The driver file EGAVGA.BGI, written at build time from the font source.
 add_executable(make_driver_file driver/make_driver_file.cpp src/driver_file.cpp)
 target_include_directories(make_driver_file PRIVATE include)
@@ -43,6 +37,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
             tests/graphics_terminal_test.cpp
+            tests/graphics_terminal_display_test.cpp
             tests/graphics_test_support.cpp
     LIBS diffraction::platform PNG::PNG SDL2::SDL2)
   target_include_directories(graphics_tests PRIVATE src)
@@ -71,6 +66,13 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   add_executable(graphics_terminal_probe tests/graphics_terminal_probe.cpp)
   target_link_libraries(graphics_terminal_probe PRIVATE diffraction::platform)
   diffraction_target_defaults(graphics_terminal_probe)
+  diffraction_add_test(graphics_terminal_tests
+    SOURCES tests/graphics_terminal_tmux_test.cpp
+    LIBS diffraction::platform)
+  target_compile_definitions(graphics_terminal_tests PRIVATE
+    DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
+    DIFFRACTION_TEST_TERMINAL_PROBE="$<TARGET_FILE:graphics_terminal_probe>")
+  add_dependencies(graphics_terminal_tests graphics_terminal_probe)
 endif()
 
 if(DIFFRACTION_FUZZ)

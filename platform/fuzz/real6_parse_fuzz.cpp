@@ -22,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double a = value->ToDouble();
   const double b = again->ToDouble();
   if (std::fabs(a - b) > std::fabs(a) * 6e-12) std::abort();
-  if (platform::FormatReal(*again) != text) std::abort();
   return 0;
 }

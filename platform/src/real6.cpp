@@ -1,5 +1,5 @@
-// The Real6 arithmetic: each operation is its integer form from real6_unpacked.h
-// between Unpack and Pack.
+// The out-of-line part of the Real6 arithmetic: conversions, the square root and
+// rounding to a whole number, each between Unpack and Pack.
 #include "platform/real6.h"
 
 #include <bit>
@@ -24,16 +24,6 @@ using real6::Uint128;
 using real6::Unpack;
 using real6::Unpacked;
 
-Real6 Real6::FromInt(std::int32_t value) {
-  if (value == 0) return Real6{};
-  const bool negative = value < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-               : static_cast<std::uint64_t>(value);
-  const int top = 63 - std::countl_zero(magnitude);
-  return real6::Pack({negative, real6::kExpBias + top, magnitude << (real6::kFracBits - top)});
-}
-
 double Real6::ToDouble() const {
   const Unpacked u = Unpack(*this);
   if (u.IsZero()) return 0.0;
@@ -44,22 +34,6 @@ double Real6::ToDouble() const {
                                  << kDoubleFracBits |
                              (u.sig & real6::kFracMask) << (kDoubleFracBits - real6::kFracBits);
   return std::bit_cast<double>(bits);
-}
-
-Real6 operator+(Real6 a, Real6 b) {
-  return real6::Pack(real6::Add(Unpack(a), Unpack(b)));
-}
-Real6 operator-(Real6 a, Real6 b) {
-  return real6::Pack(real6::Subtract(Unpack(a), Unpack(b)));
-}
-Real6 operator*(Real6 a, Real6 b) {
-  return real6::Pack(real6::Multiply(Unpack(a), Unpack(b)));
-}
-Real6 operator/(Real6 a, Real6 b) {
-  return real6::Pack(real6::Divide(Unpack(a), Unpack(b)));
-}
-Real6 operator-(Real6 a) {
-  return real6::Pack(real6::Negate(Unpack(a)));
 }
 
 Real6 Sqrt(Real6 x) {

@@ -76,12 +76,18 @@ constexpr auto kCosTerms64 = InverseFactorials<std::uint64_t, 10>(0, 2);  // 1/0
 constexpr auto kSinTerms128 = InverseFactorials<Uint128, 16>(1, 2);
 constexpr auto kCosTerms128 = InverseFactorials<Uint128, 16>(0, 2);
 
-// sum of (-1)^i c[i] z^i, z with its point above the top bit (z < 1). Every
-// partial sum stays positive, since c[i+1] < c[i] / 2.
+// sum of (-1)^i c[i] z^i, z with its point above the top bit (z < 1), taken
+// as sum of (z^2)^k (c[2k] - c[2k+1] z): every part is positive (c[i+1] <
+// c[i] / 2), and the pairs are independent, which halves the chain of
+// dependent multiplications.
 template <typename Word, std::size_t kCount>
 constexpr Word AlternatingPolynomial(const std::array<Word, kCount>& c, Word z) {
-  Word sum = c[kCount - 1];
-  for (std::size_t i = kCount - 1; i-- > 0;) sum = c[i] - MulHigh(sum, z);
+  static_assert(kCount % 2 == 0);
+  std::array<Word, kCount / 2> pairs{};
+  for (std::size_t k = 0; k < kCount / 2; ++k) pairs[k] = c[2 * k] - MulHigh(c[2 * k + 1], z);
+  const Word z_squared = MulHigh(z, z);
+  Word sum = pairs[kCount / 2 - 1];
+  for (std::size_t k = kCount / 2 - 1; k-- > 0;) sum = pairs[k] + MulHigh(sum, z_squared);
   return sum;
 }
 

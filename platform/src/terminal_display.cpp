@@ -4,9 +4,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,29 +58,51 @@ class TerminalDisplay final : public Presenter {
   }
 
   void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
-    // Given back by RestoreTerminalDisplay: whatever is drawn next starts anew.
-    if (picture_.shown() && !g_picture_shown.load()) picture_.Forget();
-    QuerySize();
+    const Clock::time_point start = Clock::now();
+    const bool resized = g_resized.exchange(false);
+    // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
+    // is drawn next starts a new picture below the cursor.
+    if (picture_.shown() && !g_picture_shown.load()) {
+      picture_.Forget();
+      given_back_ = true;
+    }
+    // Back in the foreground after a suspension (the notice comes with the
+    // continue signal): the picture again below what the shell wrote.
+    if (given_back_ && resized) {
+      given_back_ = false;
+      changed = true;
+    }
+    QuerySize(resized);
     const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
-    WriteAll(bytes);
+    if (bytes.empty()) return;
+    // Text still buffered on standard output belongs above the picture.
+    std::fflush(stdout);
+    // Known before the bytes go out, so a signal arriving meanwhile still
+    // puts the cursor below the picture.
     g_picture_shown.store(picture_.shown());
+    WriteAll(bytes);
+    last_cost_ = Clock::now() - start;
   }
 
+  // At most 30 frames a second, and while drawing goes on no more than a
+  // fifth of the time spent on frames (a slow link, a slow build).
   std::chrono::steady_clock::duration FrameInterval() const override {
-    return std::chrono::milliseconds(1000) / 30;
+    return std::max<Clock::duration>(std::chrono::milliseconds(1000) / 30, 4 * last_cost_);
   }
 
   void PrepareConsoleText() override {
+    given_back_ = false;
     g_picture_shown.store(false);
+    std::fflush(stdout);
     WriteAll(picture_.Leave());
   }
 
  private:
   // The size is asked for at once after a SIGWINCH notice, otherwise every
   // quarter second, so a resize shows even when nobody passes the notice on.
-  void QuerySize() {
+  void QuerySize(bool resized) {
     const Clock::time_point now = Clock::now();
-    if (!g_resized.exchange(false) && now - last_query_ < std::chrono::milliseconds(250)) return;
+    if (!resized && now - last_query_ < std::chrono::milliseconds(250)) return;
     last_query_ = now;
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -91,6 +115,8 @@ class TerminalDisplay final : public Presenter {
   int columns_ = 80;
   int rows_ = 24;
   Clock::time_point last_query_{};
+  bool given_back_ = false;
+  Clock::duration last_cost_{};
 };
 
 }  // namespace

@@ -88,17 +88,13 @@ const LinearLight& Linear() {
 // The source pixels one target pixel covers along one axis, with the length
 // of each overlap; lengths count in 1/target_size of a source pixel, so the
 // lengths of one target pixel add up to source_size.
-struct Cover {
-  int first = 0;
-  std::vector<int> lengths;
-};
 
-std::vector<Cover> Covers(int source_size, int target_size) {
-  std::vector<Cover> covers(static_cast<std::size_t>(target_size));
+std::vector<Resampler::Cover> Covers(int source_size, int target_size) {
+  std::vector<Resampler::Cover> covers(static_cast<std::size_t>(target_size));
   for (int i = 0; i < target_size; ++i) {
     const long long start = static_cast<long long>(i) * source_size;
     const long long end = start + source_size;
-    Cover& cover = covers[static_cast<std::size_t>(i)];
+    Resampler::Cover& cover = covers[static_cast<std::size_t>(i)];
     cover.first = static_cast<int>(start / target_size);
     for (long long s = cover.first; s * target_size < end; ++s) {
       const long long from = std::max(start, s * target_size);
@@ -184,59 +180,83 @@ Layout FitLayout(int source_width, int source_height, int columns, int rows) {
   return layout;
 }
 
+Resampler::Resampler(const Layout& layout, const Palette& palette)
+    : layout_(layout),
+      palette_(palette),
+      exact_(layout.width == layout.source_width && layout.height == layout.source_height),
+      across_(Covers(layout.source_width, layout.width)),
+      down_(Covers(layout.source_height, layout.height)),
+      area_(static_cast<double>(layout.source_width) * layout.source_height) {
+  const LinearLight& linear = Linear();
+  for (std::size_t c = 0; c < palette.size(); ++c) {
+    light_[c] = {linear.from_byte[palette[c].r], linear.from_byte[palette[c].g],
+                 linear.from_byte[palette[c].b]};
+  }
+}
+
+int Resampler::FirstSourceRow(int y) const {
+  return down_[static_cast<std::size_t>(y)].first;
+}
+
+int Resampler::LastSourceRow(int y) const {
+  const Cover& rows = down_[static_cast<std::size_t>(y)];
+  return rows.first + static_cast<int>(rows.lengths.size()) - 1;
+}
+
+void Resampler::Row(const Framebuffer& screen, int y, Rgb* out) const {
+  if (exact_) {
+    // Pixel for pixel: nothing to average.
+    for (int x = 0; x < layout_.width; ++x) out[x] = palette_[screen.At(x, y) & 0x0Fu];
+    return;
+  }
+  const Cover& rows = down_[static_cast<std::size_t>(y)];
+  for (int tx = 0; tx < layout_.width; ++tx) {
+    const Cover& columns = across_[static_cast<std::size_t>(tx)];
+    std::array<double, 3> sum{};
+    const int first_colour = screen.At(columns.first, rows.first) & 0x0F;
+    bool uniform = true;
+    for (std::size_t dy = 0; dy < rows.lengths.size(); ++dy) {
+      const int sy = rows.first + static_cast<int>(dy);
+      for (std::size_t dx = 0; dx < columns.lengths.size(); ++dx) {
+        const int colour = screen.At(columns.first + static_cast<int>(dx), sy) & 0x0F;
+        uniform = uniform && colour == first_colour;
+        const double weight = static_cast<double>(rows.lengths[dy]) * columns.lengths[dx];
+        const auto& light = light_[static_cast<std::size_t>(colour)];
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += weight * light[k];
+      }
+    }
+    out[tx] = uniform
+                  ? palette_[static_cast<std::size_t>(first_colour)]
+                  : Rgb{LinearLight::ToByte(sum[0] / area_), LinearLight::ToByte(sum[1] / area_),
+                        LinearLight::ToByte(sum[2] / area_)};
+  }
+}
+
 std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout) {
   std::vector<Rgb> out(static_cast<std::size_t>(layout.width) *
                        static_cast<std::size_t>(layout.height));
-  const std::vector<Cover> across = Covers(layout.source_width, layout.width);
-  const std::vector<Cover> down = Covers(layout.source_height, layout.height);
-  const LinearLight& linear = Linear();
-  std::array<std::array<float, 3>, kPaletteSize> colour_light{};
-  for (std::size_t c = 0; c < palette.size(); ++c) {
-    colour_light[c] = {linear.from_byte[palette[c].r], linear.from_byte[palette[c].g],
-                       linear.from_byte[palette[c].b]};
-  }
-  const double area = static_cast<double>(layout.source_width) * layout.source_height;
-  for (int ty = 0; ty < layout.height; ++ty) {
-    const Cover& rows = down[static_cast<std::size_t>(ty)];
-    for (int tx = 0; tx < layout.width; ++tx) {
-      const Cover& columns = across[static_cast<std::size_t>(tx)];
-      std::array<double, 3> sum{};
-      const int first_colour = screen.At(columns.first, rows.first) & 0x0F;
-      bool uniform = true;
-      for (std::size_t dy = 0; dy < rows.lengths.size(); ++dy) {
-        const int sy = rows.first + static_cast<int>(dy);
-        for (std::size_t dx = 0; dx < columns.lengths.size(); ++dx) {
-          const int colour = screen.At(columns.first + static_cast<int>(dx), sy) & 0x0F;
-          uniform = uniform && colour == first_colour;
-          const double weight = static_cast<double>(rows.lengths[dy]) * columns.lengths[dx];
-          const auto& light = colour_light[static_cast<std::size_t>(colour)];
-          for (std::size_t k = 0; k < 3; ++k) sum[k] += weight * light[k];
-        }
-      }
-      Rgb& pixel = out[static_cast<std::size_t>(ty) * static_cast<std::size_t>(layout.width) +
-                       static_cast<std::size_t>(tx)];
-      if (uniform) {
-        pixel = palette[static_cast<std::size_t>(first_colour)];
-      } else {
-        pixel = {LinearLight::ToByte(sum[0] / area), LinearLight::ToByte(sum[1] / area),
-                 LinearLight::ToByte(sum[2] / area)};
-      }
-    }
+  const Resampler resampler(layout, palette);
+  for (int y = 0; y < layout.height; ++y) {
+    resampler.Row(
+        screen, y,
+        out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.width));
   }
   return out;
 }
 
 std::uint32_t Picture::Code(Rgb rgb) const {
-  switch (mode_) {
-    case ColourMode::kTrueColour:
-      return static_cast<std::uint32_t>(rgb.r) << 16 | static_cast<std::uint32_t>(rgb.g) << 8 |
-             rgb.b;
-    case ColourMode::k256:
-      return static_cast<std::uint32_t>(Nearest256(rgb));
-    case ColourMode::k16:
-      break;
+  if (mode_ == ColourMode::kTrueColour) {
+    return static_cast<std::uint32_t>(rgb.r) << 16 | static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
   }
-  return static_cast<std::uint32_t>(Nearest16(rgb));
+  // A picture holds few distinct colours: remember the last ones looked up.
+  const std::uint32_t key = 1u << 24 | static_cast<std::uint32_t>(rgb.r) << 16 |
+                            static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
+  CodeCacheEntry& entry = code_cache_[(key * 2654435761u) >> (32 - kCodeCacheBits)];
+  if (entry.key == key) return entry.code;
+  entry.key = key;
+  entry.code = mode_ == ColourMode::k256 ? static_cast<std::uint32_t>(Nearest256(rgb))
+                                         : static_cast<std::uint32_t>(Nearest16(rgb));
+  return entry.code;
 }
 
 void Picture::AppendColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool set_fg,
@@ -298,19 +318,52 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
     shown_ = true;
   }
 
-  const std::vector<Rgb> pixels = Resample(screen, palette, layout_);
-  const auto code_at = [&](int x, int y) -> std::uint32_t {
-    if (y >= layout_.height) return Code(palette[0]);
-    return Code(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(layout_.width) +
-                       static_cast<std::size_t>(x)]);
+  // Source rows drawn on since the last frame; a character row whose pixels
+  // read none of them cannot have changed.
+  const Resampler resampler(layout_, palette);
+  const auto source_width = static_cast<std::size_t>(layout_.source_width);
+  const std::size_t source_size = source_width * static_cast<std::size_t>(layout_.source_height);
+  const bool everything = last_source_.size() != source_size || palette != last_palette_;
+  last_source_.resize(source_size);
+  last_palette_ = palette;
+  std::vector<bool> source_changed(static_cast<std::size_t>(layout_.source_height), everything);
+  // The source area lies within the screen (FitLayout was given no more).
+  for (int y = 0; y < layout_.source_height; ++y) {
+    std::uint8_t* kept = last_source_.data() + static_cast<std::size_t>(y) * source_width;
+    const std::uint8_t* now = screen.Row(y);
+    if (everything || std::memcmp(kept, now, source_width) != 0) {
+      std::memcpy(kept, now, source_width);
+      source_changed[static_cast<std::size_t>(y)] = true;
+    }
+  }
+  const auto reads_change = [&](int target_row) {
+    if (target_row >= layout_.height) return false;
+    for (int y = resampler.FirstSourceRow(target_row); y <= resampler.LastSourceRow(target_row);
+         ++y) {
+      if (source_changed[static_cast<std::size_t>(y)]) return true;
+    }
+    return false;
   };
+
   int cursor_row = layout_.rows() - 1;
   bool wrote = false;
   Row row(2 * static_cast<std::size_t>(layout_.width));
+  std::vector<Rgb> top(static_cast<std::size_t>(layout_.width));
+  std::vector<Rgb> bottom(static_cast<std::size_t>(layout_.width), palette[0]);
   for (int r = 0; r < layout_.rows(); ++r) {
+    if (!rows_shown_[static_cast<std::size_t>(r)].empty() && !reads_change(2 * r) &&
+        !reads_change(2 * r + 1)) {
+      continue;
+    }
+    resampler.Row(screen, 2 * r, top.data());
+    if (2 * r + 1 < layout_.height) {
+      resampler.Row(screen, 2 * r + 1, bottom.data());
+    } else {
+      std::fill(bottom.begin(), bottom.end(), palette[0]);
+    }
     for (int x = 0; x < layout_.width; ++x) {
-      row[2 * static_cast<std::size_t>(x)] = code_at(x, 2 * r);
-      row[2 * static_cast<std::size_t>(x) + 1] = code_at(x, 2 * r + 1);
+      row[2 * static_cast<std::size_t>(x)] = Code(top[static_cast<std::size_t>(x)]);
+      row[2 * static_cast<std::size_t>(x) + 1] = Code(bottom[static_cast<std::size_t>(x)]);
     }
     Row& shown = rows_shown_[static_cast<std::size_t>(r)];
     // Only the span from the first to the last changed cell is written.

@@ -98,6 +98,7 @@ class Window final : public Presenter, public KeySource {
   }
 
   void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+    const auto start = std::chrono::steady_clock::now();
     if (changed || palette != shown_palette_) Upload(screen, palette);
     if (!changed && !needs_redraw_ && palette == shown_palette_) return;
     needs_redraw_ = false;
@@ -110,6 +111,7 @@ class Window final : public Presenter, public KeySource {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &place);
     SDL_RenderPresent(renderer_);
+    last_cost_ = std::chrono::steady_clock::now() - start;
   }
 
   void WhileDrawing() override {
@@ -117,7 +119,11 @@ class Window final : public Presenter, public KeySource {
     while (SDL_PollEvent(&event) == 1) Handle(event);
   }
 
-  std::chrono::steady_clock::duration FrameInterval() const override { return frame_interval_; }
+  // Once per display refresh at most, and while drawing goes on no more than
+  // a fifth of the time spent on frames.
+  std::chrono::steady_clock::duration FrameInterval() const override {
+    return std::max<std::chrono::steady_clock::duration>(frame_interval_, 4 * last_cost_);
+  }
 
   void Pump(int timeout_ms) override {
     SDL_Event event;
@@ -195,6 +201,7 @@ class Window final : public Presenter, public KeySource {
   bool no_keyboard_ = false;
   bool needs_redraw_ = true;
   Palette shown_palette_{};
+  std::chrono::steady_clock::duration last_cost_{};
 };
 
 }  // namespace

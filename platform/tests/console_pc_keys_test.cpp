@@ -9,7 +9,7 @@ namespace {
 
 TEST(PcKeysTest, CharacterKeysCarryTheirKeysScanCode) {
   struct Case {
-    std::uint8_t code;
+    std::uint8_t code = 0;
     PcKey key;
   };
   const Case cases[] = {
@@ -50,9 +50,9 @@ TEST(PcKeysTest, CharacterKeysCarryTheirKeysScanCode) {
 
 TEST(PcKeysTest, NamedKeysWithModifiers) {
   struct Case {
-    NamedKey key;
+    NamedKey key = NamedKey::kF1;
     Modifiers modifiers;
-    std::uint8_t scan;
+    std::uint8_t scan = 0;
   };
   const Modifiers none{};
   const Modifiers shift{.shift = true};

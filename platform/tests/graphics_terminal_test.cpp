@@ -266,3 +266,23 @@ TEST(TerminalPictureTest, TheUsedAreaOfTheScreenIsShownPixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalPictureTest, AScaledPictureRedrawsOnlyTheRowsReadingAChangedPixel) {
+  // 8 x 8 pixels on a terminal of 4 x 2 cells: each cell half averages a
+  // 2 x 2 block, so pixel (0, 7) is read by the second character row only.
+  Framebuffer fb(8, 8);
+  Picture picture(ColourMode::kTrueColour);
+  (void)picture.Frame(fb, kEga, 4, 2, true);
+  ASSERT_EQ(picture.layout(), (Layout{8, 8, 4, 4}));
+  fb.Set(0, 7, 15);
+  // One white pixel in four: a quarter of the light, which looks like 137.
+  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 2, true),
+               "\r\x1b[38;2;0;0;0;48;2;137;137;137m\xE2\x96\x80" + kDone);
+  fb.Set(7, 0, 15);
+  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 2, true),
+               "\x1b[1A\r\x1b[3C\x1b[38;2;137;137;137;48;2;0;0;0m\xE2\x96\x80" + kDone);
+}
+
+}  // namespace

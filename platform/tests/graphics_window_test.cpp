@@ -182,21 +182,30 @@ std::optional<graphics_test::RgbImage> ReadXwd(const std::vector<std::uint8_t>& 
   return image;
 }
 
-// The window's picture against the screen scaled by scale; "" when equal.
+// The window's picture against the screen scaled by scale and centred in
+// a window of the given size, black around it; "" when equal.
 std::string CompareScaled(const graphics_test::RgbImage& window,
                           const platform::Framebuffer& screen, const platform::Palette& palette,
-                          int scale) {
-  if (window.width != screen.width() * scale || window.height != screen.height() * scale) {
+                          int scale, int window_width, int window_height) {
+  if (window.width != window_width || window.height != window_height) {
     std::ostringstream size;
-    size << "window " << window.width << "x" << window.height << ", expected "
-         << screen.width() * scale << "x" << screen.height() * scale;
+    size << "window " << window.width << "x" << window.height << ", expected " << window_width
+         << "x" << window_height;
     return size.str();
   }
+  const int left = (window_width - screen.width() * scale) / 2;
+  const int top = (window_height - screen.height() * scale) / 2;
   long differing = 0;
   std::ostringstream first;
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
-      if (window.At(x, y) == palette[screen.At(x / scale, y / scale)]) continue;
+      const int sx = x - left;
+      const int sy = y - top;
+      const bool inside =
+          sx >= 0 && sy >= 0 && sx < screen.width() * scale && sy < screen.height() * scale;
+      const platform::Rgb expected =
+          inside ? palette[screen.At(sx / scale, sy / scale)] : platform::Rgb{0, 0, 0};
+      if (window.At(x, y) == expected) continue;
       if (differing++ == 0) first << "first difference at (" << x << ", " << y << ")";
     }
   }
@@ -264,23 +273,35 @@ TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
   platform::OutTextXY(350, 30, "wyglad ekranu");
   platform::OutTextXY(20, 350, "klawisz k - koniec");
 
-  // 1280 x 1024 holds the 640 x 480 screen twice over, not three times.
-  constexpr int kScale = 2;
   graphics_test::ScratchDirectory scratch;
   const fs::path dump = scratch.path() / "window.xwd";
-  std::string difference = "no picture taken";
-  // The window may take a moment to show its first frames.
-  for (int attempt = 0; attempt < 30 && !difference.empty(); ++attempt) {
-    Child grab({*xwd, "-silent", "-id", std::to_string(window_id), "-out", dump.string()},
-               {display});
-    ASSERT_EQ(grab.Finish(std::chrono::seconds(20)), std::optional<int>(0)) << "xwd failed";
-    std::string problem;
-    const auto picture = ReadXwd(graphics_test::ReadFile(dump), problem);
-    ASSERT_TRUE(picture.has_value()) << problem;
-    difference = CompareScaled(*picture, platform::Screen(), platform::ScreenPalette(), kScale);
-    if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The window may take a moment to show a frame: look again until it does.
+  const auto picture_difference = [&](int scale, int width, int height) {
+    std::string difference = "no picture taken";
+    for (int attempt = 0; attempt < 30 && !difference.empty(); ++attempt) {
+      Child grab({*xwd, "-silent", "-id", std::to_string(window_id), "-out", dump.string()},
+                 {display});
+      if (grab.Finish(std::chrono::seconds(20)) != std::optional<int>(0))
+        return std::string("xwd failed");
+      const auto picture = ReadXwd(graphics_test::ReadFile(dump), difference);
+      if (!picture) return difference;
+      difference = CompareScaled(*picture, platform::Screen(), platform::ScreenPalette(), scale,
+                                 width, height);
+      if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return difference;
+  };
+  // 1280 x 1024 holds the 640 x 480 screen twice over, not three times.
+  EXPECT_EQ(picture_difference(2, 1280, 960), "");
+
+  // Made smaller by hand: the largest whole factor that fits is 1, with
+  // black borders around.
+  const auto xdotool = FindProgram("xdotool");
+  if (xdotool) {
+    Child resize({*xdotool, "windowsize", std::to_string(window_id), "700", "500"}, {display});
+    ASSERT_EQ(resize.Finish(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(picture_difference(1, 700, 500), "");
   }
-  EXPECT_EQ(difference, "");
   EXPECT_EQ(probe.Finish(std::chrono::seconds(20)), std::optional<int>(0));
   platform::ResetGraphics();
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,35 +28,54 @@ class Real6 {
 
   static constexpr Real6 FromBytes(const Bytes& bytes) {
     Real6 r;
-    r.bytes_ = bytes;
+    r.storage_ = std::bit_cast<Storage>(bytes);
     return r;
   }
-  constexpr const Bytes& ToBytes() const { return bytes_; }
+  constexpr Bytes ToBytes() const { return std::bit_cast<Bytes>(storage_); }
 
-  // Exact for every signed 32-bit integer.
+  // The six bytes as one integer, byte 0 in the lowest bits and the top 16
+  // bits 0; FromWord ignores those top bits.
+  constexpr std::uint64_t ToWord() const {
+    return storage_[0] | std::uint64_t{storage_[1]} << 16 | std::uint64_t{storage_[2]} << 32;
+  }
+  static constexpr Real6 FromWord(std::uint64_t word) {
+    Real6 r;
+    r.storage_ = {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(word >> 16),
+                  static_cast<std::uint16_t>(word >> 32)};
+    return r;
+  }
+
+  // Exact for every signed 32-bit integer (inline, in real6_unpacked.h).
   static Real6 FromInt(std::int32_t value);
   // Exact: every Real6 is a double.
   double ToDouble() const;
 
-  constexpr bool IsZero() const { return bytes_[0] == 0; }
-  constexpr bool IsNegative() const { return bytes_[0] != 0 && (bytes_[5] & 0x80) != 0; }
+  constexpr bool IsZero() const { return (storage_[0] & 0xFF) == 0; }
+  constexpr bool IsNegative() const { return !IsZero() && (storage_[2] & 0x8000) != 0; }
 
   // Bitwise identity of the six bytes.
   friend constexpr bool operator==(const Real6&, const Real6&) = default;
 
  private:
-  Bytes bytes_{};
+  // The bytes held as three little-endian 16-bit words: the compiler then
+  // moves a Real6 in whole registers, where it takes a byte array through
+  // memory a byte at a time.
+  using Storage = std::array<std::uint16_t, 3>;
+  static_assert(std::endian::native == std::endian::little);
+  Storage storage_{};
 };
 
 // The stored 2*pi, bytes 83 21 A2 DA 0F 49.
 inline constexpr Real6 kTwoPi = Real6::FromBytes({0x83, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
 
-Real6 operator+(Real6 a, Real6 b);
-Real6 operator-(Real6 a, Real6 b);
-Real6 operator*(Real6 a, Real6 b);
+// The arithmetic is inline (its bodies are in real6_unpacked.h, included at the
+// end): the field sum runs millions of them.
+inline Real6 operator+(Real6 a, Real6 b);
+inline Real6 operator-(Real6 a, Real6 b);
+inline Real6 operator*(Real6 a, Real6 b);
 // Divisor 0 stops with 200, also for 0/0.
-Real6 operator/(Real6 a, Real6 b);
-Real6 operator-(Real6 a);
+inline Real6 operator/(Real6 a, Real6 b);
+inline Real6 operator-(Real6 a);
 
 // Nearest root; 0 gives 0; a negative argument stops with 207.
 Real6 Sqrt(Real6 x);
@@ -75,3 +95,5 @@ std::optional<Real6> ParseReal(std::string_view token);
 std::string FormatReal(Real6 x);
 
 }  // namespace platform
+
+#include "platform/real6_unpacked.h"  // IWYU pragma: export

@@ -3,8 +3,10 @@
 // Each operation unpacks its operands, settles the special cases (a zero
 // operand), does its work on integers and ends in RoundPack, the one place that
 // rounds and decides overflow (run-time error 205) and underflow (the value 0).
-// The packed operators of real6.h are exactly Pack(Add(Unpack(a), Unpack(b)))
-// and so on, so a loop that keeps a running sum unpacked gets the same bits.
+// The packed operators of real6.h are defined at the end as exactly
+// Pack(Add(Unpack(a), Unpack(b))) and so on, so a loop that keeps a running sum
+// unpacked gets the same bits. real6.h and this header include each other;
+// either may come first.
 #pragma once
 
 #include <bit>
@@ -38,25 +40,21 @@ struct Unpacked {
 // stored significand bits in 8..46, the sign in bit 47.
 inline constexpr int kFracShift = 8;
 inline constexpr int kSignShift = 47;
-
 // A Real6 whose exponent byte is 0 is the value 0 whatever its other bytes.
-constexpr Unpacked Unpack(Real6 x) {
-  const Real6::Bytes& b = x.ToBytes();
-  if (b[0] == 0) return {};
-  std::uint64_t word = 0;
-  for (int i = 5; i >= 0; --i) word = word << 8 | b[static_cast<unsigned>(i)];
-  return {((word >> kSignShift) & 1) != 0, b[0], ((word >> kFracShift) & kFracMask) | kHiddenBit};
+[[gnu::always_inline]] constexpr Unpacked Unpack(Real6 x) {
+  const std::uint64_t word = x.ToWord();
+  const auto exp = static_cast<int>(word & 0xFF);
+  if (exp == 0) return {};
+  return {((word >> kSignShift) & 1) != 0, exp, ((word >> kFracShift) & kFracMask) | kHiddenBit};
 }
 
 // Requires exp in 0..255 and, unless exp is 0, sig normalised. Zero packs as
 // six zero bytes, whatever its sign.
-constexpr Real6 Pack(Unpacked u) {
+[[gnu::always_inline]] constexpr Real6 Pack(Unpacked u) {
   if (u.exp == 0) return Real6{};
   const std::uint64_t word = static_cast<std::uint64_t>(u.exp) | (u.sig & kFracMask) << kFracShift |
                              static_cast<std::uint64_t>(u.negative) << kSignShift;
-  Real6::Bytes b{};
-  for (unsigned i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(word >> (8 * i));
-  return Real6::FromBytes(b);
+  return Real6::FromWord(word);
 }
 
 // Stops the run with the given run-time error; kept out of line so the
@@ -73,7 +71,8 @@ inline constexpr std::uint64_t kRoundHalf = std::uint64_t{1} << (kRoundBits - 1)
 // Rounds sig * 2^(exp - kExpBias - kWorkTop), sig with its leading 1 at bit
 // kWorkTop, to 40 bits, to nearest, a tie away from zero. Below 2^-128 after
 // rounding it gives 0; nothing when the rounded magnitude reaches 2^127.
-constexpr std::optional<Unpacked> TryRoundPack(bool negative, int exp, std::uint64_t sig) {
+[[gnu::always_inline]] constexpr std::optional<Unpacked> TryRoundPack(bool negative, int exp,
+                                                                      std::uint64_t sig) {
   std::uint64_t rounded = (sig + kRoundHalf) >> kRoundBits;
   if ((rounded >> kSigBits) != 0) {  // carried into the next power of two
     rounded >>= 1;
@@ -85,7 +84,7 @@ constexpr std::optional<Unpacked> TryRoundPack(bool negative, int exp, std::uint
 }
 
 // TryRoundPack for the arithmetic: an overflow stops the run with 205.
-constexpr Unpacked RoundPack(bool negative, int exp, std::uint64_t sig) {
+[[gnu::always_inline]] constexpr Unpacked RoundPack(bool negative, int exp, std::uint64_t sig) {
   const std::optional<Unpacked> r = TryRoundPack(negative, exp, sig);
   if (!r) Stop(RunErrorCode::kOverflow);
   return *r;
@@ -93,7 +92,7 @@ constexpr Unpacked RoundPack(bool negative, int exp, std::uint64_t sig) {
 
 // Brings a nonzero sig (any leading bit up to 63; the sticky bit survives) to
 // the leading 1 at bit kWorkTop, adjusting exp so the value stays the same.
-constexpr void Normalize(int& exp, std::uint64_t& sig) {
+[[gnu::always_inline]] constexpr void Normalize(int& exp, std::uint64_t& sig) {
   const int shift = std::countl_zero(sig) - (63 - kWorkTop);
   if (shift >= 0) {
     sig <<= shift;
@@ -104,19 +103,20 @@ constexpr void Normalize(int& exp, std::uint64_t& sig) {
   }
 }
 
-constexpr Unpacked NormalizeRoundPack(bool negative, int exp, std::uint64_t sig) {
+[[gnu::always_inline]] constexpr Unpacked NormalizeRoundPack(bool negative, int exp,
+                                                             std::uint64_t sig) {
   Normalize(exp, sig);
   return RoundPack(negative, exp, sig);
 }
 
 // x >> n with every bit shifted out ORed into bit 0; any n >= 0.
-constexpr std::uint64_t ShiftRightJam(std::uint64_t x, int n) {
+[[gnu::always_inline]] constexpr std::uint64_t ShiftRightJam(std::uint64_t x, int n) {
   if (n == 0) return x;
   if (n >= 64) return x != 0 ? 1 : 0;
   return x >> n | static_cast<std::uint64_t>((x << (64 - n)) != 0);
 }
 
-constexpr Unpacked Negate(Unpacked x) {
+[[gnu::always_inline]] constexpr Unpacked Negate(Unpacked x) {
   if (!x.IsZero()) x.negative = !x.negative;
   return x;
 }
@@ -125,7 +125,7 @@ constexpr Unpacked Negate(Unpacked x) {
 inline constexpr int kAddGuardBits = kWorkTop - 1 - kFracBits;
 
 // The sum rounded once. An exact cancellation gives 0.
-constexpr Unpacked Add(Unpacked a, Unpacked b) {
+[[gnu::always_inline]] constexpr Unpacked Add(Unpacked a, Unpacked b) {
   if (b.IsZero()) return a;
   if (a.IsZero()) return b;
   if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) {
@@ -143,7 +143,7 @@ constexpr Unpacked Add(Unpacked a, Unpacked b) {
   return NormalizeRoundPack(a.negative, a.exp + 1, difference);
 }
 
-constexpr Unpacked Subtract(Unpacked a, Unpacked b) {
+[[gnu::always_inline]] constexpr Unpacked Subtract(Unpacked a, Unpacked b) {
   return Add(a, Negate(b));
 }
 
@@ -153,7 +153,7 @@ __extension__ typedef unsigned __int128 Uint128;
 inline constexpr int kMulDropBits = 2 * kFracBits + 1 - kWorkTop;
 
 // The product rounded once. A zero factor gives 0.
-constexpr Unpacked Multiply(Unpacked a, Unpacked b) {
+[[gnu::always_inline]] constexpr Unpacked Multiply(Unpacked a, Unpacked b) {
   if (a.IsZero() || b.IsZero()) return {};
   const Uint128 product = static_cast<Uint128>(a.sig) * b.sig;  // 2^78 <= product < 2^80
   const std::uint64_t low_mask = (std::uint64_t{1} << kMulDropBits) - 1;
@@ -165,7 +165,7 @@ constexpr Unpacked Multiply(Unpacked a, Unpacked b) {
 
 // The quotient rounded once. The divisor is tested first: 0 stops the run with
 // 200, also when the dividend is 0.
-constexpr Unpacked Divide(Unpacked a, Unpacked b) {
+[[gnu::always_inline]] constexpr Unpacked Divide(Unpacked a, Unpacked b) {
   if (b.IsZero()) Stop(RunErrorCode::kDivisionByZero);
   if (a.IsZero()) return {};
   const Uint128 dividend = static_cast<Uint128>(a.sig) << kWorkTop;
@@ -176,3 +176,33 @@ constexpr Unpacked Divide(Unpacked a, Unpacked b) {
 }
 
 }  // namespace platform::real6
+
+namespace platform {
+
+inline Real6 Real6::FromInt(std::int32_t value) {
+  if (value == 0) return Real6{};
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+               : static_cast<std::uint64_t>(value);
+  const int top = 63 - std::countl_zero(magnitude);
+  return real6::Pack({negative, real6::kExpBias + top, magnitude << (real6::kFracBits - top)});
+}
+
+[[gnu::always_inline]] inline Real6 operator+(Real6 a, Real6 b) {
+  return real6::Pack(real6::Add(real6::Unpack(a), real6::Unpack(b)));
+}
+[[gnu::always_inline]] inline Real6 operator-(Real6 a, Real6 b) {
+  return real6::Pack(real6::Subtract(real6::Unpack(a), real6::Unpack(b)));
+}
+[[gnu::always_inline]] inline Real6 operator*(Real6 a, Real6 b) {
+  return real6::Pack(real6::Multiply(real6::Unpack(a), real6::Unpack(b)));
+}
+[[gnu::always_inline]] inline Real6 operator/(Real6 a, Real6 b) {
+  return real6::Pack(real6::Divide(real6::Unpack(a), real6::Unpack(b)));
+}
+[[gnu::always_inline]] inline Real6 operator-(Real6 a) {
+  return real6::Pack(real6::Negate(real6::Unpack(a)));
+}
+
+}  // namespace platform

@@ -4,6 +4,7 @@
 // the bytes and asks the terminal for its size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,33 @@ Layout FitLayout(int source_width, int source_height, int columns, int rows);
 // exactly that colour.
 std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout);
 
+// The same one row at a time, for a layout and palette fixed in advance.
+class Resampler {
+ public:
+  Resampler(const Layout& layout, const Palette& palette);
+  // Writes layout.width pixels of target row y.
+  void Row(const Framebuffer& screen, int y, Rgb* out) const;
+  // The source rows that target row y reads.
+  int FirstSourceRow(int y) const;
+  int LastSourceRow(int y) const;
+
+  // The source pixels one target pixel covers along one axis, with the
+  // length of each overlap in 1/target_size of a source pixel.
+  struct Cover {
+    int first = 0;
+    std::vector<int> lengths;
+  };
+
+ private:
+  Layout layout_;
+  Palette palette_;
+  bool exact_;
+  std::vector<Cover> across_;
+  std::vector<Cover> down_;
+  double area_;
+  std::array<std::array<float, 3>, kPaletteSize> light_{};
+};
+
 // The picture on a terminal, and what the terminal shows of it. Frame gives
 // the bytes that make the terminal show the screen: the first frame makes
 // room below the cursor and draws every row; later frames redraw only rows
@@ -80,6 +108,15 @@ class Picture {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Row> rows_shown_;
+  // The source area as last shown, to find the rows drawn on since.
+  std::vector<std::uint8_t> last_source_;
+  Palette last_palette_{};
+  static constexpr int kCodeCacheBits = 10;
+  struct CodeCacheEntry {
+    std::uint32_t key = 0;  // 0: empty; otherwise 1 << 24 | RGB
+    std::uint32_t code = 0;
+  };
+  mutable std::array<CodeCacheEntry, 1u << kCodeCacheBits> code_cache_{};
 };
 
 }  // namespace platform::terminal

@@ -1,0 +1,241 @@
+// The built program in a real window on a private X server: the numbers come
+// through the pipe, the 400 cells and the final "k" are typed into the window
+// as real key events, and the window's pixels are compared with the screen
+// the run must show, built here from the geometry of cells and blocks and
+// the band table.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/program_state.h"
+#include "app/screen.h"
+#include "diffraction/compute_field.h"
+#include "platform/display.h"
+#include "platform/framebuffer.h"
+#include "platform/graphics.h"
+#include "support/subprocess.h"
+#include "support/x11_session.h"
+
+namespace {
+
+using testing_support::RgbImage;
+using testing_support::XvfbSession;
+using namespace std::chrono_literals;
+
+// A double slit: barrier columns 8 and 13 open over rows 4 to 17.
+bool IsOpen(int a, int b) { return (a == 8 || a == 13) && b >= 4 && b <= 17; }
+
+void StartHeadlessGraphics() {
+  platform::ResetGraphics();
+  platform::UseHeadlessDisplay();
+  std::int16_t driver = 0;
+  std::int16_t mode = 0;
+  platform::DetectGraph(driver, mode);
+  platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
+}
+
+// The screen at the end of the run, drawn from first principles: the driver's
+// frame and labels as the library draws them, then every cell as an outline
+// or a solid square, then every screen point's 2x2 block by its band.
+platform::Framebuffer ExpectedEndScreen(const app::ProgramState& computed) {
+  StartHeadlessGraphics();
+  app::DrawFrameAndLabels();
+  app::DrawEndLabel();
+  platform::Framebuffer screen = platform::Screen();
+
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) {
+      const int x = 5 * a + 150;
+      const int y = 5 * b + 100;
+      for (int px = x; px <= x + 5; ++px) {
+        for (int py = y; py <= y + 5; ++py) {
+          const bool edge = px == x || px == x + 5 || py == y || py == y + 5;
+          if (!IsOpen(a, b) || edge) screen.Set(px, py, 15);
+        }
+      }
+    }
+  }
+  const platform::Real6 hundred = platform::Real6::FromInt(100);
+  const platform::Real6 n = platform::Real6::FromInt(computed.OpenCellCount);
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) {
+      const int level = platform::Round(computed.ScreenField(i, j) * hundred / n / n);
+      // Top-left, top-right, bottom-left, bottom-right, by band.
+      static constexpr struct {
+        int above;
+        std::uint8_t colours[4];
+      } kBands[] = {{90, {15, 15, 15, 15}}, {75, {15, 7, 7, 15}}, {60, {7, 7, 7, 7}},
+                    {45, {7, 8, 8, 7}},     {35, {8, 8, 8, 8}},   {20, {8, 0, 0, 8}},
+                    {-1, {0, 0, 0, 0}}};
+      for (const auto& band : kBands) {
+        if (level > band.above) {
+          const int x = 2 * i + 300;
+          const int y = 2 * j + 50;
+          screen.Set(x, y, band.colours[0]);
+          screen.Set(x + 1, y, band.colours[1]);
+          screen.Set(x, y + 1, band.colours[2]);
+          screen.Set(x + 1, y + 1, band.colours[3]);
+          break;
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+app::ProgramState ComputedField(int wavelength, int distance) {
+  app::ProgramState state;
+  state.Wavelength = platform::Real6::FromInt(wavelength);
+  state.ScreenDistance = platform::Real6::FromInt(distance);
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) {
+      state.ApertureMask(a, b) = IsOpen(a, b) ? 1 : 0;
+      state.OpenCellCount = static_cast<std::int16_t>(state.OpenCellCount + (IsOpen(a, b) ? 1 : 0));
+    }
+  }
+  StartHeadlessGraphics();
+  diffraction::ComputeFieldReference(state);
+  return state;
+}
+
+std::string CellKeys() {
+  std::string keys;
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) keys += IsOpen(a, b) ? " space" : " x";
+  }
+  return keys;
+}
+
+// Counts the pixels of the window that differ from an image of the screen
+// scaled by the window's whole factor, centred with black borders.
+int DifferingPixels(const RgbImage& window, const RgbImage& screen) {
+  const int scale = std::min(window.width / screen.width, window.height / screen.height);
+  if (scale < 1) return screen.width * screen.height;
+  const int left = (window.width - screen.width * scale) / 2;
+  const int top = (window.height - screen.height * scale) / 2;
+  int differing = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (window.At(left + x * scale + scale / 2, top + y * scale + scale / 2) != screen.At(x, y)) {
+        ++differing;
+      }
+    }
+  }
+  return differing;
+}
+
+RgbImage InPaletteColours(const platform::Framebuffer& screen) {
+  RgbImage image;
+  image.width = screen.width();
+  image.height = screen.height();
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      const platform::Rgb colour = platform::ScreenPalette()[screen.At(x, y)];
+      image.pixels.push_back((std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
+                             std::uint32_t{colour.b});
+    }
+  }
+  return image;
+}
+
+// The program started on a private X server with the given standard input,
+// and its window.
+class ProgramInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
+      GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    }
+    x_ = std::make_unique<XvfbSession>(1280, 1024);
+    ASSERT_TRUE(x_->Started());
+  }
+
+  void TearDown() override {
+    if (program_.joinable()) {
+      x_->Shell("xdotool key k");
+      program_.join();
+    }
+  }
+
+  void Start(const std::string& input) {
+    program_ = std::thread([this, input] {
+      testing_support::ChildOptions options;
+      options.program = DIFFRACTION_PROGRAM;
+      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
+      options.working_directory = testing_support::MakeTempDirectory();
+      options.input = {{input}};
+      options.timeout = 90s;
+      result_ = testing_support::RunChild(options);
+    });
+    const auto window_id =
+        x_->Shell("timeout 20 xdotool search --sync --onlyvisible --name diffraction");
+    ASSERT_TRUE(window_id.has_value());
+    window_ = window_id->substr(0, window_id->find('\n'));
+    ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + window_).has_value());
+  }
+
+  // Waits until the window shows `screen`; the pixels that differ at the end.
+  int AwaitScreen(const RgbImage& screen) {
+    int differing = -1;
+    for (int attempt = 0; attempt < 150 && differing != 0; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      const auto shot = x_->Shell("xwd -silent -id " + window_);
+      if (!shot) continue;
+      const auto image = testing_support::ParseXwd(*shot);
+      if (image) differing = DifferingPixels(*image, screen);
+    }
+    return differing;
+  }
+
+  // Types "k" into the window and waits for the end of the run.
+  void EndWithK() {
+    ASSERT_TRUE(x_->Shell("xdotool key k").has_value());
+    program_.join();
+    EXPECT_FALSE(result_.timed_out);
+    EXPECT_EQ(result_.exit_status, 0) << result_.errors;
+  }
+
+  std::unique_ptr<XvfbSession> x_;
+  std::thread program_;
+  std::string window_;
+  testing_support::ChildResult result_;
+};
+
+TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
+  Start("100\n50\n");
+  ASSERT_TRUE(x_->Shell("xdotool key --delay 2" + CellKeys()).has_value());
+  const RgbImage expected = InPaletteColours(ExpectedEndScreen(ComputedField(100, 50)));
+  EXPECT_EQ(AwaitScreen(expected), 0) << "the window never showed the expected end screen";
+  EndWithK();
+}
+
+TEST_F(ProgramInWindow, BatchPictureIsTheEndScreenOfAPipedRun) {
+  std::string cells;
+  std::string barrier_file;
+  for (int b = 1; b <= 20; ++b) {
+    for (int a = 1; a <= 20; ++a) barrier_file += IsOpen(a, b) ? '.' : '#';
+    barrier_file += '\n';
+  }
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) cells += IsOpen(a, b) ? ' ' : '#';
+  }
+  const std::string work = testing_support::MakeTempDirectory();
+  std::ofstream(work + "/barrier.txt") << barrier_file;
+  testing_support::ChildOptions render;
+  render.program = DIFFRACTION_RENDER_PROGRAM;
+  render.arguments = {"--wavelength", "70", "--distance", "35", "--aperture",
+                      work + "/barrier.txt", "--png", work + "/batch.png"};
+  const auto rendered = testing_support::RunChild(render);
+  ASSERT_EQ(rendered.exit_status, 0) << rendered.errors;
+  const auto batch = testing_support::ReadPng(work + "/batch.png");
+  ASSERT_TRUE(batch.has_value());
+
+  Start("70\n35\n" + cells);
+  EXPECT_EQ(AwaitScreen(*batch), 0) << "the window never showed the batch picture";
+  EndWithK();
+}
+
+}  // namespace
