@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -236,10 +235,25 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
   const ColumnSummer summer(*terms, cells);
   auto outcomes = std::make_unique<std::array<ColumnOutcome, kColumns + 1>>();
 
-  auto sum_alone = [&] {
-    if (any_term) {
-      for (int m = 0; m < FieldTerms::kMagnitudes; ++m) terms->ComputeMagnitude(m);
+  // The table is shared out by |dx|; whoever is free takes the next one, so a
+  // thread that starts late holds nobody up.
+  std::atomic<int> next_magnitude{0};
+  std::atomic<int> magnitudes_done{0};
+  auto build_table = [&] {
+    if (!any_term) return;
+    for (int m = next_magnitude++; m < FieldTerms::kMagnitudes; m = next_magnitude++) {
+      terms->ComputeMagnitude(m);
+      if (++magnitudes_done == FieldTerms::kMagnitudes) magnitudes_done.notify_all();
     }
+  };
+  auto wait_for_table = [&] {
+    if (!any_term) return;
+    for (int done = magnitudes_done.load(); done < FieldTerms::kMagnitudes;
+         done = magnitudes_done.load()) {
+      magnitudes_done.wait(done);
+    }
+  };
+  auto sum_alone = [&] {
     for (int i = 1; i <= kColumns; ++i) {
       ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(i)];
       summer.Sum(i, outcome);
@@ -247,23 +261,19 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
       if (options.column_drawn) options.column_drawn(i);
     }
   };
+
   const unsigned worker_count = WorkerCount(options.workers);
   if (worker_count == 1) {
+    build_table();
     sum_alone();
     return;
   }
 
-  // The workers first share the table, then the columns.
-  std::atomic<int> next_magnitude{0};
-  std::latch table_ready(static_cast<std::ptrdiff_t>(worker_count));
+  // The workers share the table with this thread, then sum the columns.
   ColumnBoard board;
   const WorkerPool::Job job(WorkerPool::Shared(), worker_count, [&] {
-    if (any_term) {
-      for (int m = next_magnitude++; m < FieldTerms::kMagnitudes; m = next_magnitude++) {
-        terms->ComputeMagnitude(m);
-      }
-    }
-    table_ready.arrive_and_wait();
+    build_table();
+    wait_for_table();
     while (const int column = board.Take()) {
       ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(column)];
       summer.Sum(column, outcome);
@@ -271,12 +281,9 @@ void ComputeField(app::ProgramState& state, const FieldOptions& options) {
     }
   });
   const CancelOnExit cancel_on_exit(board);
-  // Threads that could not start do not keep the others waiting.
-  const unsigned started = job.threads();
-  if (started < worker_count) {
-    table_ready.count_down(static_cast<std::ptrdiff_t>(worker_count - started));
-  }
-  if (started == 0) {
+  build_table();
+  wait_for_table();
+  if (job.threads() == 0) {
     sum_alone();
     return;
   }

@@ -175,9 +175,10 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
 
 Without --png and --field one summary line is printed.
 
-Exit status: 0 success; 2 usage error or an output that cannot be written;
-106 invalid number; 200 division by zero; 205 overflow (the report is the
-program's "Runtime error" line on standard output).
+Exit status: 0 success; 1 graphics driver file not found; 2 usage error or
+an output that cannot be written; 106 invalid number; 200 division by zero;
+205 overflow (the report is the program's "Runtime error" line on standard
+output).
 )";
 }
 
