@@ -1,14 +1,62 @@
-// Placeholder until the console lands: lines go straight to standard output.
 #include "platform/console.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "platform/cp852.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
 
 namespace platform {
+namespace {
+
+// Writes everything, through interruptions and partial writes. A failing
+// output (closed, full) loses the text: the console's writing cannot fail.
+void WriteToStandardOutput(std::string_view bytes) {
+  std::fflush(stdout);  // whatever was written through stdio goes first
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+ConsoleOutput* g_output = nullptr;
+
+}  // namespace
+
+ConsoleOutput* SetConsoleOutput(ConsoleOutput* output) {
+  ConsoleOutput* previous = g_output;
+  g_output = output;
+  return previous;
+}
+
+void WriteConsoleText(std::string_view text) {
+  PrepareConsoleText();
+  const std::string bytes = Cp852ToUtf8(text);
+  if (g_output != nullptr) {
+    g_output->Write(bytes);
+  } else {
+    WriteToStandardOutput(bytes);
+  }
+}
 
 void WriteLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputs("\r\n", stdout);
+  std::string line(text);
+  line += "\r\n";
+  WriteConsoleText(line);
+  TestBreak();
+}
+
+void CloseConsole() {
   std::fflush(stdout);
+  TestBreak();
 }
 
 }  // namespace platform

@@ -2,15 +2,32 @@
 // Real6 and squared, with a light-green progress dot per finished point.
 #pragma once
 
+#include <functional>
+
 #include "app/program_state.h"
 
 namespace diffraction {
 
-// The shipping kernel: bit for bit the result, the stop and the dots of the
-// reference kernel, reusing work between points.
-void ComputeField(app::ProgramState& state);
+// Told on the calling thread once the dots of screen column i (1..100) are
+// drawn; the batch renderer shows its progress from it.
+using ColumnDrawn = std::function<void(int column)>;
 
-// The literal algorithm, every operation in its order, nothing reused.
+struct FieldOptions {
+  unsigned workers = 0;      // threads that sum the points; 0: one per core
+  ColumnDrawn column_drawn;  // may be empty
+};
+
+// The shipping kernel: bit for bit the values, the stop (code and address)
+// and the dots of the reference kernel. The terms are computed once per
+// distinct pair of squared offsets, then summed per point in the cells'
+// order on worker threads; the dots are drawn here, in order, as columns
+// finish. Leaves the work variables of the state as they were.
+void ComputeField(app::ProgramState& state);
+void ComputeField(app::ProgramState& state, const FieldOptions& options);
+
+// The literal algorithm, every operation in its order, nothing reused, the
+// work variables of the state used as counters, r and s.
 void ComputeFieldReference(app::ProgramState& state);
+void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_drawn);
 
 }  // namespace diffraction

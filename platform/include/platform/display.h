@@ -24,3 +24,12 @@ void RestoreTerminalDisplay();
 void NoteTerminalResized();
 
 }  // namespace platform
+
+namespace platform {
+
+// The adapter a headless display pretends to be: the VGA (640 x 480) or, for
+// tests of the smaller screen, the EGA (640 x 350).
+enum class Adapter { kVga, kEga };
+void UseHeadlessDisplay(Adapter adapter);
+
+}  // namespace platform

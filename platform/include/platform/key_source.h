@@ -29,7 +29,8 @@ class KeySource {
 void AttachKeySource(KeySource& source);
 void DetachKeySource(KeySource& source);
 
-// Appends a key to the queue; a key that does not fit is dropped.
+// Appends a key to the queue; a key that does not fit is dropped. Called on
+// the main thread, where the sources are pumped.
 void PushKey(PcKey key);
 // The Ctrl-Break key: sets the break flag and stores its key. Safe to call
 // from a signal handler.

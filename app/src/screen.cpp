@@ -1,0 +1,18 @@
+#include "app/screen.h"
+
+#include "app/texts.h"
+#include "platform/graphics.h"
+
+namespace app {
+
+void DrawFrameAndLabels() {
+  platform::SetColor(15);
+  platform::Rectangle(155, 105, 255, 205);
+  platform::OutTextXY(10, 10, text::kLegend);
+  platform::OutTextXY(120, 70, text::kBarrierCaption);
+  platform::OutTextXY(350, 30, text::kScreenCaption);
+}
+
+void DrawEndLabel() { platform::OutTextXY(20, 350, text::kEndLabel); }
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// Shared pieces of the field and picture tests: a screen that shows nothing,
+// barriers, parameters, and a run of a kernel that keeps its stop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/program_state.h"
+#include "platform/framebuffer.h"
+#include "platform/real6.h"
+#include "platform/stop.h"
+
+namespace diffraction::testing {
+
+// Starts the graphics on the headless display (once per process) and clears
+// the screen to colour 0.
+void ClearHeadlessScreen();
+const platform::Framebuffer& CurrentScreen();
+
+platform::Real6 Number(const char* text);
+
+app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells,
+                            platform::Real6 wavelength, platform::Real6 distance);
+app::ProgramState AllOpen(platform::Real6 wavelength, platform::Real6 distance);
+
+// What a kernel left: the field, the stop it raised and the screen.
+struct KernelRun {
+  app::FieldGrid field;
+  std::optional<platform::RunError> stop;
+  platform::Framebuffer screen;
+};
+
+using Kernel = std::function<void(app::ProgramState&)>;
+KernelRun RunKernel(const Kernel& kernel, app::ProgramState state);
+// The two kernels with their defaults.
+void Shipping(app::ProgramState& state);
+void Reference(app::ProgramState& state);
+
+std::string Hex(platform::Real6 value);
+std::string Describe(const std::optional<platform::RunError>& stop);
+
+// The dots a finished point leaves: (2i + 300, 2j + 50) in colour 10.
+int CountDots(const platform::Framebuffer& screen);
+
+}  // namespace diffraction::testing

@@ -1,0 +1,34 @@
+// What the run takes from its surroundings and gives back on every way out:
+// the terminal's mode, standard input as a key source, and the handlers of
+// the signals that end, stop or crash the program.
+#pragma once
+
+#include <memory>
+
+namespace platform {
+
+class TerminalInput;
+
+// Created first in main, before anything can stop the run; its destructor
+// gives everything back, also when a stop unwinds through it. Only one at a
+// time.
+//
+// While it lives: a terminal on standard input is in cbreak mode and its
+// keys (or the redirected input's bytes) reach the keyboard. SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE give the terminal back and end the run at once with exit
+// status 255, writing nothing. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and
+// SIGQUIT give the terminal back and then take their default action. SIGTSTP
+// gives the terminal back while the program is stopped; SIGCONT takes it
+// again. SIGWINCH tells the display that the terminal's size changed.
+class RunGuard {
+ public:
+  RunGuard();
+  ~RunGuard();
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+ private:
+  std::unique_ptr<TerminalInput> input_;
+};
+
+}  // namespace platform

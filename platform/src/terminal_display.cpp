@@ -1,0 +1,166 @@
+#include "terminal_display.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+
+namespace platform::graphics {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Read by RestoreTerminalDisplay, which may run in a signal handler: plain
+// lock-free atomics only.
+std::atomic<bool> g_terminal_open{false};
+std::atomic<bool> g_picture_shown{false};
+std::atomic<bool> g_resized{true};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Writes everything, waiting when the terminal cannot take more at once.
+void WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&ready, 1, 100);
+    } else {
+      return;  // the terminal is gone: nothing more to show
+    }
+  }
+}
+
+class TerminalDisplay final : public Presenter {
+ public:
+  explicit TerminalDisplay(terminal::ColourMode mode) : picture_(mode) {}
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+  // Graphics started again or reset: the cursor below this picture.
+  ~TerminalDisplay() override {
+    if (picture_.shown() && g_picture_shown.load()) WriteAll(picture_.Leave());
+    g_picture_shown.store(false);
+    g_terminal_open.store(false);
+  }
+
+  void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+    const bool resized = g_resized.exchange(false);
+    // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
+    // is drawn next starts a new picture below the cursor.
+    if (picture_.shown() && !g_picture_shown.load()) {
+      picture_.Forget();
+      given_back_ = true;
+    }
+    // Back in the foreground after a suspension (the notice comes with the
+    // continue signal): the picture again below what the shell wrote.
+    if (given_back_ && resized) {
+      given_back_ = false;
+      changed = true;
+    }
+    QuerySize(resized);
+    const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
+    if (bytes.empty()) return;
+    // Text still buffered on standard output belongs above the picture.
+    std::fflush(stdout);
+    // Known before the bytes go out, so a signal arriving meanwhile still
+    // puts the cursor below the picture.
+    g_picture_shown.store(picture_.shown());
+    WriteAll(bytes);
+  }
+
+  std::chrono::steady_clock::duration FrameInterval() const override {
+    return std::chrono::milliseconds(1000) / 30;
+  }
+
+  void PrepareConsoleText() override {
+    given_back_ = false;
+    g_picture_shown.store(false);
+    std::fflush(stdout);
+    WriteAll(picture_.Leave());
+  }
+
+ private:
+  // The size is asked for at once after a SIGWINCH notice, otherwise every
+  // quarter second, so a resize shows even when nobody passes the notice on.
+  void QuerySize(bool resized) {
+    const Clock::time_point now = Clock::now();
+    if (!resized && now - last_query_ < std::chrono::milliseconds(250)) return;
+    last_query_ = now;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns_ = size.ws_col;
+      rows_ = size.ws_row;
+    }
+  }
+
+  terminal::Picture picture_;
+  int columns_ = 80;
+  int rows_ = 24;
+  Clock::time_point last_query_{};
+  bool given_back_ = false;
+};
+
+}  // namespace
+
+bool TerminalAvailable() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
+  if (!TerminalAvailable()) return nullptr;
+  const terminal::ColourMode mode =
+      terminal::ColourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"));
+  static const bool restore_at_exit = std::atexit(RestoreTerminalDisplay) == 0;
+  (void)restore_at_exit;
+  g_resized.store(true);
+  g_terminal_open.store(true);
+  return std::make_unique<TerminalDisplay>(mode);
+}
+
+}  // namespace platform::graphics
+
+namespace platform {
+
+void RestoreTerminalDisplay() {
+  if (!graphics::g_terminal_open.load()) return;
+  const int saved_errno = errno;
+  // The cursor to the line below the picture (its saved place is the start
+  // of the picture's last row), colours reset, cursor shown.
+  static constexpr char kBelowPicture[] =
+      "\x1b"
+      "8"
+      "\x1b[0m\r\n\x1b[?25h";
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+  const bool shown = graphics::g_picture_shown.exchange(false);
+  const char* bytes = shown ? kBelowPicture : kReset;
+  std::size_t left = shown ? sizeof kBelowPicture - 1 : sizeof kReset - 1;
+  while (left > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  errno = saved_errno;
+}
+
+void NoteTerminalResized() {
+  graphics::g_resized.store(true);
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// A small program run under a pseudo-terminal by the guard tests. It takes
+// the run's guards, says "ready" with its process id, then does what its
+// argument names:
+//   keys    writes the code of every key read, ends normally at "q"
+//   tokens  writes every token of the typed lines in brackets, ends at "end"
+//   stop    reads a key, then stops the run as a break would (255)
+//   abort   reads a key, then aborts
+//   segv    reads a key, then raises SIGSEGV
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/line_editor.h"
+#include "platform/run_guard.h"
+#include "platform/stop.h"
+
+namespace {
+
+int Run(std::string_view mode) {
+  platform::RunGuard guard;
+  platform::WriteLine("ready " + std::to_string(getpid()));
+  if (mode == "keys") {
+    for (;;) {
+      const std::uint8_t code = platform::ReadKey();
+      if (code == 'q') break;
+      platform::WriteLine(std::to_string(code));
+    }
+  } else if (mode == "tokens") {
+    platform::LineReader reader;
+    for (;;) {
+      const std::string token(reader.NextToken());
+      platform::WriteLine("[" + token + "]");
+      if (token == "end") break;
+    }
+  } else {
+    platform::ReadKey();
+    if (mode == "stop") throw platform::ExitStop(platform::kExitBreak);
+    if (mode == "abort") std::abort();
+    if (mode == "segv") std::raise(SIGSEGV);
+    return 2;
+  }
+  platform::CloseConsole();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  try {
+    return Run(argv[1]);
+  } catch (const platform::ExitStop& stop) {
+    return stop.exit_status();
+  }
+}

@@ -1,0 +1,445 @@
+// The graphics operations as the program uses them: start-up, the settings
+// after InitGraph, the program's texts, the not-initialised stop, the driver
+// file rules and the window's own events.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "graphics_test_support.h"
+#include "platform/display.h"
+#include "platform/driver_file.h"
+#include "platform/graphics.h"
+#include "platform/stop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using graphics_test::CaptureStandardOutput;
+using graphics_test::ScratchDirectory;
+using graphics_test::WorkingDirectory;
+using platform::Framebuffer;
+using platform::Screen;
+
+// The program's texts, in code page 852.
+constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
+constexpr std::string_view kBarrierCaption = "wyglad przeslony";
+constexpr std::string_view kScreenCaption = "wyglad ekranu";
+constexpr std::string_view kEndLabel = "klawisz k - koniec";
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+// The smallest box around every pixel that is not colour 0.
+Box InkBox(const Framebuffer& fb) {
+  Box box{fb.width(), fb.height(), -1, -1};
+  for (int y = 0; y < fb.height(); ++y) {
+    for (int x = 0; x < fb.width(); ++x) {
+      if (fb.At(x, y) == 0) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+             std::max(box.bottom, y)};
+    }
+  }
+  return box;
+}
+
+int CountColour(const Framebuffer& fb, int colour) {
+  int count = 0;
+  for (const std::uint8_t pixel : fb.pixels()) count += pixel == colour ? 1 : 0;
+  return count;
+}
+
+class GraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::ResetGraphics(); }
+  void TearDown() override { platform::ResetGraphics(); }
+
+  // DetectGraph and InitGraph as the program calls them.
+  void Start(std::string_view path = DIFFRACTION_TEST_DRIVER_DIR) {
+    platform::DetectGraph(driver_, mode_);
+    platform::InitGraph(driver_, mode_, path);
+  }
+
+  std::int16_t driver_ = 0;
+  std::int16_t mode_ = 0;
+};
+
+TEST_F(GraphicsTest, StartsTheVgaModeWithEveryPixelBlack) {
+  platform::UseHeadlessDisplay();
+  Start();
+  EXPECT_EQ(driver_, platform::kDriverVga);
+  EXPECT_EQ(mode_, platform::kModeVgaHigh);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
+  ASSERT_EQ(Screen().width(), 640);
+  ASSERT_EQ(Screen().height(), 480);
+  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480);
+  EXPECT_EQ(platform::ScreenPalette()[10], (platform::Rgb{0x55, 0xFF, 0x55}));
+}
+
+TEST_F(GraphicsTest, DrawingAndFillColoursStartAtFifteenAndSetColorChangesOnlyTheFirst) {
+  platform::UseHeadlessDisplay();
+  Start();
+  platform::Rectangle(0, 0, 3, 3);
+  platform::Bar(10, 0, 12, 2);
+  EXPECT_EQ(Screen().At(3, 3), 15);
+  EXPECT_EQ(Screen().At(11, 1), 15);
+  platform::SetColor(7);
+  platform::Rectangle(20, 0, 23, 3);
+  platform::OutTextXY(30, 0, "I");
+  platform::Bar(40, 0, 42, 2);
+  platform::PutPixel(50, 0, 10);
+  EXPECT_EQ(Screen().At(20, 0), 7);
+  EXPECT_EQ(InkBox(Screen()).right, 50);
+  EXPECT_EQ(Screen().At(33, 0), 7) << "the text takes the drawing colour";
+  EXPECT_EQ(Screen().At(41, 1), 15) << "the fill colour stays";
+  EXPECT_EQ(Screen().At(50, 0), 10) << "a pixel has its own colour";
+}
+
+TEST_F(GraphicsTest, PixelsAtTheEdgesAreDrawnAndBeyondThemClipped) {
+  platform::UseHeadlessDisplay();
+  Start();
+  for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) {
+    platform::PutPixel(x, y, 15);
+  }
+  for (const auto& [x, y] :
+       {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 480}, {-32768, 32767}, {32767, -32768}}) {
+    platform::PutPixel(x, y, 15);
+  }
+  EXPECT_EQ(CountColour(Screen(), 15), 4);
+  EXPECT_EQ(Screen().At(639, 479), 15);
+}
+
+TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
+  platform::UseHeadlessDisplay();
+  Start();
+  struct Case {
+    int x, y;
+    std::string_view text;
+    Box cells;
+  };
+  const Case cases[] = {
+      {10, 10, kLegend, {10, 10, 361, 17}},
+      {120, 70, kBarrierCaption, {120, 70, 247, 77}},
+      {350, 30, kScreenCaption, {350, 30, 453, 37}},
+      {20, 350, kEndLabel, {20, 350, 163, 357}},
+  };
+  for (const Case& c : cases) {
+    platform::ResetGraphics();
+    platform::UseHeadlessDisplay();
+    Start();
+    platform::SetColor(15);
+    platform::OutTextXY(c.x, c.y, c.text);
+    const Box ink = InkBox(Screen());
+    EXPECT_GE(ink.left, c.cells.left) << c.text;
+    EXPECT_GE(ink.top, c.cells.top) << c.text;
+    EXPECT_LE(ink.right, c.cells.right) << c.text;
+    EXPECT_LE(ink.bottom, c.cells.bottom) << c.text;
+    // Ink in the first and in the last cell: nothing lost at either end.
+    EXPECT_LT(ink.left, c.cells.left + 8) << c.text;
+    EXPECT_GT(ink.right, c.cells.right - 8) << c.text;
+    EXPECT_EQ(CountColour(Screen(), 0) + CountColour(Screen(), 15), 640 * 480);
+  }
+}
+
+TEST_F(GraphicsTest, TheLegendsByte88DrawsTheLetterLWithStroke) {
+  platform::UseHeadlessDisplay();
+  Start();
+  platform::OutTextXY(10, 10, kLegend);
+  const std::size_t cell = kLegend.find('\x88');
+  ASSERT_EQ(cell, 39u);
+  const platform::Glyph l_stroke = {0b00110000, 0b00010000, 0b00010100, 0b00011000,
+                                    0b00110000, 0b01010000, 0b00111000, 0b00000000};
+  const int left = 10 + 8 * static_cast<int>(cell);
+  for (int row = 0; row < 8; ++row) {
+    unsigned bits = 0;
+    for (int column = 0; column < 8; ++column) {
+      if (Screen().At(left + column, 10 + row) == 15) bits |= 0x80u >> column;
+    }
+    EXPECT_EQ(bits, l_stroke[static_cast<std::size_t>(row)]) << "row " << row;
+  }
+}
+
+// The frame and labels of the program's start, and its end label, against
+// the golden image.
+TEST_F(GraphicsTest, StartScreenMatchesTheGoldenImage) {
+  platform::UseHeadlessDisplay();
+  Start();
+  platform::SetColor(15);
+  platform::Rectangle(155, 105, 255, 205);
+  platform::OutTextXY(10, 10, kLegend);
+  platform::OutTextXY(120, 70, kBarrierCaption);
+  platform::OutTextXY(350, 30, kScreenCaption);
+  platform::OutTextXY(20, 350, kEndLabel);
+  EXPECT_EQ(graphics_test::CompareWithGolden(Screen(), platform::ScreenPalette(), "start_screen"),
+            "");
+  // The frame exactly: its four corners and no pixel just outside them.
+  for (const auto& [x, y] : {std::pair{155, 105}, {255, 105}, {155, 205}, {255, 205}}) {
+    EXPECT_EQ(Screen().At(x, y), 15);
+  }
+  for (const auto& [x, y] :
+       {std::pair{154, 105}, {256, 105}, {155, 104}, {255, 206}, {156, 106}, {254, 204}}) {
+    EXPECT_EQ(Screen().At(x, y), 0) << x << "," << y;
+  }
+}
+
+TEST_F(GraphicsTest, EgaScreenLosesTheEndLabelWithoutHarm) {
+  platform::UseHeadlessDisplay(platform::Adapter::kEga);
+  Start();
+  EXPECT_EQ(driver_, platform::kDriverEga);
+  EXPECT_EQ(mode_, platform::kModeEgaHigh);
+  ASSERT_EQ(Screen().height(), 350);
+  platform::SetColor(15);
+  platform::OutTextXY(20, 350, kEndLabel);
+  EXPECT_EQ(CountColour(Screen(), 0), 640 * 350);
+  // Three rows higher, its top five rows show and the rest is cut off.
+  platform::OutTextXY(20, 345, kEndLabel);
+  const Box ink = InkBox(Screen());
+  EXPECT_GE(ink.top, 345);
+  EXPECT_EQ(ink.bottom, 349);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
+}
+
+TEST_F(GraphicsTest, TheVgaDriverCanStartTheEgaMode) {
+  platform::UseHeadlessDisplay();
+  std::int16_t driver = platform::kDriverEga;
+  std::int16_t mode = platform::kModeEgaHigh;
+  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
+  EXPECT_EQ(Screen().height(), 350);
+
+  platform::ResetGraphics();
+  platform::UseHeadlessDisplay(platform::Adapter::kEga);
+  driver = platform::kDriverVga;
+  mode = platform::kModeVgaHigh;
+  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrNotDetected) << "an EGA has no VGA mode";
+  EXPECT_EQ(driver, platform::kGrNotDetected);
+}
+
+TEST_F(GraphicsTest, AnUnknownModeSetsOnlyTheResult) {
+  platform::UseHeadlessDisplay();
+  std::int16_t driver = platform::kDriverVga;
+  std::int16_t mode = 7;
+  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  EXPECT_EQ(platform::GraphResult(), -10);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrOk) << "reading the result clears it";
+  EXPECT_EQ(driver, platform::kDriverVga);
+  CaptureStandardOutput([] { EXPECT_THROW(platform::SetColor(15), platform::ExitStop); });
+}
+
+TEST_F(GraphicsTest, DetectRequestedThroughInitGraph) {
+  platform::UseHeadlessDisplay();
+  std::int16_t driver = platform::kDetect;
+  std::int16_t mode = 0;
+  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  EXPECT_EQ(driver, platform::kDriverVga);
+  EXPECT_EQ(mode, platform::kModeVgaHigh);
+  EXPECT_EQ(Screen().height(), 480);
+}
+
+TEST_F(GraphicsTest, StartingAgainClearsTheScreenAndTheColour) {
+  platform::UseHeadlessDisplay();
+  Start();
+  platform::SetColor(7);
+  platform::Bar(0, 0, 639, 479);
+  Start();
+  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480);
+  platform::PutPixel(1, 1, 3);
+  platform::Rectangle(5, 5, 5, 5);
+  EXPECT_EQ(Screen().At(5, 5), 15);
+}
+
+// Every drawing operation without a started library: the message and a
+// line end on the console, then the stop with exit status 1.
+void ExpectGraphicsStop(const std::function<void()>& operation, const char* what) {
+  int status = -1;
+  const std::string written = CaptureStandardOutput([&] {
+    try {
+      operation();
+    } catch (const platform::ExitStop& stop) {
+      status = stop.exit_status();
+    }
+  });
+  EXPECT_EQ(status, 1) << what;
+  const std::string message = "BGI Error: Graphics not initialized (use InitGraph)";
+  EXPECT_EQ(written.substr(0, message.size()), message) << what;
+  const std::string rest = written.substr(std::min(written.size(), message.size()));
+  EXPECT_TRUE(rest == "\n" || rest == "\r\n") << what << ": '" << rest << "'";
+}
+
+void ExpectEveryOperationStops() {
+  ExpectGraphicsStop([] { platform::SetColor(15); }, "SetColor");
+  ExpectGraphicsStop([] { platform::Rectangle(155, 105, 255, 205); }, "Rectangle");
+  ExpectGraphicsStop([] { platform::Bar(0, 0, 1, 1); }, "Bar");
+  ExpectGraphicsStop([] { platform::OutTextXY(10, 10, "x"); }, "OutTextXY");
+  ExpectGraphicsStop([] { platform::PutPixel(0, 0, 10); }, "PutPixel");
+}
+
+TEST_F(GraphicsTest, EveryOperationStopsTheRunBeforeInitGraph) {
+  ExpectEveryOperationStops();
+  platform::UseHeadlessDisplay();
+  platform::DetectGraph(driver_, mode_);
+  ExpectEveryOperationStops();  // detection alone starts nothing
+  EXPECT_EQ(Screen().width(), 0);
+}
+
+TEST_F(GraphicsTest, NoDriverFileInEitherPlace) {
+  ScratchDirectory scratch;
+  WorkingDirectory in_scratch(scratch.path());
+  platform::UseHeadlessDisplay();
+  Start((scratch.path() / "nowhere").string());
+  EXPECT_EQ(driver_, platform::kGrFileNotFound);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrFileNotFound);
+  ExpectEveryOperationStops();
+}
+
+TEST_F(GraphicsTest, AMalformedDriverFile) {
+  ScratchDirectory scratch;
+  WorkingDirectory in_scratch(scratch.path());
+  std::vector<std::uint8_t> bytes =
+      graphics_test::ReadFile(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+  bytes[100] ^= 0x01;
+  graphics_test::WriteFile(scratch.path() / "EGAVGA.BGI", bytes);
+  platform::UseHeadlessDisplay();
+  Start((scratch.path() / "nowhere").string());
+  EXPECT_EQ(driver_, platform::kGrInvalidDriver);
+  EXPECT_EQ(platform::GraphResult(), platform::kGrInvalidDriver);
+  ExpectEveryOperationStops();
+}
+
+TEST_F(GraphicsTest, TheDriverFileInTheCurrentDirectoryServes) {
+  ScratchDirectory scratch;
+  WorkingDirectory in_scratch(scratch.path());
+  fs::copy_file(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI",
+                scratch.path() / "EGAVGA.BGI");
+  platform::UseHeadlessDisplay();
+  Start("c:/gx/dk/bgi");
+  EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
+  platform::SetColor(15);
+}
+
+// Environment for one test, put back afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(GraphicsTest, NoDisplayAtAll) {
+  // No video driver SDL can start, and standard output is no terminal.
+  ScopedEnvironment no_video("SDL_VIDEODRIVER", "no-such-driver");
+  CaptureStandardOutput([&] {
+    platform::DetectGraph(driver_, mode_);
+    EXPECT_EQ(driver_, platform::kGrNotDetected);
+    EXPECT_EQ(platform::GraphResult(), platform::kGrNotDetected);
+    std::int16_t driver = platform::kDriverVga;
+    std::int16_t mode = platform::kModeVgaHigh;
+    platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+    EXPECT_EQ(driver, platform::kGrNotDetected);
+    EXPECT_EQ(platform::GraphResult(), platform::kGrNotDetected);
+  });
+  ExpectEveryOperationStops();
+}
+
+// The window on SDL's offscreen video driver: no desktop needed.
+class WindowTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    bool offscreen = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      offscreen = offscreen || std::string(SDL_GetVideoDriver(i)) == "offscreen";
+    }
+    if (!offscreen) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    Start();
+    ASSERT_EQ(platform::GraphResult(), platform::kGrOk);
+  }
+
+  // Events reach the library while drawing goes on, once a frame's time passed.
+  static void DrawAfterAFrame() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    platform::PutPixel(0, 0, 1);
+  }
+
+  ScopedEnvironment offscreen_{"SDL_VIDEODRIVER", "offscreen"};
+  // Without a GPU the offscreen driver gains nothing from EGL, whose libraries
+  // leave allocations behind when SDL unloads them.
+  ScopedEnvironment no_egl_{"SDL_VIDEO_EGL_DRIVER", "none"};
+};
+
+TEST_F(WindowTest, TheCloseButtonEndsTheRunLikeCtrlC) {
+  platform::PutPixel(5, 5, 15);
+  platform::PresentScreen();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  int status = -1;
+  const std::string written = CaptureStandardOutput([&] {
+    try {
+      DrawAfterAFrame();
+    } catch (const platform::ExitStop& stop) {
+      status = stop.exit_status();
+    }
+  });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(written, "") << "nothing is written for it";
+}
+
+TEST_F(WindowTest, PrintScreenSavesTheScreenAsPng) {
+  ScratchDirectory scratch;
+  WorkingDirectory in_scratch(scratch.path());
+  platform::SetColor(15);
+  platform::Rectangle(155, 105, 255, 205);
+  platform::OutTextXY(10, 10, kLegend);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_PRINTSCREEN;
+  key.key.keysym.sym = SDLK_PRINTSCREEN;
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  key.type = SDL_KEYUP;
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  DrawAfterAFrame();
+
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string name = saved[0].filename().string();
+  // diffraction-YYYYMMDD-HHMMSS.png
+  EXPECT_EQ(name.size(), std::string("diffraction-20261222-153012.png").size()) << name;
+  EXPECT_EQ(name.rfind("diffraction-", 0), 0u) << name;
+  const auto image = graphics_test::ReadPng(saved[0]);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 640);
+  ASSERT_EQ(image->height, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(image->At(x, y), platform::ScreenPalette()[Screen().At(x, y)]) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Screens saved as PNG: exact colours, whole-number scaling, failures
+// reported as error numbers and never as half-written files.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "graphics_test_support.h"
+#include "platform/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+platform::Palette TestPalette() {
+  platform::Palette palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i),
+                  static_cast<std::uint8_t>(i * 3)};
+  }
+  return palette;
+}
+
+TEST(PngTest, EveryPixelBecomesAScaledSquareOfItsColour) {
+  graphics_test::ScratchDirectory scratch;
+  platform::Framebuffer fb(5, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) fb.Set(x, y, static_cast<std::uint8_t>((x + 5 * y) % 16));
+  }
+  const platform::Palette palette = TestPalette();
+  for (const int scale : {1, 3}) {
+    const fs::path path = scratch.path() / ("scaled" + std::to_string(scale) + ".png");
+    ASSERT_EQ(platform::WritePng(fb, palette, path.string(), scale), 0);
+    const auto image = graphics_test::ReadPng(path);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 5 * scale);
+    ASSERT_EQ(image->height, 3 * scale);
+    for (int y = 0; y < image->height; ++y) {
+      for (int x = 0; x < image->width; ++x) {
+        EXPECT_EQ(image->At(x, y), palette[fb.At(x / scale, y / scale)]) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PngTest, FailuresAreErrorNumbersAndLeaveNoFile) {
+  graphics_test::ScratchDirectory scratch;
+  const platform::Framebuffer fb(4, 4);
+  const platform::Palette palette = TestPalette();
+  const std::string path = (scratch.path() / "out.png").string();
+  EXPECT_EQ(platform::WritePng(fb, palette, path, 0), EINVAL);
+  EXPECT_EQ(platform::WritePng(fb, palette, path, 17), EINVAL);
+  EXPECT_EQ(platform::WritePng(platform::Framebuffer(), palette, path, 1), EINVAL);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(platform::WritePng(fb, palette, (scratch.path() / "no" / "x.png").string(), 1), ENOENT);
+  EXPECT_EQ(platform::WritePng(fb, palette, scratch.path().string(), 1), EISDIR);
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(platform::WritePng(fb, palette, "/dev/full", 1), ENOSPC);
+  }
+}
+
+}  // namespace

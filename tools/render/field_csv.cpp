@@ -1,0 +1,51 @@
+#include "field_csv.h"
+
+#include "diffraction/show_pattern.h"
+
+namespace render {
+
+std::string HexBytes(platform::Real6 value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : value.ToBytes()) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out) {
+  bool ok = std::fputs("i,j,field,level,real6\n", out) >= 0;
+  for (int i = 1; i <= app::kScreenSize && ok; ++i) {
+    for (int j = 1; j <= app::kScreenSize && ok; ++j) {
+      const platform::Real6 value = state.ScreenField(i, j);
+      const int level = diffraction::IntensityLevelOf(value, state.OpenCellCount);
+      ok = std::fprintf(out, "%d,%d,%s,%d,%s\n", i, j, platform::FormatReal(value).c_str(), level,
+                        HexBytes(value).c_str()) > 0;
+    }
+  }
+  return ok;
+}
+
+std::string SummaryLine(const app::ProgramState& state) {
+  int best_i = 1;
+  int best_j = 1;
+  int best_level = 0;
+  for (int i = 1; i <= app::kScreenSize; ++i) {
+    for (int j = 1; j <= app::kScreenSize; ++j) {
+      const platform::Real6 value = state.ScreenField(i, j);
+      if (value.ToDouble() > state.ScreenField(best_i, best_j).ToDouble()) {
+        best_i = i;
+        best_j = j;
+      }
+      const int level = diffraction::IntensityLevelOf(value, state.OpenCellCount);
+      if (level > best_level) best_level = level;
+    }
+  }
+  return "open cells " + std::to_string(state.OpenCellCount) + ", largest field " +
+         platform::FormatReal(state.ScreenField(best_i, best_j)) + " at (" +
+         std::to_string(best_i) + ", " + std::to_string(best_j) + "), largest level " +
+         std::to_string(best_level);
+}
+
+}  // namespace render
