@@ -98,12 +98,12 @@ class Natural {
   std::array<std::uint64_t, kLimbs> limbs_{};
 };
 
-// The value of c as a digit in the base (10 or 16), or -1.
-int DigitValue(char c, int base) {
+// The value of c as a digit in the base (10 or 16), if it is one.
+std::optional<int> Digit(char c, int base) {
   if (c >= '0' && c <= '9') return c - '0';
   if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return std::nullopt;
 }
 
 // The parts of a well-formed token.
@@ -119,16 +119,16 @@ std::optional<NumberText> Scan(std::string_view token) {
   const auto at = [&](std::size_t i) { return i < token.size() ? token[i] : '\0'; };
   if (at(pos) == '+' || at(pos) == '-') number.negative = token[pos++] == '-';
   bool has_digits = false;
-  for (int d; (d = DigitValue(at(pos), 10)) >= 0; ++pos) {
-    number.digits.MultiplyAdd(10, static_cast<std::uint64_t>(d));
+  for (auto d = Digit(at(pos), 10); d; d = Digit(at(++pos), 10)) {
+    number.digits.MultiplyAdd(10, static_cast<std::uint64_t>(*d));
     has_digits = true;
   }
   bool has_point = false;
   int fraction_digits = 0;
   if (at(pos) == '.') {
     has_point = true;
-    for (int d; (d = DigitValue(at(++pos), 10)) >= 0;) {
-      number.digits.MultiplyAdd(10, static_cast<std::uint64_t>(d));
+    for (auto d = Digit(at(++pos), 10); d; d = Digit(at(++pos), 10)) {
+      number.digits.MultiplyAdd(10, static_cast<std::uint64_t>(*d));
       ++fraction_digits;
     }
   }
@@ -144,8 +144,8 @@ std::optional<NumberText> Scan(std::string_view token) {
       ++pos;
     }
     bool has_exponent_digits = false;
-    for (int d; (d = DigitValue(at(pos), base)) >= 0; ++pos) {
-      exponent = exponent * base + d;
+    for (auto d = Digit(at(pos), base); d; d = Digit(at(++pos), base)) {
+      exponent = exponent * base + *d;
       if (exponent > kMaxExponent) return std::nullopt;
       has_exponent_digits = true;
     }

@@ -152,6 +152,9 @@ Unpacked SinReduced(const Unpacked& t) {
   constexpr int kTinyExp = real6::kExpBias - 21;
   if (t.exp < kTinyExp) return t;
   const Quadrant q = Reduce(t);
+  // A 40-bit argument is never an exact multiple of pi/2; this keeps every
+  // path defined all the same.
+  if (q.r == 0 && (q.k & 1) == 0) return {};
   // sin(t) = sin r, cos r, -sin r, -cos r, sin r for k = 0..4; sine is odd.
   const bool lower_half = (q.k & 2) != 0;
   const bool odd_r = (q.k & 1) == 0 && q.r_negative;

@@ -3,6 +3,7 @@
 #include <gmp.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace real6_oracle {
 namespace {
@@ -125,6 +126,15 @@ Outcome Sin(Real6 x) {
   }
   RoundNearestAway(mpfr_sin, result.get(), t.get());
   return FromRounded(result.get());
+}
+
+bool LongLevel() {
+  const char* level = std::getenv("REAL6_ORACLE_LEVEL");
+  return level != nullptr && std::string(level) == "long";
+}
+
+int Cases(int count) {
+  return LongLevel() ? 50 * count : count;
 }
 
 Outcome Capture(const std::function<Real6()>& operation) {

@@ -70,6 +70,12 @@ Outcome Sqrt(Real6 x);
 // steps, then the sine rounded once.
 Outcome Sin(Real6 x);
 
+// REAL6_ORACLE_LEVEL=long asks for the longer runs.
+bool LongLevel();
+// How many random cases to draw: the given count, or fifty times it at the
+// long level.
+int Cases(int count);
+
 // Runs an operation of the type under test, catching its run-time error.
 Outcome Capture(const std::function<Real6()>& operation);
 

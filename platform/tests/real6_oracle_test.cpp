@@ -26,15 +26,11 @@ namespace {
 
 using platform::Real6;
 using real6_oracle::Hex;
+using real6_oracle::LongLevel;
 using real6_oracle::Make;
 using real6_oracle::Outcome;
 
 constexpr std::uint64_t kFracMask = (std::uint64_t{1} << 39) - 1;
-
-bool LongLevel() {
-  const char* level = std::getenv("REAL6_ORACLE_LEVEL");
-  return level != nullptr && std::string(level) == "long";
-}
 
 std::uint64_t Seed() {
   static const std::uint64_t seed = [] {
@@ -119,7 +115,8 @@ class OperandSource {
   bool Chance(std::uint64_t one_in) { return Below(one_in) == 0; }
   std::uint64_t Below(std::uint64_t bound) { return random_() % bound; }
   int Offset(int spread) {
-    return static_cast<int>(Below(static_cast<std::uint64_t>(2 * spread + 1))) - spread;
+    const auto width = 2 * static_cast<std::uint64_t>(spread) + 1;
+    return static_cast<int>(Below(width)) - spread;
   }
 
   std::uint64_t Fraction() {
@@ -182,7 +179,7 @@ void ForEachChunk(std::size_t chunks, const std::function<void(std::size_t)>& ch
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
-      for (std::size_t i; (i = next++) < chunks;) chunk(i);
+      for (std::size_t i = next++; i < chunks; i = next++) chunk(i);
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <regex>
@@ -69,9 +70,10 @@ std::string Describe(const std::optional<Real6>& result) {
   return result ? Hex(*result) : std::string("invalid");
 }
 
-void ExpectReads(const std::vector<std::string>& tokens) {
+void ExpectReads(int count, const std::function<std::string()>& next_token) {
   int failures = 0;
-  for (const std::string& token : tokens) {
+  for (int i = 0; i < count; ++i) {
+    const std::string token = next_token();
     const std::optional<Real6> expected = Expected(token);
     const std::optional<Real6> actual = platform::ParseReal(token);
     if (actual != expected && ++failures <= 10) {
@@ -156,16 +158,12 @@ class TokenSource {
 
 TEST(Real6ParseOracle, RandomTokens) {
   TokenSource source(11);
-  std::vector<std::string> tokens;
-  for (int i = 0; i < 40'000; ++i) tokens.push_back(source.Next());
-  ExpectReads(tokens);
+  ExpectReads(real6_oracle::Cases(40'000), [&] { return source.Next(); });
 }
 
 TEST(Real6ParseOracle, TokensAtRoundingMidpoints) {
   TokenSource source(12);
-  std::vector<std::string> tokens;
-  for (int i = 0; i < 20'000; ++i) tokens.push_back(source.NearMidpoint());
-  ExpectReads(tokens);
+  ExpectReads(real6_oracle::Cases(20'000), [&] { return source.NearMidpoint(); });
 }
 
 TEST(Real6ParseOracle, FormattedValuesReadBackClose) {

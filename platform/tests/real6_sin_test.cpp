@@ -54,7 +54,8 @@ void CheckUniform(double low, double high, int count, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> draw(low, high);
   std::vector<std::string> failures;
-  for (int i = 0; i < count; ++i) ExpectSinMatches(FromDouble(draw(random)), failures);
+  for (int i = 0; i < real6_oracle::Cases(count); ++i)
+    ExpectSinMatches(FromDouble(draw(random)), failures);
   EXPECT_TRUE(failures.empty()) << Join(failures);
 }
 
@@ -67,7 +68,7 @@ TEST(Real6Sin, EveryExponentOfTheFirstQuadrant) {
   std::mt19937_64 random(2);
   std::vector<std::string> failures;
   for (int exponent = 108; exponent <= 129; ++exponent) {
-    for (int i = 0; i < 5'000; ++i)
+    for (int i = 0; i < real6_oracle::Cases(5'000); ++i)
       ExpectSinMatches(Make(false, exponent, random() & kFracMask), failures);
   }
   EXPECT_TRUE(failures.empty()) << Join(failures);
@@ -86,7 +87,7 @@ TEST(Real6Sin, FarArguments) {
   std::mt19937_64 random(5);
   std::vector<std::string> failures;
   for (int exponent = 131; exponent <= 255; ++exponent) {
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < real6_oracle::Cases(400); ++i)
       ExpectSinMatches(Make(false, exponent, random() & kFracMask), failures);
   }
   EXPECT_TRUE(failures.empty()) << Join(failures);

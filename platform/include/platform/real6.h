@@ -77,10 +77,13 @@ inline Real6 operator*(Real6 a, Real6 b);
 inline Real6 operator/(Real6 a, Real6 b);
 inline Real6 operator-(Real6 a);
 
-// Nearest root; 0 gives 0; a negative argument stops with 207.
+// The root rounded to nearest; 0 gives 0; a negative argument stops with 207.
 Real6 Sqrt(Real6 x);
-// |x| < 2^-21 is returned unchanged; |x| >= 2*pi is first reduced to
-// 2*pi * Frac(x / 2*pi) in Real6 arithmetic with kTwoPi.
+// |x| < 2^-21 is returned unchanged; |x| >= kTwoPi is first reduced to
+// kTwoPi * Frac(x / kTwoPi), Frac truncating toward zero, each step a rounded
+// Real6 operation (so from kTwoPi * 2^39 on the result is 0). The sine of
+// what remains is rounded to nearest, computed with integers only, so every
+// machine gives the same bits.
 Real6 Sin(Real6 x);
 // Nearest whole number, halves away from zero; stops with 207 when the
 // result does not fit in 32 bits.
@@ -91,7 +94,9 @@ std::int32_t Round(Real6 x);
 // (the caller reports 106); a value below the range reads as 0.
 std::optional<Real6> ParseReal(std::string_view token);
 
-// Decimal text with 12 significant digits, for messages and data export.
+// Decimal text with 12 significant digits, for messages and data export: the
+// exact value rounded as C's "%.12g" writes it ("100", "0.5", "1e+12",
+// "-2.5e-05"), in any locale. Every such text reads back with ParseReal.
 std::string FormatReal(Real6 x);
 
 }  // namespace platform
