@@ -6,4 +6,6 @@
 #error "DIFFRACTION_DRIVER_PATH must name the directory of the graphics driver file"
 #endif
 
-int main() { return app::RunProgram(DIFFRACTION_DRIVER_PATH); }
+int main() {
+  return app::RunProgram(DIFFRACTION_DRIVER_PATH);
+}

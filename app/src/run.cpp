@@ -43,11 +43,17 @@ void Run::StartGraphics() {
   DrawFrameAndLabels();
 }
 
-void Run::EditAperture() { aperture::EditAperture(state_); }
+void Run::EditAperture() {
+  aperture::EditAperture(state_);
+}
 
-void Run::ComputeField() { diffraction::ComputeField(state_); }
+void Run::ComputeField() {
+  diffraction::ComputeField(state_);
+}
 
-void Run::ShowPattern() { diffraction::ShowPattern(state_); }
+void Run::ShowPattern() {
+  diffraction::ShowPattern(state_);
+}
 
 void Run::WaitForEnd() {
   DrawEndLabel();

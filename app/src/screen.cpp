@@ -13,6 +13,8 @@ void DrawFrameAndLabels() {
   platform::OutTextXY(350, 30, text::kScreenCaption);
 }
 
-void DrawEndLabel() { platform::OutTextXY(20, 350, text::kEndLabel); }
+void DrawEndLabel() {
+  platform::OutTextXY(20, 350, text::kEndLabel);
+}
 
 }  // namespace app

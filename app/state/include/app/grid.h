@@ -27,7 +27,7 @@ class Grid {
   static constexpr std::size_t Index(int column, int row) {
     return static_cast<std::size_t>((column - 1) * Rows + (row - 1));
   }
-  std::array<Cell, static_cast<std::size_t>(Columns * Rows)> cells_{};
+  std::array<Cell, static_cast<std::size_t>(Columns* Rows)> cells_{};
 };
 
 }  // namespace app
