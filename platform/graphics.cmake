@@ -39,7 +39,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
             tests/graphics_terminal_test.cpp
             tests/graphics_terminal_display_test.cpp
             tests/graphics_test_support.cpp
-    LIBS diffraction::platform PNG::PNG SDL2::SDL2)
+    LIBS diffraction::platform diffraction::test_support SDL2::SDL2)
   target_include_directories(graphics_tests PRIVATE src)
   target_compile_definitions(graphics_tests PRIVATE
     DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
@@ -53,11 +53,10 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   target_link_libraries(graphics_window_probe PRIVATE diffraction::platform SDL2::SDL2)
   diffraction_target_defaults(graphics_window_probe)
   diffraction_add_test(graphics_window_tests
-    SOURCES tests/graphics_window_test.cpp tests/graphics_test_support.cpp
-    LIBS diffraction::platform PNG::PNG)
+    SOURCES tests/graphics_window_test.cpp
+    LIBS diffraction::platform diffraction::test_support)
   target_compile_definitions(graphics_window_tests PRIVATE
     DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
-    DIFFRACTION_TEST_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden"
     DIFFRACTION_TEST_WINDOW_PROBE="$<TARGET_FILE:graphics_window_probe>"
     DIFFRACTION_TEST_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/tests/graphics_lsan.supp")
   add_dependencies(graphics_window_tests graphics_window_probe)
@@ -68,7 +67,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   diffraction_target_defaults(graphics_terminal_probe)
   diffraction_add_test(graphics_terminal_tests
     SOURCES tests/graphics_terminal_tmux_test.cpp
-    LIBS diffraction::platform)
+    LIBS diffraction::platform diffraction::test_support)
   target_compile_definitions(graphics_terminal_tests PRIVATE
     DIFFRACTION_TEST_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi"
     DIFFRACTION_TEST_TERMINAL_PROBE="$<TARGET_FILE:graphics_terminal_probe>")

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "support/subprocess.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
 
 namespace {
 
-using testing_support::ChildOptions;
-using testing_support::InputChunk;
-using testing_support::RunChild;
+using test_support::ChildOptions;
+using test_support::InputChunk;
+using test_support::RunChild;
 using namespace std::chrono_literals;
 
 const std::string kPromptWavelength = "Podaj d\u0142ugo\u015b\u0107 fali (50-200):\r\n";
@@ -29,9 +30,13 @@ struct PipeCase {
   bool driver_in_working_directory = false;
 };
 
-void PrintTo(const PipeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PipeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-std::string Cells(char key, int count) { return std::string(static_cast<std::size_t>(count), key); }
+std::string Cells(char key, int count) {
+  return std::string(static_cast<std::size_t>(count), key);
+}
 
 std::string Transcript(const std::string& first_line, const std::string& second_line) {
   std::string text = kPromptWavelength + first_line + "\r\n" + kPromptDistance;
@@ -44,9 +49,10 @@ class ProgramThroughPipe : public ::testing::TestWithParam<PipeCase> {};
 TEST_P(ProgramThroughPipe, WritesItsTranscriptAndEndsWithItsStatus) {
   const PipeCase& c = GetParam();
   ChildOptions options;
-  options.program = c.program == Program::kBuilt ? DIFFRACTION_PROGRAM : DIFFRACTION_PROGRAM_WITHOUT_DRIVER;
+  options.program =
+      c.program == Program::kBuilt ? DIFFRACTION_PROGRAM : DIFFRACTION_PROGRAM_WITHOUT_DRIVER;
   options.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
-  options.working_directory = testing_support::MakeTempDirectory();
+  options.working_directory = test_support::MakeTempDirectory();
   if (c.driver_in_working_directory) {
     std::filesystem::copy_file(DIFFRACTION_DRIVER_FILE,
                                std::filesystem::path(options.working_directory) / "EGAVGA.BGI");
@@ -62,72 +68,74 @@ const std::string kNumbers = "100\n50\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgramThroughPipe,
-    ::testing::Values(
-        PipeCase{"NormalRunEndsWithK", {{kNumbers + Cells(' ', 400) + "k"}}, Transcript("100", "50"), 0},
-        PipeCase{"OtherKeysDoNotEndTheWait",
-                 {{kNumbers + Cells(' ', 400) + "K\r\x1b"}, {" k", 300ms}},
-                 Transcript("100", "50"),
-                 0},
-        PipeCase{"OneLineAnswersBothPrompts",
-                 {{"100 50\n" + Cells(' ', 400) + "k"}},
-                 Transcript("100 50", ""),
-                 0},
-        PipeCase{"EmptyLineIsSkipped",
-                 {{"\n100\n50\n" + Cells(' ', 400) + "k"}},
-                 kPromptWavelength + "\r\n100\r\n" + kPromptDistance + "50\r\n",
-                 0},
-        PipeCase{"KTypedAheadEndsTheRunAtOnce",
-                 {{kNumbers + Cells('#', 399) + " k"}},
-                 Transcript("100", "50"),
-                 0},
-        PipeCase{"BadNumberStopsWith106",
-                 {{"abc\n"}},
-                 kPromptWavelength + "abc\r\nRuntime error 106 at 0001:0001.\r\n",
-                 106},
-        PipeCase{"BadSecondTokenStopsAfterTheSecondPrompt",
-                 {{"100 abc\n"}},
-                 kPromptWavelength + "100 abc\r\n" + kPromptDistance +
-                     "Runtime error 106 at 0001:0002.\r\n",
-                 106},
-        PipeCase{"NumberBeyondTheRangeStopsWith106",
-                 {{"100\n1e39\n"}},
-                 Transcript("100", "1e39") + "Runtime error 106 at 0001:0002.\r\n",
-                 106},
-        PipeCase{"NoDriverFileStopsWithTheGraphicsMessage",
-                 {{kNumbers}},
-                 Transcript("100", "50") + kGraphicsMessage,
-                 1,
-                 Program::kWithoutDriver},
-        PipeCase{"DriverFileInTheWorkingDirectoryIsUsed",
-                 {{kNumbers + Cells(' ', 400) + "k"}},
-                 Transcript("100", "50"),
-                 0,
-                 Program::kWithoutDriver,
-                 true},
-        PipeCase{"InputUsedUpEndsWithBreak",
-                 {{kNumbers + Cells(' ', 10)}},
-                 Transcript("100", "50") + "^C\r\n",
-                 255},
-        PipeCase{"InputUsedUpAtThePromptEndsWithBreak",
-                 {{"100\n"}},
-                 kPromptWavelength + "100\r\n" + kPromptDistance + "^C\r\n",
-                 255},
-        PipeCase{"NoOpenCellStopsWith200InThePicture",
-                 {{kNumbers + Cells('x', 400) + "k"}},
-                 Transcript("100", "50") + "Runtime error 200 at 0005:0002.\r\n",
-                 200},
-        PipeCase{"ZeroWavelengthStopsWith200AtTheFirstTerm",
-                 {{"0\n50\n" + Cells(' ', 400) + "k"}},
-                 Transcript("0", "50") + "Runtime error 200 at 0004:0007.\r\n",
-                 200},
-        PipeCase{"HugeDistanceStopsWith205",
-                 {{"100\n2e19\n" + Cells(' ', 400) + "k"}},
-                 Transcript("100", "2e19") + "Runtime error 205 at 0004:0001.\r\n",
-                 205},
-        PipeCase{"TinyWavelengthStopsWith205",
-                 {{"1e-38\n50\n" + Cells(' ', 400) + "k"}},
-                 Transcript("1e-38", "50") + "Runtime error 205 at 0004:0007.\r\n",
-                 205}),
+    ::testing::Values(PipeCase{"NormalRunEndsWithK",
+                               {{kNumbers + Cells(' ', 400) + "k"}},
+                               Transcript("100", "50"),
+                               0},
+                      PipeCase{"OtherKeysDoNotEndTheWait",
+                               {{kNumbers + Cells(' ', 400) + "K\r\x1b"}, {" k", 300ms}},
+                               Transcript("100", "50"),
+                               0},
+                      PipeCase{"OneLineAnswersBothPrompts",
+                               {{"100 50\n" + Cells(' ', 400) + "k"}},
+                               Transcript("100 50", ""),
+                               0},
+                      PipeCase{"EmptyLineIsSkipped",
+                               {{"\n100\n50\n" + Cells(' ', 400) + "k"}},
+                               kPromptWavelength + "\r\n100\r\n" + kPromptDistance + "50\r\n",
+                               0},
+                      PipeCase{"KTypedAheadEndsTheRunAtOnce",
+                               {{kNumbers + Cells('#', 399) + " k"}},
+                               Transcript("100", "50"),
+                               0},
+                      PipeCase{"BadNumberStopsWith106",
+                               {{"abc\n"}},
+                               kPromptWavelength + "abc\r\nRuntime error 106 at 0001:0001.\r\n",
+                               106},
+                      PipeCase{"BadSecondTokenStopsAfterTheSecondPrompt",
+                               {{"100 abc\n"}},
+                               kPromptWavelength + "100 abc\r\n" + kPromptDistance +
+                                   "Runtime error 106 at 0001:0002.\r\n",
+                               106},
+                      PipeCase{"NumberBeyondTheRangeStopsWith106",
+                               {{"100\n1e39\n"}},
+                               Transcript("100", "1e39") + "Runtime error 106 at 0001:0002.\r\n",
+                               106},
+                      PipeCase{"NoDriverFileStopsWithTheGraphicsMessage",
+                               {{kNumbers}},
+                               Transcript("100", "50") + kGraphicsMessage,
+                               1,
+                               Program::kWithoutDriver},
+                      PipeCase{"DriverFileInTheWorkingDirectoryIsUsed",
+                               {{kNumbers + Cells(' ', 400) + "k"}},
+                               Transcript("100", "50"),
+                               0,
+                               Program::kWithoutDriver,
+                               true},
+                      PipeCase{"InputUsedUpEndsWithBreak",
+                               {{kNumbers + Cells(' ', 10)}},
+                               Transcript("100", "50") + "^C\r\n",
+                               255},
+                      PipeCase{"InputUsedUpAtThePromptEndsWithBreak",
+                               {{"100\n"}},
+                               kPromptWavelength + "100\r\n" + kPromptDistance + "^C\r\n",
+                               255},
+                      PipeCase{"NoOpenCellStopsWith200InThePicture",
+                               {{kNumbers + Cells('x', 400) + "k"}},
+                               Transcript("100", "50") + "Runtime error 200 at 0005:0002.\r\n",
+                               200},
+                      PipeCase{"ZeroWavelengthStopsWith200AtTheFirstTerm",
+                               {{"0\n50\n" + Cells(' ', 400) + "k"}},
+                               Transcript("0", "50") + "Runtime error 200 at 0004:0007.\r\n",
+                               200},
+                      PipeCase{"HugeDistanceStopsWith205",
+                               {{"100\n2e19\n" + Cells(' ', 400) + "k"}},
+                               Transcript("100", "2e19") + "Runtime error 205 at 0004:0001.\r\n",
+                               205},
+                      PipeCase{"TinyWavelengthStopsWith205",
+                               {{"1e-38\n50\n" + Cells(' ', 400) + "k"}},
+                               Transcript("1e-38", "50") + "Runtime error 205 at 0004:0007.\r\n",
+                               205}),
     [](const ::testing::TestParamInfo<PipeCase>& run) { return std::string(run.param.name); });
 
 }  // namespace

@@ -16,17 +16,21 @@
 #include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
-#include "support/subprocess.h"
-#include "support/x11_session.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/rgb_image.h"
+#include "test_support/xvfb_session.h"
 
 namespace {
 
-using testing_support::RgbImage;
-using testing_support::XvfbSession;
+using test_support::RgbImage;
+using test_support::XvfbSession;
 using namespace std::chrono_literals;
 
 // A double slit: barrier columns 8 and 13 open over rows 4 to 17.
-bool IsOpen(int a, int b) { return (a == 8 || a == 13) && b >= 4 && b <= 17; }
+bool IsOpen(int a, int b) {
+  return (a == 8 || a == 13) && b >= 4 && b <= 17;
+}
 
 void StartHeadlessGraphics() {
   platform::ResetGraphics();
@@ -109,44 +113,12 @@ std::string CellKeys() {
   return keys;
 }
 
-// Counts the pixels of the window that differ from an image of the screen
-// scaled by the window's whole factor, centred with black borders.
-int DifferingPixels(const RgbImage& window, const RgbImage& screen) {
-  const int scale = std::min(window.width / screen.width, window.height / screen.height);
-  if (scale < 1) return screen.width * screen.height;
-  const int left = (window.width - screen.width * scale) / 2;
-  const int top = (window.height - screen.height * scale) / 2;
-  int differing = 0;
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
-      if (window.At(left + x * scale + scale / 2, top + y * scale + scale / 2) != screen.At(x, y)) {
-        ++differing;
-      }
-    }
-  }
-  return differing;
-}
-
-RgbImage InPaletteColours(const platform::Framebuffer& screen) {
-  RgbImage image;
-  image.width = screen.width();
-  image.height = screen.height();
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      const platform::Rgb colour = platform::ScreenPalette()[screen.At(x, y)];
-      image.pixels.push_back((std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
-                             std::uint32_t{colour.b});
-    }
-  }
-  return image;
-}
-
 // The program started on a private X server with the given standard input,
 // and its window.
 class ProgramInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
+    if (!test_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
       GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     }
     x_ = std::make_unique<XvfbSession>(1280, 1024);
@@ -162,32 +134,35 @@ class ProgramInWindow : public ::testing::Test {
 
   void Start(const std::string& input) {
     program_ = std::thread([this, input] {
-      testing_support::ChildOptions options;
+      test_support::ChildOptions options;
       options.program = DIFFRACTION_PROGRAM;
       options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
-      options.working_directory = testing_support::MakeTempDirectory();
+      options.working_directory = test_support::MakeTempDirectory();
       options.input = {{input}};
       options.timeout = 90s;
-      result_ = testing_support::RunChild(options);
+      result_ = test_support::RunChild(options);
     });
-    const auto window_id =
-        x_->Shell("timeout 20 xdotool search --sync --onlyvisible --name diffraction");
+    const auto window_id = x_->Shell("xdotool search --sync --onlyvisible --name diffraction");
     ASSERT_TRUE(window_id.has_value());
     window_ = window_id->substr(0, window_id->find('\n'));
     ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + window_).has_value());
   }
 
-  // Waits until the window shows `screen`; the pixels that differ at the end.
-  int AwaitScreen(const RgbImage& screen) {
-    int differing = -1;
-    for (int attempt = 0; attempt < 150 && differing != 0; ++attempt) {
+  // Waits until the window shows `screen` enlarged by the window's whole
+  // factor: "", or how the last picture differed.
+  std::string AwaitScreen(const RgbImage& screen) {
+    std::string difference = "no picture taken";
+    for (int attempt = 0; attempt < 150 && !difference.empty(); ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(100ms);
       const auto shot = x_->Shell("xwd -silent -id " + window_);
       if (!shot) continue;
-      const auto image = testing_support::ParseXwd(*shot);
-      if (image) differing = DifferingPixels(*image, screen);
+      const auto image = test_support::ParseXwd(*shot, &difference);
+      if (image) {
+        difference = test_support::CompareScaled(*image, screen,
+                                                 test_support::LargestWholeScale(*image, screen));
+      }
     }
-    return differing;
+    return difference;
   }
 
   // Types "k" into the window and waits for the end of the run.
@@ -201,14 +176,15 @@ class ProgramInWindow : public ::testing::Test {
   std::unique_ptr<XvfbSession> x_;
   std::thread program_;
   std::string window_;
-  testing_support::ChildResult result_;
+  test_support::ChildResult result_;
 };
 
 TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
   Start("100\n50\n");
   ASSERT_TRUE(x_->Shell("xdotool key --delay 2" + CellKeys()).has_value());
-  const RgbImage expected = InPaletteColours(ExpectedEndScreen(ComputedField(100, 50)));
-  EXPECT_EQ(AwaitScreen(expected), 0) << "the window never showed the expected end screen";
+  const RgbImage expected =
+      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::ScreenPalette());
+  EXPECT_EQ(AwaitScreen(expected), "") << "the window never showed the expected end screen";
   EndWithK();
 }
 
@@ -222,19 +198,19 @@ TEST_F(ProgramInWindow, BatchPictureIsTheEndScreenOfAPipedRun) {
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 20; ++b) cells += IsOpen(a, b) ? ' ' : '#';
   }
-  const std::string work = testing_support::MakeTempDirectory();
+  const std::string work = test_support::MakeTempDirectory();
   std::ofstream(work + "/barrier.txt") << barrier_file;
-  testing_support::ChildOptions render;
+  test_support::ChildOptions render;
   render.program = DIFFRACTION_RENDER_PROGRAM;
-  render.arguments = {"--wavelength", "70", "--distance", "35", "--aperture",
+  render.arguments = {"--wavelength",        "70",    "--distance",       "35", "--aperture",
                       work + "/barrier.txt", "--png", work + "/batch.png"};
-  const auto rendered = testing_support::RunChild(render);
+  const auto rendered = test_support::RunChild(render);
   ASSERT_EQ(rendered.exit_status, 0) << rendered.errors;
-  const auto batch = testing_support::ReadPng(work + "/batch.png");
+  const auto batch = test_support::ReadPng(work + "/batch.png");
   ASSERT_TRUE(batch.has_value());
 
   Start("70\n35\n" + cells);
-  EXPECT_EQ(AwaitScreen(*batch), 0) << "the window never showed the batch picture";
+  EXPECT_EQ(AwaitScreen(*batch), "") << "the window never showed the batch picture";
   EndWithK();
 }
 

@@ -11,16 +11,17 @@
 
 #include "graphics_test_support.h"
 #include "platform/driver_file.h"
+#include "test_support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using graphics_test::ReadFile;
-using graphics_test::ScratchDirectory;
 using graphics_test::WorkingDirectory;
-using graphics_test::WriteFile;
 using platform::DriverData;
 using platform::DriverLoad;
+using test_support::ReadFileBytes;
+using test_support::TempDirectory;
+using test_support::WriteFileBytes;
 
 std::span<const std::uint8_t> Span(const std::vector<std::uint8_t>& bytes) {
   return bytes;
@@ -98,7 +99,7 @@ TEST(DriverFileTest, AnyChangeToAFixedFieldOrTheSizeIsRejected) {
 
 TEST(DriverFileTest, BuiltFileHoldsTheStandardPaletteAndTheFont) {
   const std::vector<std::uint8_t> bytes =
-      ReadFile(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
   const auto data = platform::ParseDriverFile(Span(bytes));
   ASSERT_TRUE(data.has_value());
   const platform::Palette expected = {{{0x00, 0x00, 0x00},
@@ -144,7 +145,7 @@ TEST(DriverFileTest, BuiltFileHoldsTheStandardPaletteAndTheFont) {
 
 TEST(DriverFileTest, ByteOf852LetterLStrokeIsThatLetter) {
   const std::vector<std::uint8_t> bytes =
-      ReadFile(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
   const auto data = platform::ParseDriverFile(Span(bytes));
   ASSERT_TRUE(data.has_value());
   // An l whose stem is crossed by a rising stroke, drawn in the font source.
@@ -189,7 +190,7 @@ class DriverLookupTest : public ::testing::Test {
     return platform::LoadDriverFile(driver_dir().string(), data);
   }
 
-  ScratchDirectory scratch_;
+  TempDirectory scratch_;
   const std::vector<std::uint8_t> valid_ = platform::EncodeDriverFile(SampleData());
   const std::vector<std::uint8_t> other_ = [] {
     DriverData data = SampleData();
@@ -199,15 +200,15 @@ class DriverLookupTest : public ::testing::Test {
 };
 
 TEST_F(DriverLookupTest, FoundInTheDriverDirectoryBeforeTheCurrentOne) {
-  WriteFile(driver_dir() / "EGAVGA.BGI", valid_);
-  WriteFile(work_dir() / "EGAVGA.BGI", other_);
+  WriteFileBytes(driver_dir() / "EGAVGA.BGI", valid_);
+  WriteFileBytes(work_dir() / "EGAVGA.BGI", other_);
   DriverData data;
   ASSERT_EQ(Load(data), DriverLoad::kLoaded);
   EXPECT_EQ(data, SampleData());
 }
 
 TEST_F(DriverLookupTest, MissingThereButPresentInTheCurrentDirectory) {
-  WriteFile(work_dir() / "EGAVGA.BGI", other_);
+  WriteFileBytes(work_dir() / "EGAVGA.BGI", other_);
   DriverData data;
   ASSERT_EQ(Load(data), DriverLoad::kLoaded);
   EXPECT_EQ(data.palette[1], (platform::Rgb{1, 2, 3}));
@@ -217,21 +218,21 @@ TEST_F(DriverLookupTest, MissingInBoth) {
   DriverData data;
   EXPECT_EQ(Load(data), DriverLoad::kNotFound);
   // Names differing only in case are other files on this host.
-  WriteFile(work_dir() / "egavga.bgi", valid_);
+  WriteFileBytes(work_dir() / "egavga.bgi", valid_);
   EXPECT_EQ(Load(data), DriverLoad::kNotFound);
 }
 
 TEST_F(DriverLookupTest, ADirectoryOfThatNameIsNoFile) {
   fs::create_directory(driver_dir() / "EGAVGA.BGI");
-  WriteFile(work_dir() / "EGAVGA.BGI", valid_);
+  WriteFileBytes(work_dir() / "EGAVGA.BGI", valid_);
   DriverData data;
   EXPECT_EQ(Load(data), DriverLoad::kLoaded);
 }
 
 TEST_F(DriverLookupTest, TheFirstFileFoundDecidesEvenWhenInvalid) {
   std::vector<std::uint8_t> truncated(valid_.begin(), valid_.begin() + 100);
-  WriteFile(driver_dir() / "EGAVGA.BGI", truncated);
-  WriteFile(work_dir() / "EGAVGA.BGI", valid_);
+  WriteFileBytes(driver_dir() / "EGAVGA.BGI", truncated);
+  WriteFileBytes(work_dir() / "EGAVGA.BGI", valid_);
   DriverData data;
   data.palette[0] = {9, 9, 9};
   EXPECT_EQ(Load(data), DriverLoad::kInvalid);
@@ -239,9 +240,9 @@ TEST_F(DriverLookupTest, TheFirstFileFoundDecidesEvenWhenInvalid) {
 
   std::vector<std::uint8_t> oversized = valid_;
   oversized.resize(1 << 20, 0);
-  WriteFile(driver_dir() / "EGAVGA.BGI", oversized);
+  WriteFileBytes(driver_dir() / "EGAVGA.BGI", oversized);
   EXPECT_EQ(Load(data), DriverLoad::kInvalid);
-  WriteFile(driver_dir() / "EGAVGA.BGI", {});
+  WriteFileBytes(driver_dir() / "EGAVGA.BGI", {});
   EXPECT_EQ(Load(data), DriverLoad::kInvalid);
 }
 
@@ -269,7 +270,7 @@ TEST(DriverGeneratorTest, RejectsMalformedFontSources) {
       {"text outside a glyph", box + "hello\n" + glyph_a, false},
   };
   for (const Case& c : cases) {
-    ScratchDirectory scratch;
+    TempDirectory scratch;
     const fs::path source = scratch.path() / "font.txt";
     const fs::path output = scratch.path() / "EGAVGA.BGI";
     std::ofstream(source) << c.source;
@@ -279,7 +280,7 @@ TEST(DriverGeneratorTest, RejectsMalformedFontSources) {
     EXPECT_EQ(status == 0, c.valid) << c.what;
     EXPECT_EQ(fs::exists(output), c.valid) << c.what;
     if (c.valid) {
-      const auto data = platform::ParseDriverFile(Span(ReadFile(output)));
+      const auto data = platform::ParseDriverFile(Span(ReadFileBytes(output)));
       ASSERT_TRUE(data.has_value());
       EXPECT_EQ(data->font.glyphs['A'][3], 0b01111100);
       EXPECT_EQ(data->font.glyphs['B'], data->font.glyphs[0])

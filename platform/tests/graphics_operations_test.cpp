@@ -15,15 +15,17 @@
 #include "platform/driver_file.h"
 #include "platform/graphics.h"
 #include "platform/stop.h"
+#include "test_support/files.h"
+#include "test_support/rgb_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using graphics_test::CaptureStandardOutput;
-using graphics_test::ScratchDirectory;
 using graphics_test::WorkingDirectory;
 using platform::Framebuffer;
 using platform::Screen;
+using test_support::TempDirectory;
 
 // The program's texts, in code page 852.
 constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
@@ -289,7 +291,7 @@ TEST_F(GraphicsTest, EveryOperationStopsTheRunBeforeInitGraph) {
 }
 
 TEST_F(GraphicsTest, NoDriverFileInEitherPlace) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
   platform::UseHeadlessDisplay();
   Start((scratch.path() / "nowhere").string());
@@ -299,12 +301,12 @@ TEST_F(GraphicsTest, NoDriverFileInEitherPlace) {
 }
 
 TEST_F(GraphicsTest, AMalformedDriverFile) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
   std::vector<std::uint8_t> bytes =
-      graphics_test::ReadFile(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      test_support::ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
   bytes[100] ^= 0x01;
-  graphics_test::WriteFile(scratch.path() / "EGAVGA.BGI", bytes);
+  test_support::WriteFileBytes(scratch.path() / "EGAVGA.BGI", bytes);
   platform::UseHeadlessDisplay();
   Start((scratch.path() / "nowhere").string());
   EXPECT_EQ(driver_, platform::kGrInvalidDriver);
@@ -313,7 +315,7 @@ TEST_F(GraphicsTest, AMalformedDriverFile) {
 }
 
 TEST_F(GraphicsTest, TheDriverFileInTheCurrentDirectoryServes) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
   fs::copy_file(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI",
                 scratch.path() / "EGAVGA.BGI");
@@ -410,7 +412,7 @@ TEST_F(WindowTest, TheCloseButtonEndsTheRunLikeCtrlC) {
 }
 
 TEST_F(WindowTest, PrintScreenSavesTheScreenAsPng) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
@@ -431,7 +433,7 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAsPng) {
   // diffraction-YYYYMMDD-HHMMSS.png
   EXPECT_EQ(name.size(), std::string("diffraction-20261222-153012.png").size()) << name;
   EXPECT_EQ(name.rfind("diffraction-", 0), 0u) << name;
-  const auto image = graphics_test::ReadPng(saved[0]);
+  const auto image = test_support::ReadPng(saved[0]);
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->width, 640);
   ASSERT_EQ(image->height, 480);

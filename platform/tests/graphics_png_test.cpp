@@ -7,6 +7,8 @@
 
 #include "graphics_test_support.h"
 #include "platform/png.h"
+#include "test_support/files.h"
+#include "test_support/rgb_image.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ platform::Palette TestPalette() {
 }
 
 TEST(PngTest, EveryPixelBecomesAScaledSquareOfItsColour) {
-  graphics_test::ScratchDirectory scratch;
+  test_support::TempDirectory scratch;
   platform::Framebuffer fb(5, 3);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 5; ++x) fb.Set(x, y, static_cast<std::uint8_t>((x + 5 * y) % 16));
@@ -31,7 +33,7 @@ TEST(PngTest, EveryPixelBecomesAScaledSquareOfItsColour) {
   for (const int scale : {1, 3}) {
     const fs::path path = scratch.path() / ("scaled" + std::to_string(scale) + ".png");
     ASSERT_EQ(platform::WritePng(fb, palette, path.string(), scale), 0);
-    const auto image = graphics_test::ReadPng(path);
+    const auto image = test_support::ReadPng(path);
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width, 5 * scale);
     ASSERT_EQ(image->height, 3 * scale);
@@ -44,7 +46,7 @@ TEST(PngTest, EveryPixelBecomesAScaledSquareOfItsColour) {
 }
 
 TEST(PngTest, FailuresAreErrorNumbersAndLeaveNoFile) {
-  graphics_test::ScratchDirectory scratch;
+  test_support::TempDirectory scratch;
   const platform::Framebuffer fb(4, 4);
   const platform::Palette palette = TestPalette();
   const std::string path = (scratch.path() / "out.png").string();

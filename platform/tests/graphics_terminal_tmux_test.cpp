@@ -3,11 +3,8 @@
 // must be the screen pixel for pixel. After the probe ends the picture stays,
 // with the probe's last line below it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,23 +13,12 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "test_support/child_process.h"
+#include "test_support/tmux_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs a shell command (with a time limit) and returns its output.
-std::optional<std::string> RunShell(const std::string& command) {
-  std::FILE* pipe = ::popen(("timeout 20 " + command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string output;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return output;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -97,53 +83,20 @@ void DrawProbeScreen() {
   platform::OutTextXY(20, 350, "klawisz k - koniec");
 }
 
-class TmuxSession {
- public:
-  explicit TmuxSession(const std::string& command)
-      : socket_("graphics-test-" + std::to_string(::getpid())) {
-    started_ =
-        RunShell(Tmux() + " -f /dev/null new-session -d -x 502 -y 181 -s probe " + Quote(command))
-            .has_value();
-  }
-  ~TmuxSession() { (void)RunShell(Tmux() + " kill-server"); }
-  TmuxSession(const TmuxSession&) = delete;
-  TmuxSession& operator=(const TmuxSession&) = delete;
-
-  bool started() const { return started_; }
-  // The pane with its history, colours as escapes.
-  std::optional<std::string> Capture() {
-    return RunShell(Tmux() + " capture-pane -p -e -N -S - -t probe");
-  }
-  bool SendKey(const std::string& key) {
-    return RunShell(Tmux() + " send-keys -t probe " + key).has_value();
-  }
-
- private:
-  static std::string Quote(const std::string& text) { return "'" + text + "'"; }
-  std::string Tmux() const { return "tmux -L " + socket_; }
-  std::string socket_;
-  bool started_ = false;
-};
-
-// Waits until the pane holds a line with the given text; all lines then.
-std::vector<std::string> WaitFor(TmuxSession& session, const std::string& text) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    if (const auto pane = session.Capture(); pane && pane->find(text) != std::string::npos) {
-      return Lines(*pane);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
+// Waits until the pane, history and colours included, holds a line with the
+// given text; all its lines then.
+std::vector<std::string> WaitFor(const test_support::TmuxServer& tmux, const std::string& text) {
+  const auto pane = tmux.WaitForText(text, {"-e", "-N", "-S", "-", "-t", "probe"});
+  return pane ? Lines(*pane) : std::vector<std::string>{};
 }
 
 TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
-  if (!RunShell("sh -c 'command -v tmux'")) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
   const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                               "COLORTERM=truecolor " + DIFFRACTION_TEST_TERMINAL_PROBE + " " +
                               DIFFRACTION_TEST_DRIVER_DIR + "; echo probe-exit=$?; sleep 60";
-  TmuxSession session(command);
-  ASSERT_TRUE(session.started());
+  const test_support::TmuxServer tmux;
+  ASSERT_TRUE(tmux.NewSession("probe", 502, 181, command));
 
   // The screen the probe draws, drawn here without a display.
   platform::ResetGraphics();
@@ -180,14 +133,14 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
   std::string difference = "no picture";
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (!difference.empty() && Clock::now() < deadline) {
-    const std::vector<std::string> lines = WaitFor(session, "probe prompt");
+    const std::vector<std::string> lines = WaitFor(tmux, "probe prompt");
     difference = compare(lines);
     if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(difference, "");
 
-  ASSERT_TRUE(session.SendKey("x"));
-  const std::vector<std::string> after = WaitFor(session, "probe-exit=");
+  ASSERT_TRUE(tmux.Run({"send-keys", "-t", "probe", "x"}).has_value());
+  const std::vector<std::string> after = WaitFor(tmux, "probe-exit=");
   ASSERT_FALSE(after.empty()) << "the probe did not end";
   EXPECT_EQ(compare(after), "") << "the picture stays";
   std::size_t done = 0;

@@ -1,40 +1,17 @@
 #include "graphics_test_support.h"
 
-#include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "platform/png.h"
+#include "test_support/rgb_image.h"
 
 namespace graphics_test {
 
 namespace fs = std::filesystem;
-
-ScratchDirectory::ScratchDirectory() {
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate =
-        fs::temp_directory_path() / ("graphics-test-" + std::to_string(seed()));
-    if (fs::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("no scratch directory");
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 WorkingDirectory::WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) {
   fs::current_path(path);
@@ -75,33 +52,6 @@ fs::path BuiltDriverDirectory() {
   return DIFFRACTION_TEST_DRIVER_DIR;
 }
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::optional<RgbImage> ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  RgbImage result;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return result;
-}
-
 std::string CompareWithGolden(const platform::Framebuffer& screen, const platform::Palette& palette,
                               const std::string& name) {
   const fs::path golden = fs::path(DIFFRACTION_TEST_GOLDEN_DIR) / (name + ".png");
@@ -110,7 +60,7 @@ std::string CompareWithGolden(const platform::Framebuffer& screen, const platfor
     return platform::WritePng(screen, palette, golden.string(), 1) == 0 ? ""
                                                                         : "cannot write golden";
   }
-  const std::optional<RgbImage> expected = ReadPng(golden);
+  const std::optional<test_support::RgbImage> expected = test_support::ReadPng(golden);
   if (!expected) return "no golden image " + golden.string();
   std::ostringstream problem;
   long differing = 0;

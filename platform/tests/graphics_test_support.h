@@ -1,29 +1,14 @@
-// Helpers shared by the graphics tests: scratch directories, captured
-// standard output, PNG files read back, golden images.
+// Helpers shared by the graphics tests: another working directory, captured
+// standard output, golden images.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/framebuffer.h"
 
 namespace graphics_test {
-
-// A fresh directory, removed with everything in it at the end of the scope.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Works in another current directory for the length of the scope.
 class WorkingDirectory {
@@ -42,20 +27,6 @@ std::string CaptureStandardOutput(const std::function<void()>& body);
 
 // The directory the build writes the driver file to.
 std::filesystem::path BuiltDriverDirectory();
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
-// A PNG read back as RGB rows.
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<platform::Rgb> pixels;
-  platform::Rgb At(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
-  }
-};
-std::optional<RgbImage> ReadPng(const std::filesystem::path& path);
 
 // Compares a screen with tests/golden/NAME.png. On a difference it writes
 // NAME.actual.png and NAME.diff.png (differing pixels red) into the test's
