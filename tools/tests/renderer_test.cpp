@@ -16,7 +16,8 @@
 
 #include "barrier_text.h"
 #include "presets.h"
-#include "subprocess.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
 
 namespace render {
 namespace {
@@ -25,25 +26,14 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
 
-// A scratch directory for one test, emptied first.
-fs::path ScratchDirectory() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) / "diffraction-render" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Runs the renderer to its end with the given standard input.
+test_support::ChildResult RunRenderer(const std::vector<std::string>& arguments,
+                                      const std::string& input = "") {
+  test_support::ChildOptions options;
+  options.program = kProgram;
+  options.arguments = arguments;
+  if (!input.empty()) options.input = {{input}};
+  return test_support::RunChild(options);
 }
 
 // One open cell at column a, row b; the rest opaque.
@@ -85,9 +75,10 @@ class CommandLine : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLine, ExitStatusAndMessages) {
   const CommandCase& c = GetParam();
-  const fs::path dir = ScratchDirectory();
-  WriteFile(dir / "one-cell.txt", OneCellBarrier(10, 10));
-  WriteFile(dir / "crlf.txt", [] {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  test_support::WriteFile(dir / "one-cell.txt", OneCellBarrier(10, 10));
+  test_support::WriteFile(dir / "crlf.txt", [] {
     std::string text = OneCellBarrier(3, 4);
     std::string crlf;
     for (const char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -96,10 +87,11 @@ TEST_P(CommandLine, ExitStatusAndMessages) {
   }());
   std::string bad = OneCellBarrier(1, 1);
   bad[2 * 21 + 4] = 'x';  // line 3, column 5
-  WriteFile(dir / "bad-char.txt", bad);
-  WriteFile(dir / "short-line.txt", OneCellBarrier(1, 1).erase(21 * 6, 1));  // line 7: 19 chars
-  WriteFile(dir / "few-lines.txt", OneCellBarrier(1, 1).substr(0, 21 * 19));
-  WriteFile(dir / "many-lines.txt", OneCellBarrier(1, 1) + "....................\n");
+  test_support::WriteFile(dir / "bad-char.txt", bad);
+  test_support::WriteFile(dir / "short-line.txt",
+                          OneCellBarrier(1, 1).erase(21 * 6, 1));  // line 7: 19 chars
+  test_support::WriteFile(dir / "few-lines.txt", OneCellBarrier(1, 1).substr(0, 21 * 19));
+  test_support::WriteFile(dir / "many-lines.txt", OneCellBarrier(1, 1) + "....................\n");
 
   std::vector<std::string> arguments;
   for (std::string argument : c.arguments) {
@@ -108,14 +100,15 @@ TEST_P(CommandLine, ExitStatusAndMessages) {
     }
     arguments.push_back(argument);
   }
-  const testing::ProgramRun run = testing::RunProgram(kProgram, arguments, c.input);
+  const test_support::ChildResult run = RunRenderer(arguments, c.input);
   EXPECT_EQ(run.exit_status, c.exit_status);
-  ExpectText(run.out, c.out, "standard output");
-  ExpectText(run.err, c.err, "standard error");
+  ExpectText(run.output, c.out, "standard output");
+  ExpectText(run.errors, c.err, "standard error");
   if (c.exit_status == 2) {
     // One line naming the trouble, then the hint.
-    EXPECT_NE(run.err.find("\nTry 'diffraction-render --help'"), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.errors.find("\nTry 'diffraction-render --help'"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
   }
 }
 
@@ -327,9 +320,9 @@ struct KnownValue {
 
 void ExpectKnownValues(const std::vector<std::string>& arguments, const std::string& input,
                        const std::vector<KnownValue>& known) {
-  const testing::ProgramRun run = testing::RunProgram(kProgram, arguments, input);
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  const auto rows = ParseFieldCsv(run.out);
+  const test_support::ChildResult run = RunRenderer(arguments, input);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const auto rows = ParseFieldCsv(run.output);
   for (const KnownValue& value : known) {
     const FieldRow& row = rows.at({value.i, value.j});
     EXPECT_NEAR(row.field, value.field, value.tolerance) << value.i << ", " << value.j;
@@ -363,23 +356,23 @@ TEST(FieldCsv, EveryCellOpen) {
 }
 
 TEST(FieldCsv, TheTwoKernelsWriteTheSameFile) {
-  const auto fast = testing::RunProgram(
-      kProgram, Normal({"--preset", "cross", "--field", "-", "--kernel", "fast"}));
-  const auto reference = testing::RunProgram(
-      kProgram, Normal({"--preset", "cross", "--field", "-", "--kernel", "reference"}));
+  const auto fast = RunRenderer(Normal({"--preset", "cross", "--field", "-", "--kernel", "fast"}));
+  const auto reference =
+      RunRenderer(Normal({"--preset", "cross", "--field", "-", "--kernel", "reference"}));
   ASSERT_EQ(fast.exit_status, 0);
   ASSERT_EQ(reference.exit_status, 0);
-  EXPECT_TRUE(fast.out == reference.out);
+  EXPECT_TRUE(fast.output == reference.output);
 }
 
 TEST(Outputs, PngIsTheScreenEnlargedAndTheCsvHasEveryPoint) {
-  const fs::path dir = ScratchDirectory();
-  const auto run = testing::RunProgram(
-      kProgram, Normal({"--preset", "double-slit", "--png", (dir / "screen.png").string(),
-                        "--scale", "2", "--field", (dir / "field.csv").string()}));
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  const std::string png = ReadFile(dir / "screen.png");
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  const auto run =
+      RunRenderer(Normal({"--preset", "double-slit", "--png", (dir / "screen.png").string(),
+                          "--scale", "2", "--field", (dir / "field.csv").string()}));
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output, "");
+  const std::string png = test_support::ReadFile(dir / "screen.png");
   ASSERT_GT(png.size(), 24U);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   // IHDR: width and height, big-endian, right after the signature and chunk head.
@@ -390,22 +383,22 @@ TEST(Outputs, PngIsTheScreenEnlargedAndTheCsvHasEveryPoint) {
   };
   EXPECT_EQ(word(16), 1280);
   EXPECT_EQ(word(20), 960);
-  ParseFieldCsv(ReadFile(dir / "field.csv"));
+  ParseFieldCsv(test_support::ReadFile(dir / "field.csv"));
 }
 
 TEST(Outputs, AStoppedRunStillWritesTheScreenButNoValues) {
-  const fs::path dir = ScratchDirectory();
-  const auto run = testing::RunProgram(
-      kProgram, Normal({"--preset", "closed", "--png", (dir / "screen.png").string(), "--field",
-                        (dir / "field.csv").string()}));
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  const auto run = RunRenderer(Normal({"--preset", "closed", "--png", (dir / "screen.png").string(),
+                                       "--field", (dir / "field.csv").string()}));
   EXPECT_EQ(run.exit_status, 200);
-  EXPECT_EQ(run.out, "Runtime error 200 at 0005:0002.\r\n");
+  EXPECT_EQ(run.output, "Runtime error 200 at 0005:0002.\r\n");
   EXPECT_TRUE(fs::exists(dir / "screen.png"));
   EXPECT_FALSE(fs::exists(dir / "field.csv"));
 }
 
 TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
-  const auto run = testing::RunProgram(kProgram, {"--list-presets"});
+  const auto run = RunRenderer({"--list-presets"});
   ASSERT_EQ(run.exit_status, 0);
   for (const char* name : {"single-slit", "double-slit", "square", "pinhole", "cross", "grating",
                            "ring", "open", "closed"}) {
@@ -413,7 +406,7 @@ TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
     ASSERT_NE(preset, nullptr) << name;
     const std::string block = std::string(name) + " - " + std::string(preset->description) + "\n" +
                               FormatBarrierText(preset->barrier);
-    EXPECT_NE(run.out.find(block), std::string::npos) << name;
+    EXPECT_NE(run.output.find(block), std::string::npos) << name;
     // The listed text reads back as the same barrier.
     const auto parsed = ParseBarrierText(FormatBarrierText(preset->barrier));
     ASSERT_TRUE(std::holds_alternative<app::ApertureGrid>(parsed));
