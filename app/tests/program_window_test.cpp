@@ -13,11 +13,11 @@
 #include "app/program_state.h"
 #include "app/screen.h"
 #include "diffraction/compute_field.h"
-#include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
+#include "test_support/headless_graphics.h"
 #include "test_support/rgb_image.h"
 #include "test_support/xvfb_session.h"
 
@@ -32,20 +32,11 @@ bool IsOpen(int a, int b) {
   return (a == 8 || a == 13) && b >= 4 && b <= 17;
 }
 
-void StartHeadlessGraphics() {
-  platform::ResetGraphics();
-  platform::UseHeadlessDisplay();
-  std::int16_t driver = 0;
-  std::int16_t mode = 0;
-  platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
-}
-
 // The screen at the end of the run, drawn from first principles: the driver's
 // frame and labels as the library draws them, then every cell as an outline
 // or a solid square, then every screen point's 2x2 block by its band.
 platform::Framebuffer ExpectedEndScreen(const app::ProgramState& computed) {
-  StartHeadlessGraphics();
+  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
   app::DrawFrameAndLabels();
   app::DrawEndLabel();
   platform::Framebuffer screen = platform::Screen();
@@ -100,7 +91,7 @@ app::ProgramState ComputedField(int wavelength, int distance) {
       state.OpenCellCount = static_cast<std::int16_t>(state.OpenCellCount + (IsOpen(a, b) ? 1 : 0));
     }
   }
-  StartHeadlessGraphics();
+  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
   diffraction::ComputeFieldReference(state);
   return state;
 }

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
+#include "test_support/headless_graphics.h"
 #include "test_support/tmux_server.h"
 
 namespace {
@@ -99,12 +99,7 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
   ASSERT_TRUE(tmux.NewSession("probe", 502, 181, command));
 
   // The screen the probe draws, drawn here without a display.
-  platform::ResetGraphics();
-  platform::UseHeadlessDisplay();
-  std::int16_t driver = 0;
-  std::int16_t mode = 0;
-  platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   DrawProbeScreen();
   const platform::Framebuffer& screen = platform::Screen();
   const platform::Palette& palette = platform::ScreenPalette();

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/display.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
+#include "test_support/headless_graphics.h"
 #include "test_support/rgb_image.h"
 #include "test_support/xvfb_session.h"
 
@@ -73,12 +73,7 @@ TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
   ::testing::Test::RecordProperty("window_startup_us", std::to_string(startup_us));
 
   // The same screen drawn here without a display.
-  platform::ResetGraphics();
-  platform::UseHeadlessDisplay();
-  std::int16_t driver = 0;
-  std::int16_t mode = 0;
-  platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
   platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
