@@ -64,6 +64,9 @@ inline constexpr int kSignShift = 47;
 // Working significands: 64-bit words with the leading 1 at bit kWorkTop, so the
 // 40 kept bits are followed by kRoundBits bits; a caller that drops nonzero bits
 // below them ORs a 1 into bit 0 (sticky), which is all rounding needs to know.
+// (With ties away from zero only a difference really needs it: elsewhere the
+// round bit of the truncated value decides alone. Every caller keeps it all
+// the same, so there is one contract.)
 inline constexpr int kWorkTop = 62;
 inline constexpr int kRoundBits = kWorkTop - kFracBits;
 inline constexpr std::uint64_t kRoundHalf = std::uint64_t{1} << (kRoundBits - 1);
@@ -147,6 +150,7 @@ inline constexpr int kAddGuardBits = kWorkTop - 1 - kFracBits;
   return Add(a, Negate(b));
 }
 
+// Products and quotients of two significands.
 __extension__ typedef unsigned __int128 Uint128;
 
 // Bits of the 80-bit product below the working word.
