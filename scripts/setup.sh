@@ -3,9 +3,11 @@
 # As root it uses apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
-test_packages=(libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
-               clang libclang-rt-14-dev libfuzzer-14-dev
+# The default build configures the tests and benchmarks too, so their
+# libraries belong to the build; the programs the tests drive come with --test.
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
+                libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev)
+test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux)
 
 wanted=("${build_packages[@]}")
