@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target diffraction >/dev/null
+mkdir -p build
+log=build/run-build.log
+if ! { cmake --preset default && cmake --build --preset default --target diffraction; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run: the build failed (log in $log)" >&2
+  exit 1
+fi
 exec ./build/diffraction
