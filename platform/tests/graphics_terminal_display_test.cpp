@@ -99,13 +99,15 @@ class PseudoTerminal {
     size.ws_row = static_cast<unsigned short>(rows);
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
-  // What arrived since the last call, once the output has been quiet briefly.
+  // What arrived since the last call, once the output has been quiet for
+  // 50 ms: long enough that a loaded machine's reader thread has caught up.
   std::string Take() {
     std::size_t last = static_cast<std::size_t>(-1);
-    for (int i = 0; i < 200; ++i) {
+    int quiet = 0;
+    for (int i = 0; i < 400 && quiet < 5; ++i) {
       std::this_thread::sleep_for(10ms);
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (received_.size() == last) break;
+      quiet = received_.size() == last ? quiet + 1 : 0;
       last = received_.size();
     }
     const std::lock_guard<std::mutex> lock(mutex_);
