@@ -382,9 +382,16 @@ class WindowTest : public GraphicsTest {
   }
 
   // Events reach the library while drawing goes on, once a frame's time passed.
-  static void DrawAfterAFrame() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    platform::PutPixel(0, 0, 1);
+  // Draws a pixel now and then until `done` holds or five seconds passed, so
+  // the window takes its events at its next frame however long the frames
+  // of a loaded machine last.
+  template <typename Done>
+  static void DrawUntil(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      platform::PutPixel(0, 0, 1);
+    }
   }
 
   ScopedEnvironment offscreen_{"SDL_VIDEODRIVER", "offscreen"};
@@ -402,7 +409,7 @@ TEST_F(WindowTest, TheCloseButtonEndsTheRunLikeCtrlC) {
   int status = -1;
   const std::string written = CaptureStandardOutput([&] {
     try {
-      DrawAfterAFrame();
+      DrawUntil([] { return false; });
     } catch (const platform::ExitStop& stop) {
       status = stop.exit_status();
     }
@@ -424,7 +431,7 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAsPng) {
   ASSERT_EQ(SDL_PushEvent(&key), 1);
   key.type = SDL_KEYUP;
   ASSERT_EQ(SDL_PushEvent(&key), 1);
-  DrawAfterAFrame();
+  DrawUntil([&] { return !fs::is_empty(scratch.path()); });
 
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(scratch.path())) saved.push_back(entry.path());
