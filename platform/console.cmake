@@ -44,3 +44,7 @@ endif()
 diffraction_add_fuzzer(console_line_reader_fuzzer
   SOURCES fuzz/console_line_reader_fuzzer.cpp
   LIBS diffraction::platform)
+
+diffraction_add_fuzzer(console_terminal_keys_fuzzer
+  SOURCES fuzz/console_terminal_keys_fuzzer.cpp
+  LIBS diffraction::platform)
