@@ -4,17 +4,23 @@
 #include "platform/cp852.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kCtrlA = 1;
-constexpr std::uint8_t kCtrlD = 4;
-constexpr std::uint8_t kCtrlF = 6;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlS = 19;
-constexpr std::uint8_t kEscape = 27;
+// The character code of Ctrl with a letter key: 1 for A to 26 for Z.
+constexpr std::uint8_t CtrlWith(char letter) {
+  return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+constexpr std::uint8_t kCtrlA = CtrlWith('A');
+constexpr std::uint8_t kCtrlD = CtrlWith('D');
+constexpr std::uint8_t kCtrlF = CtrlWith('F');
+constexpr std::uint8_t kCtrlS = CtrlWith('S');
+constexpr std::uint8_t kBackspace = pc::kBackspaceKey.code;
+constexpr std::uint8_t kEnter = pc::kEnterKey.code;
+constexpr std::uint8_t kEscape = pc::kEscapeKey.code;
 
 }  // namespace
 
