@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "graphics_probe_screen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 
@@ -37,17 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "graphics did not start\n");
     return 1;
   }
-  platform::SetColor(15);
-  platform::Rectangle(155, 105, 255, 205);
-  platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
-  platform::OutTextXY(120, 70, "wyglad przeslony");
-  platform::OutTextXY(350, 30, "wyglad ekranu");
-  // A bar of 2x2 blocks, half white and half black, as the picture draws a
-  // middle grey.
-  for (int x = 302; x < 502; ++x) {
-    for (int y = 252; y < 300; ++y) platform::PutPixel(x, y, (x + y) % 2 == 0 ? 15 : 0);
-  }
-  platform::OutTextXY(20, 350, "klawisz k - koniec");
+  graphics_test::DrawProbeScreen(true);
   platform::PresentScreen();
 
   pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics_probe_screen.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/headless_graphics.h"
@@ -71,18 +72,6 @@ std::vector<Cell> ReadCells(const std::string& line) {
   return cells;
 }
 
-void DrawProbeScreen() {
-  platform::SetColor(15);
-  platform::Rectangle(155, 105, 255, 205);
-  platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
-  platform::OutTextXY(120, 70, "wyglad przeslony");
-  platform::OutTextXY(350, 30, "wyglad ekranu");
-  for (int x = 302; x < 502; ++x) {
-    for (int y = 252; y < 300; ++y) platform::PutPixel(x, y, (x + y) % 2 == 0 ? 15 : 0);
-  }
-  platform::OutTextXY(20, 350, "klawisz k - koniec");
-}
-
 // Waits until the pane, history and colours included, holds a line with the
 // given text; all its lines then.
 std::vector<std::string> WaitFor(const test_support::TmuxServer& tmux, const std::string& text) {
@@ -100,7 +89,7 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
 
   // The screen the probe draws, drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  DrawProbeScreen();
+  graphics_test::DrawProbeScreen(true);
   const platform::Framebuffer& screen = platform::Screen();
   const platform::Palette& palette = platform::ScreenPalette();
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "graphics_probe_screen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 
@@ -29,12 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "graphics did not start\n");
     return 1;
   }
-  platform::SetColor(15);
-  platform::Rectangle(155, 105, 255, 205);
-  platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
-  platform::OutTextXY(120, 70, "wyglad przeslony");
-  platform::OutTextXY(350, 30, "wyglad ekranu");
-  platform::OutTextXY(20, 350, "klawisz k - koniec");
+  graphics_test::DrawProbeScreen(false);
   platform::PresentScreen();
 
   SDL_SysWMinfo info;

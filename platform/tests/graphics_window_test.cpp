@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "graphics_probe_screen.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
@@ -74,12 +75,7 @@ TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
 
   // The same screen drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  platform::SetColor(15);
-  platform::Rectangle(155, 105, 255, 205);
-  platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
-  platform::OutTextXY(120, 70, "wyglad przeslony");
-  platform::OutTextXY(350, 30, "wyglad ekranu");
-  platform::OutTextXY(20, 350, "klawisz k - koniec");
+  graphics_test::DrawProbeScreen(false);
 
   const test_support::TempDirectory scratch;
   const fs::path dump = scratch.path() / "window.xwd";
