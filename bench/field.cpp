@@ -8,15 +8,15 @@
 #include <numbers>
 #include <thread>
 
-#include "app/program_state.h"
 #include "diffraction/compute_field.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "state/program_state.h"
 
 namespace {
 
-app::ProgramState OpenBarrier() {
-  app::ProgramState state;
+state::ProgramState OpenBarrier() {
+  state::ProgramState state;
   for (std::int16_t& cell : state.ApertureMask) cell = 1;
   state.OpenCellCount = 400;
   state.Wavelength = platform::Real6::FromInt(100);
@@ -39,7 +39,7 @@ void StartHeadlessGraphics() {
 
 void BM_ReferenceKernel(benchmark::State& bench) {
   StartHeadlessGraphics();
-  app::ProgramState state = OpenBarrier();
+  state::ProgramState state = OpenBarrier();
   for (auto _ : bench) {
     diffraction::ComputeFieldReference(state);
     benchmark::DoNotOptimize(state.ScreenField);
@@ -50,7 +50,7 @@ BENCHMARK(BM_ReferenceKernel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ShippingKernel(benchmark::State& bench) {
   StartHeadlessGraphics();
-  app::ProgramState state = OpenBarrier();
+  state::ProgramState state = OpenBarrier();
   const auto workers = static_cast<unsigned>(bench.range(0));
   for (auto _ : bench) {
     diffraction::ComputeField(state, {.workers = workers, .column_drawn = {}});

@@ -1,6 +1,6 @@
 // diffraction: the simulator's program. It takes no arguments and reads no
 // environment; DriverPath is fixed when the program is built.
-#include "app/run.h"
+#include "program.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
 #error "DIFFRACTION_DRIVER_PATH must name the directory of the graphics driver file"

@@ -22,21 +22,23 @@
 #include <thread>
 #include <vector>
 
-#include "app/step_address.h"
-#include "fast_sum.h"
 #include "field_terms.h"
 #include "platform/display.h"
+#include "platform/fast_sum.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 #include "worker_pool.h"
 
 namespace diffraction {
 
 namespace {
 
+namespace fast_sum = platform::fast_sum;
+
 using platform::Real6;
 
-constexpr int kColumns = app::kScreenSize;
-constexpr std::size_t kRows = app::kScreenSize;
+constexpr int kColumns = state::kScreenSize;
+constexpr std::size_t kRows = state::kScreenSize;
 // Points summed side by side, in lanes of vector registers and in several
 // chains of them: each addition waits for the one before it in its chain.
 constexpr std::size_t kChains = 10;
@@ -49,10 +51,10 @@ struct OpenCell {
   int row;
 };
 
-std::vector<OpenCell> OpenCells(const app::ApertureGrid& mask) {
+std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
   std::vector<OpenCell> cells;
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       if (mask(a, b) == 1) cells.push_back({a, b});
     }
   }
@@ -65,10 +67,6 @@ struct ColumnOutcome {
   int stopped_row = 0;                // 0: every point finished
   TermStop stop{};
 };
-
-platform::Real6 ToReal6(double exact) {
-  return platform::real6::Pack(fast_sum::detail::UnpackDouble(exact));
-}
 
 // Sums screen column i over the open cells with the table's terms.
 class ColumnSummer {
@@ -115,7 +113,7 @@ class ColumnSummer {
             sum = 0;
             for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
           }
-          const platform::Real6 value = ToReal6(sum);
+          const platform::Real6 value = Real6::FromExactDouble(sum);
           out.values[row] = value * value;
         }
       }
@@ -131,14 +129,14 @@ class ColumnSummer {
       for (const std::size_t start : starts) {
         const std::size_t index = start + row;
         if (stops[index]) {
-          out.values[row] = ToReal6(sum);
+          out.values[row] = Real6::FromExactDouble(sum);
           out.stopped_row = static_cast<int>(row) + 1;
           out.stop = terms_.StopAt(index);
           return;
         }
         sum = fast_sum::Add(sum, values[index]);
       }
-      const platform::Real6 value = ToReal6(sum);
+      const platform::Real6 value = Real6::FromExactDouble(sum);
       out.values[row] = value * value;
     }
   }
@@ -149,8 +147,8 @@ class ColumnSummer {
 
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
-void DrawColumn(app::ProgramState& state, int column, const ColumnOutcome& outcome) {
-  for (int j = 1; j <= app::kScreenSize; ++j) {
+void DrawColumn(state::ProgramState& state, int column, const ColumnOutcome& outcome) {
+  for (int j = 1; j <= state::kScreenSize; ++j) {
     state.ScreenField(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
     if (j == outcome.stopped_row) {
       throw platform::RunError(outcome.stop.code, outcome.stop.where);
@@ -222,11 +220,11 @@ unsigned WorkerCount(unsigned requested) {
 
 }  // namespace
 
-void ComputeField(app::ProgramState& state) {
+void ComputeField(state::ProgramState& state) {
   ComputeField(state, {});
 }
 
-void ComputeField(app::ProgramState& state, const FieldOptions& options) {
+void ComputeField(state::ProgramState& state, const FieldOptions& options) {
   const std::vector<OpenCell> cells = OpenCells(state.ApertureMask);
   // With no open cell no term is computed, so no division happens.
   const bool any_term = !cells.empty();

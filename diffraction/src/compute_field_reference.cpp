@@ -2,28 +2,28 @@
 // two nested roots, the quotient before the product.
 #include <cstdint>
 
-#include "app/step_address.h"
 #include "at_step.h"
 #include "diffraction/compute_field.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 
 using platform::Real6;
 
-void ComputeFieldReference(app::ProgramState& state) {
+void ComputeFieldReference(state::ProgramState& state) {
   ComputeFieldReference(state, {});
 }
 
-void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_drawn) {
-  namespace step = app::step;
-  for (state.ScreenColumn = 1; state.ScreenColumn <= app::kScreenSize; ++state.ScreenColumn) {
-    for (state.ScreenRow = 1; state.ScreenRow <= app::kScreenSize; ++state.ScreenRow) {
+void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column_drawn) {
+  namespace step = state::step;
+  for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
+    for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
       Real6& sum = state.ScreenField(state.ScreenColumn, state.ScreenRow);
       sum = Real6();
-      for (state.BarrierColumn = 1; state.BarrierColumn <= app::kBarrierSize;
+      for (state.BarrierColumn = 1; state.BarrierColumn <= state::kBarrierSize;
            ++state.BarrierColumn) {
-        for (state.BarrierRow = 1; state.BarrierRow <= app::kBarrierSize; ++state.BarrierRow) {
+        for (state.BarrierRow = 1; state.BarrierRow <= state::kBarrierSize; ++state.BarrierRow) {
           if (state.ApertureMask(state.BarrierColumn, state.BarrierRow) != 1) continue;
           // Sums, not differences: the picture's centre of symmetry is at
           // screen column and row 29.5.

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/step_address.h"
 #include "at_step.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 
@@ -28,7 +28,7 @@ struct BlockColours {
 }  // namespace
 
 std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
-  namespace step = app::step;
+  namespace step = state::step;
   // Two divisions by n, each rounded by itself, not one by n*n.
   Real6 level = AtStep(step::kScaleToPercent, [&] { return field * Real6::FromInt(100); });
   level = AtStep(step::kFirstDivision, [&] { return level / Real6::FromInt(open_cell_count); });
@@ -37,9 +37,9 @@ std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
   return static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
 }
 
-void ShowPattern(app::ProgramState& state) {
-  for (state.ScreenColumn = 1; state.ScreenColumn <= app::kScreenSize; ++state.ScreenColumn) {
-    for (state.ScreenRow = 1; state.ScreenRow <= app::kScreenSize; ++state.ScreenRow) {
+void ShowPattern(state::ProgramState& state) {
+  for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
+    for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
       state.IntensityLevel = IntensityLevelOf(
           state.ScreenField(state.ScreenColumn, state.ScreenRow), state.OpenCellCount);
 

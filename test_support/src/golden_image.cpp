@@ -1,4 +1,4 @@
-#include "graphics_test_support.h"
+#include "test_support/golden_image.h"
 
 #include <unistd.h>
 

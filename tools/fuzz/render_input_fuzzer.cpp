@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A barrier that reads must write back to a text that reads the same.
   const auto barrier = render::ParseBarrierText(text);
-  if (const auto* grid = std::get_if<app::ApertureGrid>(&barrier)) {
+  if (const auto* grid = std::get_if<state::ApertureGrid>(&barrier)) {
     const auto again = render::ParseBarrierText(render::FormatBarrierText(*grid));
-    const auto* regrid = std::get_if<app::ApertureGrid>(&again);
+    const auto* regrid = std::get_if<state::ApertureGrid>(&again);
     if (regrid == nullptr || !(*regrid == *grid)) std::abort();
   } else {
     const auto& error = std::get<render::BarrierTextError>(barrier);

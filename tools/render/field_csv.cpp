@@ -14,10 +14,10 @@ std::string HexBytes(platform::Real6 value) {
   return text;
 }
 
-bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out) {
+bool WriteFieldCsv(const state::ProgramState& state, std::FILE* out) {
   bool ok = std::fputs("i,j,field,level,real6\n", out) >= 0;
-  for (int i = 1; i <= app::kScreenSize && ok; ++i) {
-    for (int j = 1; j <= app::kScreenSize && ok; ++j) {
+  for (int i = 1; i <= state::kScreenSize && ok; ++i) {
+    for (int j = 1; j <= state::kScreenSize && ok; ++j) {
       const platform::Real6 value = state.ScreenField(i, j);
       const int level = diffraction::IntensityLevelOf(value, state.OpenCellCount);
       ok = std::fprintf(out, "%d,%d,%s,%d,%s\n", i, j, platform::FormatReal(value).c_str(), level,
@@ -27,12 +27,12 @@ bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out) {
   return ok;
 }
 
-std::string SummaryLine(const app::ProgramState& state) {
+std::string SummaryLine(const state::ProgramState& state) {
   int best_i = 1;
   int best_j = 1;
   int best_level = 0;
-  for (int i = 1; i <= app::kScreenSize; ++i) {
-    for (int j = 1; j <= app::kScreenSize; ++j) {
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
       const platform::Real6 value = state.ScreenField(i, j);
       if (value.ToDouble() > state.ScreenField(best_i, best_j).ToDouble()) {
         best_i = i;

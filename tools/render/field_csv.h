@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/program_state.h"
 #include "platform/real6.h"
+#include "state/program_state.h"
 
 namespace render {
 
@@ -13,13 +13,13 @@ namespace render {
 // the value to 12 significant digits, its intensity level, and its six bytes
 // in storage order as 12 lower-case hexadecimal digits. False when writing
 // failed. Needs at least one open cell (the level divides by their number).
-bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out);
+bool WriteFieldCsv(const state::ProgramState& state, std::FILE* out);
 
 // The six bytes in storage order, "8321a2da0f49" for 2*pi.
 std::string HexBytes(platform::Real6 value);
 
 // One line: the open cells, the largest value and its first point in the
 // run's order, the largest level.
-std::string SummaryLine(const app::ProgramState& state);
+std::string SummaryLine(const state::ProgramState& state);
 
 }  // namespace render

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "aperture/edit_aperture.h"
-#include "app/program_state.h"
 #include "app/screen.h"
-#include "app/step_address.h"
 #include "barrier_text.h"
 #include "command_line.h"
 #include "diffraction/compute_field.h"
@@ -27,6 +25,8 @@
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
+#include "state/program_state.h"
+#include "state/step_address.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
 #error "DIFFRACTION_DRIVER_PATH names the directory of the graphics driver file"
@@ -70,7 +70,7 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
 }
 
 // The barrier of --preset or --aperture; a message when there is none.
-std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options) {
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& options) {
   if (!options.preset.empty()) {
     if (const Preset* preset = FindPreset(options.preset)) return preset->barrier;
     return "no preset named '" + options.preset + "' (see --list-presets)";
@@ -88,9 +88,9 @@ std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options)
   if (auto* error = std::get_if<BarrierTextError>(&parsed))
     return DescribeError(shown_name, *error);
   if (text->size() > kLongestBarrierText) {
-    return DescribeError(shown_name, {app::kBarrierSize + 1, 0, "more than 20 lines"});
+    return DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
   }
-  return std::get<app::ApertureGrid>(parsed);
+  return std::get<state::ApertureGrid>(parsed);
 }
 
 // A number as the prompt's reader takes it: the blanks around it skipped.
@@ -103,9 +103,9 @@ std::optional<platform::Real6> ReadNumber(std::string_view text) {
 
 // The barrier's 400 keys in the editor's order, on the keyboard queue: a
 // space for an open cell, '#' for an opaque one.
-void TypeBarrier(const app::ApertureGrid& barrier) {
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+void TypeBarrier(const state::ApertureGrid& barrier) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
                                            : platform::PcKey{0x04, '#'});
     }
@@ -114,7 +114,7 @@ void TypeBarrier(const app::ApertureGrid& barrier) {
 
 // The interactive run from the start of graphics to the end label, with the
 // barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
-void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
+void RunSimulator(state::ProgramState& state, const state::ApertureGrid& barrier, Kernel kernel,
                   ProgressBar& progress) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
@@ -124,7 +124,7 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
   TypeBarrier(barrier);
   aperture::EditAperture(state);
   const diffraction::ColumnDrawn column_drawn = [&](int column) {
-    progress.Update(column, app::kScreenSize);
+    progress.Update(column, state::kScreenSize);
   };
   if (kernel == Kernel::kReference) {
     diffraction::ComputeFieldReference(state, column_drawn);
@@ -149,12 +149,12 @@ int Render(const Options& options) {
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
 
   // Read in the order of the prompts; the report is the interactive one.
-  app::ProgramState state;
+  state::ProgramState state;
   const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
   if (!wavelength) {
     std::fputs(
-        platform::FormatRunErrorReport(
-            platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength))
+        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                                                          state::step::kReadWavelength))
             .c_str(),
         stdout);
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
@@ -164,7 +164,7 @@ int Render(const Options& options) {
   if (!distance) {
     std::fputs(
         platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                                          app::step::kReadScreenDistance))
+                                                          state::step::kReadScreenDistance))
             .c_str(),
         stdout);
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
@@ -184,7 +184,7 @@ int Render(const Options& options) {
   std::optional<platform::RunError> stop;
   try {
     ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-    RunSimulator(state, std::get<app::ApertureGrid>(barrier), options.kernel, progress);
+    RunSimulator(state, std::get<state::ApertureGrid>(barrier), options.kernel, progress);
   } catch (const platform::RunError& error) {
     stop = error;
   } catch (const platform::ExitStop& exit_stop) {
@@ -197,7 +197,8 @@ int Render(const Options& options) {
 
   int status = 0;
   if (!options.png_file.empty()) {
-    const int error = platform::WritePng(platform::Screen(), options.png_file, options.scale);
+    const int error = platform::WritePng(platform::Screen(), platform::ScreenPalette(),
+                                         options.png_file, options.scale);
     if (error != 0) {
       status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
     }

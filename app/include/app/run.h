@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "platform/stop.h"
+#include "state/program_state.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ class Run {
     WaitForEnd();
   }
 
-  const ProgramState& state() const { return state_; }
+  const state::ProgramState& state() const { return state_; }
 
  private:
   void ReadParameters();
@@ -35,11 +36,12 @@ class Run {
   void WaitForEnd();
 
   std::string driver_path_;
-  ProgramState state_{};
+  state::ProgramState state_{};
 };
 
-// The whole program: start-up, the run, the end of the run and every stop.
-// Returns the exit status.
-int RunProgram(std::string_view driver_path);
+// The report of a run-time error stop, written below whatever the console
+// showed last; returns the exit status (the error code, or 255 when a
+// Ctrl-Break was still pending).
+int ReportRunError(const platform::RunError& error);
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace diffraction {
 
@@ -22,12 +22,12 @@ struct FieldOptions {
 // distinct pair of squared offsets, then summed per point in the cells'
 // order on worker threads; the dots are drawn here, in order, as columns
 // finish. Leaves the work variables of the state as they were.
-void ComputeField(app::ProgramState& state);
-void ComputeField(app::ProgramState& state, const FieldOptions& options);
+void ComputeField(state::ProgramState& state);
+void ComputeField(state::ProgramState& state, const FieldOptions& options);
 
 // The literal algorithm, every operation in its order, nothing reused, the
 // work variables of the state used as counters, r and s.
-void ComputeFieldReference(app::ProgramState& state);
-void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_drawn);
+void ComputeFieldReference(state::ProgramState& state);
+void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column_drawn);
 
 }  // namespace diffraction

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/cp852.h"
-#include "platform/display.h"
+#include "platform/display_hooks.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -38,7 +38,7 @@ ConsoleOutput* SetConsoleOutput(ConsoleOutput* output) {
 }
 
 void WriteConsoleText(std::string_view text) {
-  PrepareConsoleText();
+  PrepareConsoleTextThroughHook();
   const std::string bytes = Cp852ToUtf8(text);
   if (g_output != nullptr) {
     g_output->Write(bytes);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "key_queue.h"
 #include "platform/console.h"
-#include "platform/display.h"
-#include "platform/key_queue.h"
+#include "platform/display_hooks.h"
 #include "platform/key_source.h"
 #include "platform/pc_keys.h"
 #include "platform/stop.h"
@@ -99,6 +99,16 @@ void PushKey(PcKey key) {
   (void)TheKeyboard().queue.Push(key);
 }
 
+void PushKeyAfterFirstSources(PcKey key) {
+  Keyboard& keyboard = TheKeyboard();
+  // A source may attach or detach others while pumped: walk by index.
+  for (std::size_t i = 0; i < keyboard.sources.size(); ++i) {
+    KeySource& source = *keyboard.sources[i];
+    if (source.GoesFirst() && !source.Exhausted()) source.Pump(0);
+  }
+  PushKey(key);
+}
+
 void RaiseBreak() {
   g_break_key_stored.store(true, std::memory_order_release);
   g_break_flag.store(true, std::memory_order_release);
@@ -107,7 +117,7 @@ void RaiseBreak() {
 bool KeyPressed() {
   Keyboard& keyboard = TheKeyboard();
   if (AnythingPending(keyboard)) return true;
-  PresentScreen();
+  PresentScreenThroughHook();
   WaitOnSources(keyboard, kKeyWait);
   if (AnythingPending(keyboard)) return true;
   if (AllSourcesExhausted(keyboard)) {

@@ -2,7 +2,6 @@
 
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
 

@@ -1,36 +1,22 @@
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "console_test_support.h"
+#include "key_queue.h"
 #include "platform/console.h"
-#include "platform/key_queue.h"
-#include "platform/keyboard.h"
 #include "platform/pc_keys.h"
 #include "platform/stop.h"
+#include "test_support/console.h"
 
 namespace platform {
 namespace {
 
-using testing::CapturedOutput;
+using test_support::CapturedOutput;
 
-// A source that never delivers and never runs out: a terminal nobody types on.
-class SilentSource final : public KeySource {
- public:
-  SilentSource() { AttachKeySource(*this); }
-  ~SilentSource() override { DetachKeySource(*this); }
-  SilentSource(const SilentSource&) = delete;
-  SilentSource& operator=(const SilentSource&) = delete;
-  void Pump(int timeout_ms) override {
-    ++pumps;
-    if (timeout_ms > 0) ++waits;
-  }
-  bool Exhausted() const override { return exhausted; }
-  int pumps = 0;
-  int waits = 0;
-  bool exhausted = false;
-};
+using SilentSource = test_support::IdleKeySource;
 
 // The exit status of the stop that `action` ends with; -1 if it returns.
 int StopStatus(const std::function<void()>& action) {
@@ -164,9 +150,9 @@ TEST_F(KeyboardTest, ASourceThatCanStillDeliverKeepsTheWaitGoing) {
 }
 
 TEST_F(KeyboardTest, EverySourceIsHeard) {
-  testing::ScriptedKeys terminal;
+  test_support::ScriptedKeys terminal;
   terminal.Type("ab");
-  testing::ScriptedKeys window;
+  test_support::ScriptedKeys window;
   window.Type("c");
   std::string read;
   for (int i = 0; i < 3; ++i) read += static_cast<char>(ReadKey());

@@ -1,20 +1,21 @@
+#include "platform/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "console_test_support.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/line_editor.h"
 #include "platform/pc_keys.h"
 #include "platform/stop.h"
+#include "test_support/console.h"
 
 namespace platform {
 namespace {
 
-using testing::CapturedOutput;
-using testing::ScriptedKeys;
+using test_support::CapturedOutput;
+using test_support::ScriptedKeys;
 
 std::string LineOf(const LineReader& reader) {
   const auto line = reader.Line();

@@ -5,14 +5,14 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
-#include "graphics_presenter.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/display_hooks.h"
 #include "platform/driver_file.h"
+#include "platform/presenter.h"
 #include "platform/stop.h"
-#include "terminal_display.h"
-#include "window.h"
 
 namespace platform {
 namespace {
@@ -22,11 +22,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGrInvalidMode = -10;
 constexpr int kHighestColour = 15;
 
-enum class DisplayKind { kNone, kHeadless, kWindow, kTerminal };
+enum class DisplayKind { kNone, kHeadless, kShown };
 
 struct Detected {
   DisplayKind kind = DisplayKind::kNone;
   Adapter adapter = Adapter::kVga;
+  const graphics::Display* shown = nullptr;  // for kShown
 };
 
 struct GraphicsState {
@@ -36,7 +37,6 @@ struct GraphicsState {
   int fill_colour = kHighestColour;
   Framebuffer screen;
   DriverData driver;
-  DisplayKind display = DisplayKind::kNone;
   std::unique_ptr<graphics::Presenter> presenter;
   bool changed = false;
   Clock::time_point last_shown{};
@@ -45,19 +45,32 @@ struct GraphicsState {
   Adapter headless_adapter = Adapter::kVga;
 };
 
+GraphicsState* NewState() {
+  // The console and the keyboard show the screen through these.
+  SetDisplayHooks({.present_screen = PresentScreen, .prepare_console_text = PrepareConsoleText});
+  return new GraphicsState;
+}
+
 // Never destroyed: the display stays up until the process is gone, whatever
 // order the other statics end in.
 GraphicsState& State() {
-  static GraphicsState* const state = new GraphicsState;
+  static GraphicsState* const state = NewState();
   return *state;
+}
+
+// The displays that show something, in the order they were added; they
+// outlive every reset of the graphics.
+std::vector<graphics::Display>& Displays() {
+  static std::vector<graphics::Display>* const displays = new std::vector<graphics::Display>;
+  return *displays;
 }
 
 Detected Detect() {
   GraphicsState& g = State();
   if (g.headless) return {DisplayKind::kHeadless, g.headless_adapter};
-  // A window where one can be opened; otherwise the terminal on standard output.
-  if (graphics::WindowSystemAvailable()) return {DisplayKind::kWindow, Adapter::kVga};
-  if (graphics::TerminalAvailable()) return {DisplayKind::kTerminal, Adapter::kVga};
+  for (const graphics::Display& display : Displays()) {
+    if (display.available()) return {DisplayKind::kShown, Adapter::kVga, &display};
+  }
   return {};
 }
 
@@ -112,17 +125,9 @@ void Fail(GraphicsState& g, std::int16_t& driver, int code) {
   driver = static_cast<std::int16_t>(code);
 }
 
-std::unique_ptr<graphics::Presenter> OpenPresenter(DisplayKind kind, int width, int height) {
-  switch (kind) {
-    case DisplayKind::kWindow:
-      return graphics::OpenWindow(width, height);
-    case DisplayKind::kTerminal:
-      return graphics::OpenTerminal(width, height);
-    case DisplayKind::kHeadless:
-    case DisplayKind::kNone:
-      break;
-  }
-  return nullptr;
+std::unique_ptr<graphics::Presenter> OpenPresenter(const Detected& found, int width, int height) {
+  if (found.kind != DisplayKind::kShown) return nullptr;
+  return found.shown->open(width, height);
 }
 
 }  // namespace
@@ -175,17 +180,15 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) 
   try {
     // A second start replaces the display of the first.
     g.presenter.reset();
-    g.display = DisplayKind::kNone;
     g.initialised = false;
     g.screen = Framebuffer(kWidth, height);
-    g.presenter = OpenPresenter(found.kind, kWidth, height);
+    g.presenter = OpenPresenter(found, kWidth, height);
   } catch (const std::bad_alloc&) {
     return Fail(g, driver, kGrNoLoadMem);
   }
   if (found.kind != DisplayKind::kHeadless && !g.presenter) {
     return Fail(g, driver, kGrNotDetected);
   }
-  g.display = found.kind;
   g.driver = loaded;
   g.colour = kHighestColour;
   g.fill_colour = kHighestColour;
@@ -245,7 +248,9 @@ void ResetGraphics() {
   GraphicsState& g = State();
   g.presenter.reset();
   g = GraphicsState{};
-  graphics::CloseWindowSystem();
+  for (const graphics::Display& display : Displays()) {
+    if (display.close != nullptr) display.close();
+  }
 }
 
 void PresentScreen() {
@@ -260,14 +265,21 @@ void PrepareConsoleText() {
   g.presenter->PrepareConsoleText();
 }
 
-void UseHeadlessDisplay() {
-  UseHeadlessDisplay(Adapter::kVga);
-}
-
 void UseHeadlessDisplay(Adapter adapter) {
   GraphicsState& g = State();
   g.headless = true;
   g.headless_adapter = adapter;
 }
+
+namespace graphics {
+
+void AddDisplay(const Display& display) {
+  for (const Display& added : Displays()) {
+    if (added.available == display.available) return;
+  }
+  Displays().push_back(display);
+}
+
+}  // namespace graphics
 
 }  // namespace platform

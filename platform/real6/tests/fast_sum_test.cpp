@@ -1,17 +1,26 @@
 // The wave sum's additions on doubles against the Real6 addition itself.
-#include "fast_sum.h"
+#include "platform/fast_sum.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 
-#include "field_fixture.h"
-
-namespace diffraction {
+namespace platform {
 namespace {
 
-using platform::Real6;
+// The six bytes in hex, so a failing pair can be replayed.
+std::string Hex(Real6 value) {
+  std::string text;
+  char byte[3];
+  for (const std::uint8_t b : value.ToBytes()) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    text += byte;
+  }
+  return text;
+}
 
 // A Real6 of the given exponent byte with random significand and sign.
 Real6 RandomReal(std::mt19937_64& random, int exponent_byte) {
@@ -46,8 +55,7 @@ TEST(FastSum, AdditionHasTheBitsOfTheRealAddition) {
     const auto [a, b] = RandomOperands(random);
     const Real6 expected = a + b;
     const double got = fast_sum::Add(a.ToDouble(), b.ToDouble());
-    ASSERT_EQ(got, expected.ToDouble())
-        << testing::Hex(a) << " + " << testing::Hex(b) << " = " << testing::Hex(expected);
+    ASSERT_EQ(got, expected.ToDouble()) << Hex(a) << " + " << Hex(b) << " = " << Hex(expected);
   }
 }
 
@@ -101,9 +109,9 @@ TEST(FastSum, TiesAndTheSmallestValues) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fast_sum::Add(c.a.ToDouble(), c.b.ToDouble()), (c.a + c.b).ToDouble())
-        << testing::Hex(c.a) << " + " << testing::Hex(c.b);
+        << Hex(c.a) << " + " << Hex(c.b);
   }
 }
 
 }  // namespace
-}  // namespace diffraction
+}  // namespace platform

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_input.h"
 #include "signals.h"
 

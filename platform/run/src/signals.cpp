@@ -6,8 +6,8 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/display.h"
 #include "platform/stop.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_input.h"
 
 namespace platform {

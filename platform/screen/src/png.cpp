@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
-
 namespace platform {
 namespace {
 
@@ -71,10 +69,6 @@ int WritePng(const Framebuffer& screen, const Palette& palette, const std::strin
   } catch (...) {
     return ENOMEM;
   }
-}
-
-int WritePng(const Framebuffer& screen, const std::string& path, int scale) noexcept {
-  return WritePng(screen, ScreenPalette(), path, scale);
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // The driver file: its layout, the strict reader, the file the build writes,
 // where it is looked for, and the generator's checks on the font source.
+#include "platform/driver_file.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics_test_support.h"
-#include "platform/driver_file.h"
 #include "test_support/files.h"
+#include "test_support/golden_image.h"
 
 namespace {
 

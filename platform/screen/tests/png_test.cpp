@@ -1,13 +1,14 @@
 // Screens saved as PNG: exact colours, whole-number scaling, failures
 // reported as error numbers and never as half-written files.
+#include "platform/png.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 
-#include "graphics_test_support.h"
-#include "platform/png.h"
 #include "test_support/files.h"
+#include "test_support/golden_image.h"
 #include "test_support/rgb_image.h"
 
 namespace {

@@ -1,4 +1,6 @@
-#include "terminal_display.h"
+// The presenter that shows the graphics screen on the terminal of standard
+// output, through the half-block picture of platform/terminal_picture.h.
+#include "platform/terminal_display.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
+#include "platform/presenter.h"
+#include "platform/terminal_picture.h"
 
 namespace platform::graphics {
 namespace {
@@ -119,14 +122,14 @@ class TerminalDisplay final : public Presenter {
   Clock::duration last_cost_{};
 };
 
-}  // namespace
-
+// True when standard output is a terminal that understands colour escapes.
 bool TerminalAvailable() {
   if (::isatty(STDOUT_FILENO) != 1) return false;
   const char* term = std::getenv("TERM");
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// The presenter that draws on standard output; nothing when it is no terminal.
 std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
   if (!TerminalAvailable()) return nullptr;
   const terminal::ColourMode mode =
@@ -138,9 +141,15 @@ std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
   return std::make_unique<TerminalDisplay>(mode);
 }
 
+}  // namespace
 }  // namespace platform::graphics
 
 namespace platform {
+
+void UseTerminalDisplay() {
+  graphics::AddDisplay(
+      {.available = graphics::TerminalAvailable, .open = graphics::OpenTerminal, .close = nullptr});
+}
 
 void RestoreTerminalDisplay() {
   if (!graphics::g_terminal_open.load()) return;

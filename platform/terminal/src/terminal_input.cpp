@@ -29,8 +29,6 @@ TerminalMode g_mode;
 volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
 volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
-TerminalInput* g_terminal_source = nullptr;
-
 // Sets the terminal's mode at once (not waiting for output that a stopped
 // terminal may never take), even from a background process group, where
 // tcsetattr would otherwise stop the process with SIGTTOU.
@@ -47,13 +45,9 @@ void SetMode(const termios& mode) {
 
 }  // namespace
 
-TerminalInput::TerminalInput(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {
-  if (is_terminal_) g_terminal_source = this;
-}
+TerminalInput::TerminalInput(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
 
-TerminalInput::~TerminalInput() {
-  if (g_terminal_source == this) g_terminal_source = nullptr;
-}
+TerminalInput::~TerminalInput() = default;
 
 void TerminalInput::DeliverKeys() {
   for (const PcKey key : keys_) PushKey(key);
@@ -102,12 +96,6 @@ void TerminalInput::Pump(int timeout_ms) {
   decoder_.Timeout(keys_);
   DeliverKeys();
   exhausted_ = true;
-}
-
-void DrainTerminalKeys() {
-  if (g_terminal_source != nullptr && !g_terminal_source->Exhausted()) {
-    g_terminal_source->Pump(0);
-  }
 }
 
 void TakeTerminal(int fd) {

@@ -1,6 +1,8 @@
 // The terminal display behind the graphics operations, on a pseudo-terminal
 // as standard output: detection, the first frame, the text below the
 // picture, the restore of the terminal and the pictures that follow.
+#include "platform/terminal_display.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,35 +21,13 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "test_support/environment.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class Environment {
- public:
-  Environment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~Environment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Environment = test_support::ScopedEnvironment;
 
 // Standard output on a pseudo-terminal of the given size; a thread reads
 // everything written to it.
@@ -142,7 +122,10 @@ const std::string kBelowPicture =
 
 class TerminalDisplayTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::ResetGraphics(); }
+  void SetUp() override {
+    platform::ResetGraphics();
+    platform::UseTerminalDisplay();
+  }
   void TearDown() override { platform::ResetGraphics(); }
 
   Environment no_x_{"DISPLAY", nullptr};

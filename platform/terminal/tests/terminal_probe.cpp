@@ -10,9 +10,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "graphics_probe_screen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/terminal_display.h"
+#include "test_support/probe_screen.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   std::printf("probe prompt\n");
   std::fflush(stdout);
 
+  platform::UseTerminalDisplay();
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   platform::DetectGraph(driver, mode);

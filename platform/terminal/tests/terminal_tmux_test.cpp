@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "graphics_probe_screen.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/headless_graphics.h"
+#include "test_support/probe_screen.h"
 #include "test_support/tmux_server.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/key_source.h"
 #include "platform/png.h"
 #include "platform/stop.h"
+#include "platform/window_display.h"
 #include "window_keys.h"
 
 namespace platform::graphics {
@@ -187,10 +188,7 @@ class Window final : public Presenter, public KeySource {
     TranslateWindowEvent(event);
   }
 
-  static void SaveScreenshot() {
-    const Framebuffer& screen = Screen();
-    (void)WritePng(screen, ScreenshotName(), 1);
-  }
+  static void SaveScreenshot() { (void)WritePng(Screen(), ScreenPalette(), ScreenshotName(), 1); }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -262,3 +260,13 @@ std::unique_ptr<Presenter> OpenWindow(int width, int height) {
 }
 
 }  // namespace platform::graphics
+
+namespace platform {
+
+void UseWindowDisplay() {
+  graphics::AddDisplay({.available = graphics::WindowSystemAvailable,
+                        .open = graphics::OpenWindow,
+                        .close = graphics::CloseWindowSystem});
+}
+
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "graphics_presenter.h"
+#include "platform/presenter.h"
 
 namespace platform::graphics {
 

@@ -5,7 +5,6 @@
 #include "platform/cp852.h"
 #include "platform/key_source.h"
 #include "platform/pc_keys.h"
-#include "platform/terminal_input.h"
 
 namespace platform {
 namespace {
@@ -121,11 +120,6 @@ std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const HeldModifiers& h
   return std::nullopt;
 }
 
-void Deliver(PcKey key) {
-  DrainTerminalKeys();  // keys typed in the terminal before this one go first
-  PushKey(key);
-}
-
 void OnKeyDown(const SDL_Keysym& keysym) {
   const HeldModifiers held = ModifiersOf(keysym.mod);
   g_text_is_shortcut = held.alt || held.ctrl;
@@ -133,14 +127,14 @@ void OnKeyDown(const SDL_Keysym& keysym) {
     RaiseBreak();
     return;
   }
-  if (auto key = KeyOfPress(keysym, held)) Deliver(*key);
+  if (auto key = KeyOfPress(keysym, held)) PushKeyAfterFirstSources(*key);
 }
 
 void OnTextInput(const char* text) {
   if (g_text_is_shortcut) return;
   for (char c : Utf8ToCp852(text)) {
     const auto code = static_cast<std::uint8_t>(c);
-    if (code >= 32 && code != 127) Deliver(pc::CharacterKey(code));
+    if (code >= 32 && code != 127) PushKeyAfterFirstSources(pc::CharacterKey(code));
   }
 }
 

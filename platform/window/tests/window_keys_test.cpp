@@ -1,12 +1,13 @@
+#include "window_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "console_test_support.h"
 #include "platform/keyboard.h"
 #include "platform/stop.h"
-#include "window_keys.h"
+#include "test_support/console.h"
 
 namespace platform {
 namespace {
@@ -39,15 +40,7 @@ SDL_Event Text(const char* utf8) {
 }
 
 // A window that delivers nothing more, so KeyPressed ends when the queue does.
-class IdleWindow final : public KeySource {
- public:
-  IdleWindow() { AttachKeySource(*this); }
-  ~IdleWindow() override { DetachKeySource(*this); }
-  IdleWindow(const IdleWindow&) = delete;
-  IdleWindow& operator=(const IdleWindow&) = delete;
-  void Pump(int) override {}
-  bool Exhausted() const override { return false; }
-};
+using IdleWindow = test_support::IdleKeySource;
 
 // The codes ReadKey gives for what the events left on the queue.
 std::vector<int> CodesOf(const std::vector<SDL_Event>& events) {
@@ -161,7 +154,7 @@ TEST(WindowKeysTest, CtrlBreakRaisesTheBreakFlag) {
   };
   for (const BreakCase& c : cases) {
     ResetKeyboard();
-    testing::CapturedOutput output;
+    test_support::CapturedOutput output;
     IdleWindow window;
     TranslateWindowEvent(c.press);
     ASSERT_TRUE(KeyPressed()) << c.name;

@@ -10,9 +10,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "graphics_probe_screen.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/window_display.h"
+#include "test_support/probe_screen.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
+  platform::UseWindowDisplay();
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   platform::DetectGraph(driver, mode);

@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "graphics_probe_screen.h"
 #include "platform/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"
+#include "test_support/probe_screen.h"
 #include "test_support/rgb_image.h"
 #include "test_support/xvfb_session.h"
 

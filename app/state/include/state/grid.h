@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace app {
+namespace state {
 
 template <typename Cell, int Columns, int Rows>
 class Grid {
@@ -30,4 +30,4 @@ class Grid {
   std::array<Cell, static_cast<std::size_t>(Columns* Rows)> cells_{};
 };
 
-}  // namespace app
+}  // namespace state

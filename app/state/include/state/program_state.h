@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "app/grid.h"
 #include "platform/real6.h"
+#include "state/grid.h"
 
-namespace app {
+namespace state {
 
 inline constexpr int kBarrierSize = 20;  // cells per side of the barrier
 inline constexpr int kScreenSize = 100;  // points per side of the observation screen
@@ -40,4 +40,4 @@ struct ProgramState {
   std::int16_t IntensityLevel = 0;
 };
 
-}  // namespace app
+}  // namespace state

@@ -6,7 +6,7 @@
 
 #include "platform/stop.h"
 
-namespace app::step {
+namespace state::step {
 
 // Phases, in the order of the run.
 inline constexpr std::uint16_t kReadParameters = 0x0001;
@@ -39,4 +39,4 @@ inline constexpr platform::StepAddress kFirstDivision{kShowPattern, 0x0002};   /
 inline constexpr platform::StepAddress kSecondDivision{kShowPattern, 0x0003};  // / n
 inline constexpr platform::StepAddress kRoundLevel{kShowPattern, 0x0004};      // round
 
-}  // namespace app::step
+}  // namespace state::step

@@ -23,6 +23,9 @@ class KeySource {
   // True when the source can never deliver another key (input used up, a
   // display without a keyboard).
   virtual bool Exhausted() const = 0;
+  // True for a source whose keys, once arrived, go before a key that another
+  // source delivers later (what was typed at the terminal came first).
+  virtual bool GoesFirst() const { return false; }
 };
 
 // The keyboard pumps every attached source while it waits for a key.
@@ -32,6 +35,10 @@ void DetachKeySource(KeySource& source);
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.
 void PushKey(PcKey key);
+// The same for a source that does not go first: the attached sources that
+// go first deliver, without waiting, what has arrived at them, then the key
+// is appended after theirs.
+void PushKeyAfterFirstSources(PcKey key);
 // The Ctrl-Break key: sets the break flag and stores its key. Safe to call
 // from a signal handler.
 void RaiseBreak();

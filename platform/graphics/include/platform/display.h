@@ -1,5 +1,7 @@
-// The display behind the graphics library, for the keyboard, the console,
-// the program's end and the tools.
+// What the graphics library offers about the display behind it, for the
+// program's end, the tools and the tests. The displays that show something
+// (window, terminal) add themselves: see platform/window_display.h and
+// platform/terminal_display.h.
 #pragma once
 
 namespace platform {
@@ -8,28 +10,16 @@ namespace platform {
 // calls it before every wait for a key; the program at the end of the run.
 void PresentScreen();
 
-// The console calls it before writing text, so that text written while a
+// Called before console text is written, so that text written while a
 // terminal shows the picture lands below the picture.
 void PrepareConsoleText();
-
-// For tests and the batch renderer: detection finds a display that shows
-// nothing and has no keyboard.
-void UseHeadlessDisplay();
-
-// Gives a terminal that shows the picture back in its normal state (colours
-// reset, cursor shown). Async-signal-safe: the crash and signal handlers call it.
-void RestoreTerminalDisplay();
-
-// The terminal changed its size (SIGWINCH). Async-signal-safe: sets a flag.
-void NoteTerminalResized();
-
-}  // namespace platform
-
-namespace platform {
 
 // The adapter a headless display pretends to be: the VGA (640 x 480) or, for
 // tests of the smaller screen, the EGA (640 x 350).
 enum class Adapter { kVga, kEga };
-void UseHeadlessDisplay(Adapter adapter);
+
+// For tests and the batch renderer: detection finds a display that shows
+// nothing and has no keyboard.
+void UseHeadlessDisplay(Adapter adapter = Adapter::kVga);
 
 }  // namespace platform

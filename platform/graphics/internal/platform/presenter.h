@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include "platform/framebuffer.h"
 
@@ -22,5 +23,20 @@ class Presenter {
   // Called before the console writes text.
   virtual void PrepareConsoleText() {}
 };
+
+// A display that shows the screen: the window, the terminal. Detection tries
+// them in the order they were added (after the headless display, when that
+// was chosen); a program that adds none links none of their code.
+struct Display {
+  // True when this display can be opened now.
+  bool (*available)() = nullptr;
+  // The presenter for a screen of width x height; nothing when it cannot be made.
+  std::unique_ptr<Presenter> (*open)(int width, int height) = nullptr;
+  // Called when the graphics are reset (after the presenter is gone); may be null.
+  void (*close)() = nullptr;
+};
+
+// Adds a display once; adding the same one again changes nothing.
+void AddDisplay(const Display& display);
 
 }  // namespace platform::graphics

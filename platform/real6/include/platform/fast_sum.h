@@ -8,7 +8,8 @@
 // that lands exactly halfway between two 40-bit values. That case, and
 // results too small for Real6, take the Real6 addition itself. The error of
 // the double addition comes from the classic two-sum, exact in doubles.
-// The bits are those of platform::real6::Add, which the tests check.
+// The bits are those of the Real6 addition, which the tests check. A sum
+// goes back to a Real6 with Real6::FromExactDouble.
 #pragma once
 
 #include <bit>
@@ -18,24 +19,16 @@
 #include "platform/real6.h"
 #include "platform/real6_unpacked.h"
 
-namespace diffraction::fast_sum {
+namespace platform::fast_sum {
 
 namespace detail {
 
-inline constexpr int kDroppedBits = 52 - platform::real6::kFracBits;  // 13
+inline constexpr int kDroppedBits = 52 - real6::kFracBits;  // 13
 inline constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
 inline constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
 // The double exponent field of 2^-127: results below it go the exact way, as
 // the smallest Real6 is 2^-128 and the rounding near it is Real6's own.
 inline constexpr std::uint64_t kSmallestPlainExponent = 1023 - 127;
-
-inline platform::real6::Unpacked UnpackDouble(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const auto exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  if (exponent == 0) return {};
-  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  return {(bits >> 63) != 0, exponent - 1023 + platform::real6::kExpBias, mantissa >> kDroppedBits};
-}
 
 // What the double addition raw = a + b dropped, exactly (two-sum). Templated
 // so that it serves single values and lanes alike.
@@ -46,8 +39,8 @@ inline Value RoundingError(Value a, Value b, Value raw) {
   return (a - a_part) + (b - b_part);
 }
 
-inline double ToDouble(const platform::real6::Unpacked& value) {
-  return platform::real6::Pack(value).ToDouble();
+inline double ToDouble(const real6::Unpacked& value) {
+  return real6::Pack(value).ToDouble();
 }
 
 }  // namespace detail
@@ -61,8 +54,7 @@ inline double Add(double sum, double term) {
   if (((bits & detail::kDroppedMask) == detail::kHalf &&
        detail::RoundingError(sum, term, raw) != 0) ||
       exponent < detail::kSmallestPlainExponent) [[unlikely]] {
-    return detail::ToDouble(
-        platform::real6::Add(detail::UnpackDouble(sum), detail::UnpackDouble(term)));
+    return detail::ToDouble(real6::Add(real6::UnpackDouble(sum), real6::UnpackDouble(term)));
   }
   return std::bit_cast<double>((bits + detail::kHalf) & ~detail::kDroppedMask);
 }
@@ -102,4 +94,4 @@ inline bool Marked(const LaneWords& marks, std::size_t lane) {
   return (marks[2 * lane] | marks[2 * lane + 1]) != 0;
 }
 
-}  // namespace diffraction::fast_sum
+}  // namespace platform::fast_sum

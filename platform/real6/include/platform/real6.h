@@ -49,6 +49,11 @@ class Real6 {
   static Real6 FromInt(std::int32_t value);
   // Exact: every Real6 is a double.
   double ToDouble() const;
+  // The inverse of ToDouble: a double that holds a Real6 value (as ToDouble
+  // and the fast sum of platform/fast_sum.h give) back as that Real6. For
+  // other doubles the bits below the 40th are dropped; 0 and values whose
+  // exponent byte would be 0 give 0. Inline, in real6_unpacked.h.
+  static Real6 FromExactDouble(double value);
 
   constexpr bool IsZero() const { return (storage_[0] & 0xFF) == 0; }
   constexpr bool IsNegative() const { return !IsZero() && (storage_[2] & 0x8000) != 0; }

@@ -179,9 +179,26 @@ inline constexpr int kMulDropBits = 2 * kFracBits + 1 - kWorkTop;
   return NormalizeRoundPack(a.negative != b.negative, a.exp - b.exp + kExpBias, quotient);
 }
 
+// A double taken apart with its bits below the 40th dropped: exact for every
+// double that holds a Real6 value.
+inline Unpacked UnpackDouble(double value) {
+  constexpr int kDoubleFracBits = 52;
+  constexpr int kDroppedBits = kDoubleFracBits - kFracBits;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto exponent = static_cast<int>((bits >> kDoubleFracBits) & 0x7FF);
+  if (exponent == 0) return {};
+  const std::uint64_t mantissa =
+      (bits & ((std::uint64_t{1} << kDoubleFracBits) - 1)) | (std::uint64_t{1} << kDoubleFracBits);
+  return {(bits >> 63) != 0, exponent - 1023 + kExpBias, mantissa >> kDroppedBits};
+}
+
 }  // namespace platform::real6
 
 namespace platform {
+
+inline Real6 Real6::FromExactDouble(double value) {
+  return real6::Pack(real6::UnpackDouble(value));
+}
 
 inline Real6 Real6::FromInt(std::int32_t value) {
   if (value == 0) return Real6{};

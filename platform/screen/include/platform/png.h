@@ -14,7 +14,5 @@ namespace platform {
 // leaves no file behind.
 int WritePng(const Framebuffer& screen, const Palette& palette, const std::string& path,
              int scale) noexcept;
-// The same with the palette of the loaded driver file.
-int WritePng(const Framebuffer& screen, const std::string& path, int scale) noexcept;
 
 }  // namespace platform

@@ -26,6 +26,9 @@ class TerminalInput final : public KeySource {
   void Pump(int timeout_ms) override;
   // The input has ended (end of file, an error, the terminal gone).
   bool Exhausted() const override { return exhausted_; }
+  // Keys typed at a terminal come before a key from another source that
+  // arrives after them; redirected input has no such order.
+  bool GoesFirst() const override { return is_terminal_; }
   bool IsTerminal() const { return is_terminal_; }
 
  private:
@@ -39,11 +42,6 @@ class TerminalInput final : public KeySource {
   TerminalKeyDecoder::Keys keys_;
   std::chrono::steady_clock::time_point last_byte_{};
 };
-
-// Reads, without waiting, what the terminal (when standard input is one and
-// its source is attached) has delivered, so that keys typed there come before
-// a key from another source. Redirected input is left unread.
-void DrainTerminalKeys();
 
 // Holds the terminal on `fd` for the run and puts it in cbreak mode, keeping
 // the settings it found for GiveTerminalBack. Does nothing when fd is not a

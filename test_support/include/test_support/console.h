@@ -1,4 +1,5 @@
-// Shared pieces of the console tests: caught console output, scripted keys.
+// Shared pieces of the console and key tests: caught console output,
+// scripted keys, a source that stays idle.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,17 @@
 #include "platform/key_source.h"
 #include "platform/keyboard.h"
 
-namespace platform::testing {
+namespace test_support {
+
+using platform::ConsoleOutput;
+using platform::KeySource;
+using platform::PcKey;
 
 // Catches the console's bytes for as long as it lives.
 class CapturedOutput final : public ConsoleOutput {
  public:
-  CapturedOutput() : previous_(SetConsoleOutput(this)) {}
-  ~CapturedOutput() override { SetConsoleOutput(previous_); }
+  CapturedOutput() : previous_(platform::SetConsoleOutput(this)) {}
+  ~CapturedOutput() override { platform::SetConsoleOutput(previous_); }
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
@@ -39,8 +44,8 @@ class ScriptedKeys final : public KeySource {
  public:
   using Step = std::variant<PcKey, Break>;
 
-  ScriptedKeys() { AttachKeySource(*this); }
-  ~ScriptedKeys() override { DetachKeySource(*this); }
+  ScriptedKeys() { platform::AttachKeySource(*this); }
+  ~ScriptedKeys() override { platform::DetachKeySource(*this); }
   ScriptedKeys(const ScriptedKeys&) = delete;
   ScriptedKeys& operator=(const ScriptedKeys&) = delete;
 
@@ -63,9 +68,9 @@ class ScriptedKeys final : public KeySource {
     const Step step = steps_.front();
     steps_.pop_front();
     if (const auto* key = std::get_if<PcKey>(&step)) {
-      PushKey(*key);
+      platform::PushKey(*key);
     } else {
-      RaiseBreak();
+      platform::RaiseBreak();
     }
   }
   bool Exhausted() const override { return steps_.empty(); }
@@ -74,4 +79,23 @@ class ScriptedKeys final : public KeySource {
   std::deque<Step> steps_;
 };
 
-}  // namespace platform::testing
+// A source that never delivers and never runs out (unless told to): a
+// terminal nobody types on, a window nobody touches. It counts its pumps and
+// the pumps that were allowed to wait.
+class IdleKeySource final : public KeySource {
+ public:
+  IdleKeySource() { platform::AttachKeySource(*this); }
+  ~IdleKeySource() override { platform::DetachKeySource(*this); }
+  IdleKeySource(const IdleKeySource&) = delete;
+  IdleKeySource& operator=(const IdleKeySource&) = delete;
+  void Pump(int timeout_ms) override {
+    ++pumps;
+    if (timeout_ms > 0) ++waits;
+  }
+  bool Exhausted() const override { return exhausted; }
+  int pumps = 0;
+  int waits = 0;
+  bool exhausted = false;
+};
+
+}  // namespace test_support
