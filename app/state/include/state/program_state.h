@@ -19,7 +19,8 @@ using ApertureGrid = Grid<std::int16_t, kBarrierSize, kBarrierSize>;
 // Squared wave sums, indexed (i, j): screen column, screen row.
 using FieldGrid = Grid<platform::Real6, kScreenSize, kScreenSize>;
 
-// In the declaration order of the original program.
+// The grids first, then the key, the reals and the whole numbers; the
+// letters are the names the formulas of the wave sum use.
 struct ProgramState {
   ApertureGrid ApertureMask;
   FieldGrid ScreenField;
