@@ -48,7 +48,7 @@ void FullFrame(benchmark::State& state, ColourMode mode, int columns, int rows) 
   }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    platform::terminal::Picture picture(mode);
+    platform::terminal::Picture picture(mode, 502, 358);
     const std::string frame =
         picture.Frame(platform::Screen(), platform::ScreenPalette(), columns, rows, true);
     bytes = frame.size();
@@ -78,7 +78,7 @@ void BM_FrameAfterOneDot(benchmark::State& state) {
     state.SkipWithError("graphics did not start");
     return;
   }
-  platform::terminal::Picture picture(ColourMode::kTrueColour);
+  platform::terminal::Picture picture(ColourMode::kTrueColour, 502, 358);
   (void)picture.Frame(platform::Screen(), platform::ScreenPalette(), 502, 179, true);
   std::size_t bytes = 0;
   int colour = 0;

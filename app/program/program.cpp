@@ -3,6 +3,7 @@
 #include "program.h"
 
 #include "app/run.h"
+#include "app/screen.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_guard.h"
@@ -17,7 +18,7 @@ int RunProgram(std::string_view driver_path) {
   platform::RunGuard guard;
   // A window where one can be opened; otherwise the terminal on standard output.
   platform::UseWindowDisplay();
-  platform::UseTerminalDisplay();
+  platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   int status = 0;

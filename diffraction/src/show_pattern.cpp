@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "at_step.h"
+#include "diffraction/screen_points.h"
 #include "platform/graphics.h"
 #include "state/step_address.h"
 
@@ -12,10 +13,10 @@ namespace {
 
 using platform::Real6;
 
-constexpr int kBlack = 0;
-constexpr int kLightGrey = 7;
-constexpr int kDarkGrey = 8;
-constexpr int kWhite = 15;
+using platform::kBlack;
+using platform::kDarkGrey;
+using platform::kLightGrey;
+using platform::kWhite;
 
 // The colours of one 2x2 block, in the order the pixels are set.
 struct BlockColours {
@@ -43,8 +44,8 @@ void ShowPattern(state::ProgramState& state) {
       state.IntensityLevel = IntensityLevelOf(
           state.ScreenField(state.ScreenColumn, state.ScreenRow), state.OpenCellCount);
 
-      const int x = 2 * state.ScreenColumn + 300;
-      const int y = 2 * state.ScreenRow + 50;
+      const int x = PointX(state.ScreenColumn);
+      const int y = PointY(state.ScreenRow);
       state.PixelX = static_cast<std::int16_t>(x);
       state.PixelY = static_cast<std::int16_t>(y);
       platform::PutPixel(x, y, kBlack);  // removes the progress dot

@@ -13,9 +13,14 @@ namespace diffraction {
 using ColumnDrawn = std::function<void(int column)>;
 
 struct FieldOptions {
-  unsigned workers = 0;      // threads that sum the points; 0: one per core
+  unsigned workers = 0;      // threads that sum the points; 0: UsableCpuCount()
   ColumnDrawn column_drawn;  // may be empty
 };
+
+// The CPUs this process may run on: its affinity mask, as taskset or a
+// container's CPU set leave it; the machine's count only when the mask
+// cannot be read.
+unsigned UsableCpuCount();
 
 // The shipping kernel: bit for bit the values, the stop (code and address)
 // and the dots of the reference kernel. The terms are computed once per

@@ -2,29 +2,22 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/cp852.h"
 #include "platform/display_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
 
-// Writes everything, through interruptions and partial writes. A failing
-// output (closed, full) loses the text: the console's writing cannot fail.
+// A failing output (closed, full) loses the text: the console's writing
+// cannot fail.
 void WriteToStandardOutput(std::string_view bytes) {
   std::fflush(stdout);  // whatever was written through stdio goes first
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 ConsoleOutput* g_output = nullptr;

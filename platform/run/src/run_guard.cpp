@@ -10,19 +10,10 @@
 #include "signals.h"
 
 namespace platform {
-namespace {
-
-// A way out that skips the destructors (exit() from anywhere) still gives
-// the terminal back.
-void GiveBackAtExit() {
-  GiveTerminalBack();
-  RestoreTerminalDisplay();
-}
-
-}  // namespace
-
 RunGuard::RunGuard() {
-  static const bool registered = std::atexit(GiveBackAtExit) == 0;
+  // A way out that skips the destructors (exit() from anywhere) still gives
+  // the terminal back.
+  static const bool registered = std::atexit(GiveEverythingBack) == 0;
   (void)registered;
   InstallRunSignalHandlers();
   TakeTerminal(STDIN_FILENO);

@@ -15,11 +15,6 @@ namespace {
 
 // Everything here runs inside signal handlers: async-signal-safe calls only.
 
-void GiveEverythingBack() {
-  GiveTerminalBack();
-  RestoreTerminalDisplay();
-}
-
 void SetAction(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -94,6 +89,11 @@ std::array<struct sigaction, kHandlers.size()> g_previous{};
 bool g_installed = false;
 
 }  // namespace
+
+void GiveEverythingBack() {
+  GiveTerminalBack();
+  RestoreTerminalDisplay();
+}
 
 void InstallRunSignalHandlers() {
   if (g_installed) return;

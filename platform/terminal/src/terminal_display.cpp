@@ -2,13 +2,11 @@
 // output, through the half-block picture of platform/terminal_picture.h.
 #include "platform/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "platform/presenter.h"
 #include "platform/terminal_picture.h"
+#include "platform/write_all.h"
 
 namespace platform::graphics {
 namespace {
@@ -29,28 +28,22 @@ using Clock = std::chrono::steady_clock;
 std::atomic<bool> g_terminal_open{false};
 std::atomic<bool> g_picture_shown{false};
 std::atomic<bool> g_resized{true};
+
+// The part of the screen the program draws on, from UseTerminalDisplay.
+int g_area_width = 0;
+int g_area_height = 0;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Writes everything, waiting when the terminal cannot take more at once.
+// Everything, waiting when the terminal cannot take more at once; when the
+// terminal is gone there is nothing more to show.
 void WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&ready, 1, 100);
-    } else {
-      return;  // the terminal is gone: nothing more to show
-    }
-  }
+  platform::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 class TerminalDisplay final : public Presenter {
  public:
-  explicit TerminalDisplay(terminal::ColourMode mode) : picture_(mode) {}
+  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height)
+      : picture_(mode, area_width, area_height) {}
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
   // Graphics started again or reset: the cursor below this picture.
@@ -138,7 +131,7 @@ std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
   (void)restore_at_exit;
   g_resized.store(true);
   g_terminal_open.store(true);
-  return std::make_unique<TerminalDisplay>(mode);
+  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height);
 }
 
 }  // namespace
@@ -146,14 +139,15 @@ std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
 
 namespace platform {
 
-void UseTerminalDisplay() {
+void UseTerminalDisplay(int area_width, int area_height) {
+  graphics::g_area_width = area_width;
+  graphics::g_area_height = area_height;
   graphics::AddDisplay(
       {.available = graphics::TerminalAvailable, .open = graphics::OpenTerminal, .close = nullptr});
 }
 
 void RestoreTerminalDisplay() {
   if (!graphics::g_terminal_open.load()) return;
-  const int saved_errno = errno;
   // The cursor to the line below the picture (its saved place is the start
   // of the picture's last row), colours reset, cursor shown.
   static constexpr char kBelowPicture[] =
@@ -162,16 +156,11 @@ void RestoreTerminalDisplay() {
       "\x1b[0m\r\n\x1b[?25h";
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   const bool shown = graphics::g_picture_shown.exchange(false);
-  const char* bytes = shown ? kBelowPicture : kReset;
-  std::size_t left = shown ? sizeof kBelowPicture - 1 : sizeof kReset - 1;
-  while (left > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
+  if (shown) {
+    WriteAll(STDOUT_FILENO, kBelowPicture, sizeof kBelowPicture - 1);
+  } else {
+    WriteAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
   }
-  errno = saved_errno;
 }
 
 void NoteTerminalResized() {

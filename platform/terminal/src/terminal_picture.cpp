@@ -10,10 +10,6 @@
 namespace platform::terminal {
 namespace {
 
-// Everything the program draws lies within x 0..501 and y 0..357.
-constexpr int kUsedWidth = 502;
-constexpr int kUsedHeight = 358;
-
 constexpr std::string_view kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
 constexpr std::string_view kSaveCursor =
     "\x1b"
@@ -296,31 +292,68 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
   const bool new_size = columns != columns_ || rows != rows_;
   if (shown_ && !changed && !new_size) return out;
   if (!shown_ && !changed && !rows_shown_.empty()) return out;  // left, and nothing new since
-  if (!shown_ || new_size) {
-    if (shown_) {
-      // Back to where the old picture began, and clear it away.
-      out += kRestoreCursor;
-      if (layout_.rows() > 1) AppendCsi(out, layout_.rows() - 1, 'A');
-      out += '\r';
-      out += kEraseBelow;
-    }
-    layout_ = FitLayout(std::min(screen.width(), kUsedWidth),
-                        std::min(screen.height(), kUsedHeight), columns, rows);
-    columns_ = columns;
-    rows_ = rows;
-    // Room for the picture from the cursor's line down; the terminal
-    // scrolls as much as it must.
-    out += '\r';
-    out.append(static_cast<std::size_t>(layout_.rows() - 1), '\n');
-    out += kSaveCursor;
-    out += kHideCursor;
-    rows_shown_.assign(static_cast<std::size_t>(layout_.rows()), Row{});
-    shown_ = true;
-  }
+  if (!shown_ || new_size) StartPicture(out, screen, columns, rows);
 
-  // Source rows drawn on since the last frame; a character row whose pixels
-  // read none of them cannot have changed.
   const Resampler resampler(layout_, palette);
+  const std::vector<bool> source_changed = TakeChangedSourceRows(screen, palette);
+  // A character row whose pixels read none of the changed source rows
+  // cannot have changed.
+  const auto reads_change = [&](int target_row) {
+    if (target_row >= layout_.height) return false;
+    for (int y = resampler.FirstSourceRow(target_row); y <= resampler.LastSourceRow(target_row);
+         ++y) {
+      if (source_changed[static_cast<std::size_t>(y)]) return true;
+    }
+    return false;
+  };
+
+  int cursor_row = layout_.rows() - 1;
+  bool wrote = false;
+  Row row(2 * static_cast<std::size_t>(layout_.width));
+  for (int r = 0; r < layout_.rows(); ++r) {
+    Row& shown = rows_shown_[static_cast<std::size_t>(r)];
+    if (!shown.empty() && !reads_change(2 * r) && !reads_change(2 * r + 1)) continue;
+    ColourRow(screen, palette, resampler, r, row);
+    int first = 0;
+    int last = layout_.width - 1;
+    if (!shown.empty() && !ChangedSpan(shown, row, first, last)) continue;
+    MoveCursor(out, cursor_row, r, first);
+    cursor_row = r;
+    AppendSpan(out, row, first, last);
+    shown = row;
+    wrote = true;
+  }
+  if (wrote) {
+    out += kResetColours;
+    out += kRestoreCursor;
+  }
+  return out;
+}
+
+void Picture::StartPicture(std::string& out, const Framebuffer& screen, int columns, int rows) {
+  if (shown_) {
+    // Back to where the old picture began, and clear it away.
+    out += kRestoreCursor;
+    if (layout_.rows() > 1) AppendCsi(out, layout_.rows() - 1, 'A');
+    out += '\r';
+    out += kEraseBelow;
+  }
+  layout_ = FitLayout(std::min(screen.width(), area_width_),
+                      std::min(screen.height(), area_height_), columns, rows);
+  columns_ = columns;
+  rows_ = rows;
+  // Room for the picture from the cursor's line down; the terminal
+  // scrolls as much as it must.
+  out += '\r';
+  out.append(static_cast<std::size_t>(layout_.rows() - 1), '\n');
+  out += kSaveCursor;
+  out += kHideCursor;
+  rows_shown_.assign(static_cast<std::size_t>(layout_.rows()), Row{});
+  shown_ = true;
+}
+
+std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& screen,
+                                                 const Palette& palette) {
   const auto source_width = static_cast<std::size_t>(layout_.source_width);
   const std::size_t source_size = source_width * static_cast<std::size_t>(layout_.source_height);
   const bool everything = last_source_.size() != source_size || palette != last_palette_;
@@ -336,68 +369,37 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
       source_changed[static_cast<std::size_t>(y)] = true;
     }
   }
-  const auto reads_change = [&](int target_row) {
-    if (target_row >= layout_.height) return false;
-    for (int y = resampler.FirstSourceRow(target_row); y <= resampler.LastSourceRow(target_row);
-         ++y) {
-      if (source_changed[static_cast<std::size_t>(y)]) return true;
-    }
-    return false;
-  };
+  return source_changed;
+}
 
-  int cursor_row = layout_.rows() - 1;
-  bool wrote = false;
-  Row row(2 * static_cast<std::size_t>(layout_.width));
+void Picture::ColourRow(const Framebuffer& screen, const Palette& palette,
+                        const Resampler& resampler, int r, Row& row) const {
   std::vector<Rgb> top(static_cast<std::size_t>(layout_.width));
   std::vector<Rgb> bottom(static_cast<std::size_t>(layout_.width), palette[0]);
-  for (int r = 0; r < layout_.rows(); ++r) {
-    if (!rows_shown_[static_cast<std::size_t>(r)].empty() && !reads_change(2 * r) &&
-        !reads_change(2 * r + 1)) {
-      continue;
-    }
-    resampler.Row(screen, 2 * r, top.data());
-    if (2 * r + 1 < layout_.height) {
-      resampler.Row(screen, 2 * r + 1, bottom.data());
-    } else {
-      std::fill(bottom.begin(), bottom.end(), palette[0]);
-    }
-    for (int x = 0; x < layout_.width; ++x) {
-      row[2 * static_cast<std::size_t>(x)] = Code(top[static_cast<std::size_t>(x)]);
-      row[2 * static_cast<std::size_t>(x) + 1] = Code(bottom[static_cast<std::size_t>(x)]);
-    }
-    Row& shown = rows_shown_[static_cast<std::size_t>(r)];
-    // Only the span from the first to the last changed cell is written.
-    int first = 0;
-    int last = layout_.width - 1;
-    if (!shown.empty()) {
-      while (first <= last &&
-             shown[2 * static_cast<std::size_t>(first)] ==
-                 row[2 * static_cast<std::size_t>(first)] &&
-             shown[2 * static_cast<std::size_t>(first) + 1] ==
-                 row[2 * static_cast<std::size_t>(first) + 1]) {
-        ++first;
-      }
-      if (first > last) continue;
-      while (shown[2 * static_cast<std::size_t>(last)] == row[2 * static_cast<std::size_t>(last)] &&
-             shown[2 * static_cast<std::size_t>(last) + 1] ==
-                 row[2 * static_cast<std::size_t>(last) + 1]) {
-        --last;
-      }
-    }
-    if (r < cursor_row) AppendCsi(out, cursor_row - r, 'A');
-    if (r > cursor_row) AppendCsi(out, r - cursor_row, 'B');
-    out += '\r';
-    if (first > 0) AppendCsi(out, first, 'C');
-    cursor_row = r;
-    AppendSpan(out, row, first, last);
-    shown = row;
-    wrote = true;
+  resampler.Row(screen, 2 * r, top.data());
+  if (2 * r + 1 < layout_.height) resampler.Row(screen, 2 * r + 1, bottom.data());
+  for (int x = 0; x < layout_.width; ++x) {
+    row[2 * static_cast<std::size_t>(x)] = Code(top[static_cast<std::size_t>(x)]);
+    row[2 * static_cast<std::size_t>(x) + 1] = Code(bottom[static_cast<std::size_t>(x)]);
   }
-  if (wrote) {
-    out += kResetColours;
-    out += kRestoreCursor;
-  }
-  return out;
+}
+
+bool Picture::ChangedSpan(const Row& shown, const Row& row, int& first, int& last) {
+  const auto same = [&](int x) {
+    const auto cell = 2 * static_cast<std::size_t>(x);
+    return shown[cell] == row[cell] && shown[cell + 1] == row[cell + 1];
+  };
+  while (first <= last && same(first)) ++first;
+  if (first > last) return false;
+  while (same(last)) --last;
+  return true;
+}
+
+void Picture::MoveCursor(std::string& out, int from_row, int to_row, int column) {
+  if (to_row < from_row) AppendCsi(out, from_row - to_row, 'A');
+  if (to_row > from_row) AppendCsi(out, to_row - from_row, 'B');
+  out += '\r';
+  if (column > 0) AppendCsi(out, column, 'C');
 }
 
 void Picture::AppendSpan(std::string& out, const Row& row, int first, int last) const {

@@ -124,7 +124,7 @@ class TerminalDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetGraphics();
-    platform::UseTerminalDisplay();
+    platform::UseTerminalDisplay(502, 358);  // the part the program draws on
   }
   void TearDown() override { platform::ResetGraphics(); }
 

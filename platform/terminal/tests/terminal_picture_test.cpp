@@ -1,12 +1,13 @@
 // The terminal display's rendering, framebuffer in and bytes out: the
 // colour choice, the fit to the terminal, the area averaging and the frames
 // that redraw only what changed.
+#include "platform/terminal_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/framebuffer.h"
-#include "platform/terminal_picture.h"
 
 namespace {
 
@@ -185,14 +186,14 @@ TEST(TerminalPictureTest, FirstFrameMakesRoomAndDrawsEveryRowInEachColourMode) {
        "\x1b[92;40m\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80"},
   };
   for (const Case& c : cases) {
-    Picture picture(c.mode);
+    Picture picture(c.mode, 502, 358);
     const std::string frame = picture.Frame(SmallScreen(), kEga, 80, 24, true);
     EXPECT_BYTES(frame, kMakeRoom + "\x1b[1A\r" + c.first_row + "\x1b[1B\r" + c.second_row + kDone);
   }
 }
 
 TEST(TerminalPictureTest, LaterFramesWriteOnlyTheChangedCells) {
-  Picture picture(ColourMode::kTrueColour);
+  Picture picture(ColourMode::kTrueColour, 502, 358);
   Framebuffer fb = SmallScreen();
   (void)picture.Frame(fb, kEga, 80, 24, true);
   EXPECT_BYTES(picture.Frame(fb, kEga, 80, 24, false), "");
@@ -212,7 +213,7 @@ TEST(TerminalPictureTest, LaterFramesWriteOnlyTheChangedCells) {
 }
 
 TEST(TerminalPictureTest, ANewTerminalSizeDrawsThePictureAfreshInItsPlace) {
-  Picture picture(ColourMode::kTrueColour);
+  Picture picture(ColourMode::kTrueColour, 502, 358);
   const Framebuffer fb = SmallScreen();
   (void)picture.Frame(fb, kEga, 80, 24, true);
   // Two columns and one row: the 3 x 4 screen shrinks to one cell, whose
@@ -228,7 +229,7 @@ TEST(TerminalPictureTest, ANewTerminalSizeDrawsThePictureAfreshInItsPlace) {
 }
 
 TEST(TerminalPictureTest, LeavingPutsTheCursorBelowAndANewDrawingStartsAnotherPicture) {
-  Picture picture(ColourMode::k16);
+  Picture picture(ColourMode::k16, 502, 358);
   Framebuffer fb = SmallScreen();
   (void)picture.Frame(fb, kEga, 80, 24, true);
   EXPECT_BYTES(picture.Leave(),
@@ -250,7 +251,7 @@ TEST(TerminalPictureTest, TheUsedAreaOfTheScreenIsShownPixelForPixel) {
   fb.Set(501, 357, 15);
   fb.Set(502, 0, 15);
   fb.Set(0, 358, 15);
-  Picture picture(ColourMode::kTrueColour);
+  Picture picture(ColourMode::kTrueColour, 502, 358);
   const std::string frame = picture.Frame(fb, kEga, 502, 179, true);
   EXPECT_EQ(picture.layout(), (Layout{502, 358, 502, 358}));
   EXPECT_EQ(frame.substr(0, 1 + 178), "\r" + std::string(178, '\n'));
@@ -273,7 +274,7 @@ TEST(TerminalPictureTest, AScaledPictureRedrawsOnlyTheRowsReadingAChangedPixel) 
   // 8 x 8 pixels on a terminal of 4 x 2 cells: each cell half averages a
   // 2 x 2 block, so pixel (0, 7) is read by the second character row only.
   Framebuffer fb(8, 8);
-  Picture picture(ColourMode::kTrueColour);
+  Picture picture(ColourMode::kTrueColour, 502, 358);
   (void)picture.Frame(fb, kEga, 4, 2, true);
   ASSERT_EQ(picture.layout(), (Layout{8, 8, 4, 4}));
   fb.Set(0, 7, 15);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   std::printf("probe prompt\n");
   std::fflush(stdout);
 
-  platform::UseTerminalDisplay();
+  platform::UseTerminalDisplay(502, 358);  // the part the program draws on
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   platform::DetectGraph(driver, mode);

@@ -16,13 +16,7 @@ using pc::NamedKey;
 // Alt) types letters and is neither.
 bool g_text_is_shortcut = false;
 
-struct HeldModifiers {
-  bool shift;
-  bool ctrl;
-  bool alt;
-};
-
-HeldModifiers ModifiersOf(Uint16 mod) {
+pc::Modifiers ModifiersOf(Uint16 mod) {
   const bool alt_gr = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
   return {.shift = (mod & KMOD_SHIFT) != 0,
           .ctrl = (mod & KMOD_CTRL) != 0 && !alt_gr,
@@ -91,9 +85,9 @@ bool IsBreakKey(const SDL_Keysym& keysym) {
 
 // The key a key press stands for; nothing for keys whose character arrives as
 // text input, for modifiers alone and for what the PC had no code for.
-std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const HeldModifiers& held) {
+std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const pc::Modifiers& held) {
   if (auto named = NamedKeyOf(keysym)) {
-    return pc::NamedKeyCode(*named, {.shift = held.shift, .ctrl = held.ctrl, .alt = held.alt});
+    return pc::NamedKeyCode(*named, held);
   }
   switch (keysym.sym) {
     case SDLK_RETURN:
@@ -121,7 +115,7 @@ std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const HeldModifiers& h
 }
 
 void OnKeyDown(const SDL_Keysym& keysym) {
-  const HeldModifiers held = ModifiersOf(keysym.mod);
+  const pc::Modifiers held = ModifiersOf(keysym.mod);
   g_text_is_shortcut = held.alt || held.ctrl;
   if (held.ctrl && IsBreakKey(keysym)) {
     RaiseBreak();
@@ -146,7 +140,7 @@ void TranslateWindowEvent(const SDL_Event& event) {
       OnKeyDown(event.key.keysym);
       break;
     case SDL_KEYUP: {
-      const HeldModifiers held = ModifiersOf(event.key.keysym.mod);
+      const pc::Modifiers held = ModifiersOf(event.key.keysym.mod);
       g_text_is_shortcut = held.alt || held.ctrl;
       break;
     }

@@ -12,6 +12,13 @@
 
 namespace platform {
 
+// The colours of the standard 16-colour palette that the program draws in.
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kWhite = 15;
+
 inline constexpr int kDetect = 0;
 inline constexpr int kDriverEga = 3;
 inline constexpr int kDriverVga = 9;

@@ -16,8 +16,9 @@ class TerminalInput;
 // While it lives: a terminal on standard input is in cbreak mode and its
 // keys (or the redirected input's bytes) reach the keyboard. SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE give the terminal back and end the run at once with exit
-// status 255, writing nothing. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and
-// SIGQUIT give the terminal back and then take their default action. SIGTSTP
+// status 255, writing nothing. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGQUIT and SIGTRAP give the terminal back and then take their default
+// action. SIGTSTP
 // gives the terminal back while the program is stopped; SIGCONT takes it
 // again. SIGWINCH tells the display that the terminal's size changed.
 class RunGuard {

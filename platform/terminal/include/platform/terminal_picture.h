@@ -1,4 +1,4 @@
-// The terminal as a display: the screen's used area drawn with half-block
+// The terminal as a display: an area of the screen drawn with half-block
 // characters, each character cell showing two pixels, one above the other.
 // Pure rendering, framebuffer in and bytes out; the terminal presenter writes
 // the bytes and asks the terminal for its size.
@@ -80,7 +80,10 @@ class Resampler {
 // Between frames the cursor rests at the start of the picture's last row.
 class Picture {
  public:
-  explicit Picture(ColourMode mode) : mode_(mode) {}
+  // Shows the top-left area_width x area_height pixels of the screen (or as
+  // much of them as the screen has): the part the caller draws on.
+  Picture(ColourMode mode, int area_width, int area_height)
+      : mode_(mode), area_width_(area_width), area_height_(area_height) {}
 
   // changed: the screen was drawn on since the last frame. Without a change
   // and at the same terminal size there is nothing to write.
@@ -97,12 +100,23 @@ class Picture {
  private:
   // One character row as colour codes: top and bottom pixel of each cell.
   using Row = std::vector<std::uint32_t>;
+  // The steps of a frame: room for a new picture (or a new size), the source
+  // rows drawn on since the last frame, one character row's colour codes, the
+  // span of a row that differs from what is shown, the cursor to a cell.
+  void StartPicture(std::string& out, const Framebuffer& screen, int columns, int rows);
+  std::vector<bool> TakeChangedSourceRows(const Framebuffer& screen, const Palette& palette);
+  void ColourRow(const Framebuffer& screen, const Palette& palette, const Resampler& resampler,
+                 int r, Row& row) const;
+  static bool ChangedSpan(const Row& shown, const Row& row, int& first, int& last);
+  static void MoveCursor(std::string& out, int from_row, int to_row, int column);
   std::uint32_t Code(Rgb rgb) const;
   void AppendSpan(std::string& out, const Row& row, int first, int last) const;
   void AppendColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool set_fg,
                      bool set_bg) const;
 
   ColourMode mode_;
+  int area_width_;
+  int area_height_;
   bool shown_ = false;
   Layout layout_;
   int columns_ = 0;
