@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aperture/edit_aperture.h"
+#include "app/run.h"
 #include "app/screen.h"
 #include "barrier_text.h"
 #include "command_line.h"
@@ -112,29 +113,71 @@ void TypeBarrier(const state::ApertureGrid& barrier) {
   }
 }
 
-// The interactive run from the start of graphics to the end label, with the
-// barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
-void RunSimulator(state::ProgramState& state, const state::ApertureGrid& barrier, Kernel kernel,
-                  ProgressBar& progress) {
-  platform::UseHeadlessDisplay();
-  platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
-  state.OpenCellCount = 0;
-  app::DrawFrameAndLabels();
-  TypeBarrier(barrier);
-  aperture::EditAperture(state);
-  const diffraction::ColumnDrawn column_drawn = [&](int column) {
-    progress.Update(column, state::kScreenSize);
-  };
-  if (kernel == Kernel::kReference) {
-    diffraction::ComputeFieldReference(state, column_drawn);
-  } else {
-    diffraction::ComputeField(state, {.workers = 0, .column_drawn = column_drawn});
+// The two numbers as the prompts would have read them.
+struct Numbers {
+  platform::Real6 wavelength;
+  platform::Real6 distance;
+};
+
+// Read in the order of the prompts; an invalid one stops as at its prompt.
+std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
+  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
+  if (!wavelength) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
   }
-  progress.Finish();
-  diffraction::ShowPattern(state);
-  app::DrawEndLabel();
+  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
+  if (!distance) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                              state::step::kReadScreenDistance);
+  }
+  return Numbers{*wavelength, *distance};
 }
+
+// The program's run with what a user would type given beforehand: the
+// numbers, the barrier's keys on the keyboard queue, a display that shows
+// nothing; the field by the chosen kernel with a progress bar; the end
+// label drawn, and no wait for "k". A stop leaves the screen as it was.
+class BatchRun final : public app::Run {
+ public:
+  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
+           ProgressBar& progress)
+      : app::Run(DIFFRACTION_DRIVER_PATH),
+        numbers_(numbers),
+        barrier_(barrier),
+        kernel_(kernel),
+        progress_(progress) {}
+
+ private:
+  void ReadParameters() override {
+    mutable_state().Wavelength = numbers_.wavelength;
+    mutable_state().ScreenDistance = numbers_.distance;
+  }
+
+  void StartGraphics() override {
+    platform::UseHeadlessDisplay();
+    app::Run::StartGraphics();
+    TypeBarrier(barrier_);
+  }
+
+  void ComputeField() override {
+    const diffraction::ColumnDrawn column_drawn = [&](int column) {
+      progress_.Update(column, state::kScreenSize);
+    };
+    if (kernel_ == Kernel::kReference) {
+      diffraction::ComputeFieldReference(mutable_state(), column_drawn);
+    } else {
+      diffraction::ComputeField(mutable_state(), {.workers = 0, .column_drawn = column_drawn});
+    }
+    progress_.Finish();
+  }
+
+  void WaitForEnd() override { app::DrawEndLabel(); }
+
+  Numbers numbers_;
+  const state::ApertureGrid& barrier_;
+  Kernel kernel_;
+  ProgressBar& progress_;
+};
 
 void PrintPresets() {
   for (const Preset& preset : Presets()) {
@@ -144,90 +187,82 @@ void PrintPresets() {
   }
 }
 
+// Opened before the run, so an unwritable file costs no computation:
+// nullptr for none or standard output; a message when it cannot be opened.
+std::variant<std::FILE*, std::string> OpenFieldFile(const Options& options) {
+  if (options.field_file.empty() || options.field_file == "-") return nullptr;
+  std::FILE* file = std::fopen(options.field_file.c_str(), "wb");
+  if (file == nullptr) return "cannot write " + options.field_file + ": " + Reason();
+  return file;
+}
+
+// The values are not all there: no field file is left behind.
+void DropFieldFile(std::FILE* file, const Options& options) {
+  if (file == nullptr) return;
+  std::fclose(file);
+  std::remove(options.field_file.c_str());
+}
+
+// The PNG asked for; 0 or the usage failure's status.
+int WritePicture(const Options& options) {
+  if (options.png_file.empty()) return 0;
+  const int error = platform::WritePng(platform::Screen(), platform::ScreenPalette(),
+                                       options.png_file, options.scale);
+  if (error == 0) return 0;
+  return UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
+}
+
+// The CSV asked for, or the summary line when neither output was; 0 or the
+// usage failure's status.
+int WriteValues(const Options& options, const state::ProgramState& state, std::FILE* field_file) {
+  if (options.field_file.empty()) {
+    if (options.png_file.empty()) std::printf("%s\n", SummaryLine(state).c_str());
+    return 0;
+  }
+  const bool to_stdout = options.field_file == "-";
+  std::FILE* out = to_stdout ? stdout : field_file;
+  const bool written = WriteFieldCsv(state, out);
+  const bool closed = to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
+  if (written && closed) return 0;
+  return UsageFailure("cannot write " +
+                      (to_stdout ? std::string("standard output") : options.field_file) + ": " +
+                      Reason());
+}
+
 int Render(const Options& options) {
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
-
-  // Read in the order of the prompts; the report is the interactive one.
-  state::ProgramState state;
-  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
-  if (!wavelength) {
-    std::fputs(
-        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                                          state::step::kReadWavelength))
-            .c_str(),
-        stdout);
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
+  const auto numbers = ReadNumbers(options);
+  if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
+    return app::ReportRunError(*error);
   }
-  state.Wavelength = *wavelength;
-  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
-  if (!distance) {
-    std::fputs(
-        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                                          state::step::kReadScreenDistance))
-            .c_str(),
-        stdout);
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
-  }
-  state.ScreenDistance = *distance;
+  const auto opened = OpenFieldFile(options);
+  if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
+  std::FILE* const field_file = std::get<std::FILE*>(opened);
 
-  // Opened before the run, so an unwritable file costs no computation.
-  std::FILE* field_file = nullptr;
-  const bool field_to_stdout = options.field_file == "-";
-  if (!options.field_file.empty() && !field_to_stdout) {
-    field_file = std::fopen(options.field_file.c_str(), "wb");
-    if (field_file == nullptr) {
-      return UsageFailure("cannot write " + options.field_file + ": " + Reason());
-    }
-  }
-
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
+  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
+               progress);
   std::optional<platform::RunError> stop;
   try {
-    ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-    RunSimulator(state, std::get<state::ApertureGrid>(barrier), options.kernel, progress);
+    run.Execute();
   } catch (const platform::RunError& error) {
     stop = error;
   } catch (const platform::ExitStop& exit_stop) {
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
+    progress.Finish();
+    DropFieldFile(field_file, options);
     return exit_stop.exit_status();
   }
+  progress.Finish();  // a stop during the sum leaves the bar drawn
 
-  int status = 0;
-  if (!options.png_file.empty()) {
-    const int error = platform::WritePng(platform::Screen(), platform::ScreenPalette(),
-                                         options.png_file, options.scale);
-    if (error != 0) {
-      status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
-    }
-  }
+  const int picture_status = WritePicture(options);
   if (stop) {
-    // The values are not all there: no field file is left behind.
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
-    std::fputs(platform::FormatRunErrorReport(*stop).c_str(), stdout);
-    std::fflush(stdout);
-    return status != 0 ? status : static_cast<int>(stop->code());
+    DropFieldFile(field_file, options);
+    const int stop_status = app::ReportRunError(*stop);
+    return picture_status != 0 ? picture_status : stop_status;
   }
-
-  if (!options.field_file.empty()) {
-    std::FILE* out = field_to_stdout ? stdout : field_file;
-    const bool written = WriteFieldCsv(state, out);
-    const bool closed = field_to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (!written || !closed) {
-      status =
-          UsageFailure("cannot write " +
-                       (field_to_stdout ? std::string("standard output") : options.field_file) +
-                       ": " + Reason());
-    }
-  } else if (options.png_file.empty()) {
-    std::printf("%s\n", SummaryLine(state).c_str());
-  }
-  return status;
+  const int values_status = WriteValues(options, run.state(), field_file);
+  return picture_status != 0 ? picture_status : values_status;
 }
 
 }  // namespace

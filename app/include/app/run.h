@@ -15,7 +15,11 @@ class Run {
   // driver_path: the directory where the graphics library looks first for
   // its driver file.
   explicit Run(std::string_view driver_path) : driver_path_(driver_path) {}
+  virtual ~Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
+  // The one sequence of every run, the program's and the batch renderer's.
   void Execute() {
     ReadParameters();
     StartGraphics();
@@ -27,14 +31,19 @@ class Run {
 
   const state::ProgramState& state() const { return state_; }
 
- private:
-  void ReadParameters();
-  void StartGraphics();
+ protected:
+  // A batch run takes its numbers, its barrier keys, its computation and
+  // its end from elsewhere; the drawing and the editor are the same.
+  virtual void ReadParameters();
+  virtual void StartGraphics();
   void EditAperture();
-  void ComputeField();
+  virtual void ComputeField();
   void ShowPattern();
-  void WaitForEnd();
+  virtual void WaitForEnd();
 
+  state::ProgramState& mutable_state() { return state_; }
+
+ private:
   std::string driver_path_;
   state::ProgramState state_{};
 };
