@@ -1,9 +1,9 @@
+#include "platform/cp852.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
-
-#include "platform/cp852.h"
 
 namespace platform {
 namespace {

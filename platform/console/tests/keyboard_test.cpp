@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "key_queue.h"
 #include "platform/console.h"
@@ -188,6 +190,43 @@ TEST_F(KeyboardTest, RawConsoleTextIsNotABreakPoint) {
   RaiseBreak();
   EXPECT_EQ(StopStatus([] { WriteConsoleText("Runtime error 106 at 0001:0001.\r\n"); }), -1);
   EXPECT_EQ(output.text(), "Runtime error 106 at 0001:0001.\r\n");
+}
+
+// A terminal whose typed keys have arrived but are not yet on the queue.
+class TypedAhead final : public KeySource {
+ public:
+  explicit TypedAhead(std::vector<PcKey> keys, bool goes_first)
+      : keys_(std::move(keys)), goes_first_(goes_first) {
+    AttachKeySource(*this);
+  }
+  ~TypedAhead() override { DetachKeySource(*this); }
+  TypedAhead(const TypedAhead&) = delete;
+  TypedAhead& operator=(const TypedAhead&) = delete;
+  void Pump(int) override {
+    for (const PcKey key : keys_) PushKey(key);
+    keys_.clear();
+  }
+  bool Exhausted() const override { return keys_.empty(); }
+  bool GoesFirst() const override { return goes_first_; }
+
+ private:
+  std::vector<PcKey> keys_;
+  bool goes_first_;
+};
+
+TEST_F(KeyboardTest, KeysThatArrivedAtTheTerminalGoBeforeALaterWindowKey) {
+  {
+    TypedAhead terminal({pc::CharacterKey('a'), pc::CharacterKey('b')}, true);
+    PushKeyAfterFirstSources(pc::CharacterKey('w'));
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_EQ(ReadKey(), 'b');
+    EXPECT_EQ(ReadKey(), 'w');
+  }
+  // Redirected input has no order with the window: it waits its turn.
+  TypedAhead piped({pc::CharacterKey('p')}, false);
+  PushKeyAfterFirstSources(pc::CharacterKey('w'));
+  EXPECT_EQ(ReadKey(), 'w');
+  EXPECT_EQ(ReadKey(), 'p');
 }
 
 }  // namespace

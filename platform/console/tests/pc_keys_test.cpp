@@ -1,8 +1,8 @@
+#include "platform/pc_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "platform/pc_keys.h"
 
 namespace platform::pc {
 namespace {
