@@ -13,6 +13,7 @@
 
 #include "test_support/files.h"
 #include "test_support/golden_image.h"
+#include "test_support/palette.h"
 
 namespace {
 
@@ -103,22 +104,7 @@ TEST(DriverFileTest, BuiltFileHoldsTheStandardPaletteAndTheFont) {
       ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
   const auto data = platform::ParseDriverFile(Span(bytes));
   ASSERT_TRUE(data.has_value());
-  const platform::Palette expected = {{{0x00, 0x00, 0x00},
-                                       {0x00, 0x00, 0xAA},
-                                       {0x00, 0xAA, 0x00},
-                                       {0x00, 0xAA, 0xAA},
-                                       {0xAA, 0x00, 0x00},
-                                       {0xAA, 0x00, 0xAA},
-                                       {0xAA, 0x55, 0x00},
-                                       {0xAA, 0xAA, 0xAA},
-                                       {0x55, 0x55, 0x55},
-                                       {0x55, 0x55, 0xFF},
-                                       {0x55, 0xFF, 0x55},
-                                       {0x55, 0xFF, 0xFF},
-                                       {0xFF, 0x55, 0x55},
-                                       {0xFF, 0x55, 0xFF},
-                                       {0xFF, 0xFF, 0x55},
-                                       {0xFF, 0xFF, 0xFF}}};
+  const platform::Palette expected = test_support::kStandardPalette;
   EXPECT_EQ(data->palette, expected);
 
   const platform::Glyph blank{};

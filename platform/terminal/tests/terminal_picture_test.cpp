@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/framebuffer.h"
+#include "test_support/palette.h"
 
 namespace {
 
@@ -18,22 +19,7 @@ using platform::terminal::FitLayout;
 using platform::terminal::Layout;
 using platform::terminal::Picture;
 
-constexpr platform::Palette kEga = {{{0x00, 0x00, 0x00},
-                                     {0x00, 0x00, 0xAA},
-                                     {0x00, 0xAA, 0x00},
-                                     {0x00, 0xAA, 0xAA},
-                                     {0xAA, 0x00, 0x00},
-                                     {0xAA, 0x00, 0xAA},
-                                     {0xAA, 0x55, 0x00},
-                                     {0xAA, 0xAA, 0xAA},
-                                     {0x55, 0x55, 0x55},
-                                     {0x55, 0x55, 0xFF},
-                                     {0x55, 0xFF, 0x55},
-                                     {0x55, 0xFF, 0xFF},
-                                     {0xFF, 0x55, 0x55},
-                                     {0xFF, 0x55, 0xFF},
-                                     {0xFF, 0xFF, 0x55},
-                                     {0xFF, 0xFF, 0xFF}}};
+constexpr platform::Palette kEga = test_support::kStandardPalette;
 
 // Escapes shown readably in failure messages.
 std::string Visible(const std::string& bytes) {
