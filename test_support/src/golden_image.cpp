@@ -9,7 +9,7 @@
 #include "platform/png.h"
 #include "test_support/rgb_image.h"
 
-namespace graphics_test {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -90,4 +90,4 @@ std::string CompareWithGolden(const platform::Framebuffer& screen, const platfor
   return problem.str();
 }
 
-}  // namespace graphics_test
+}  // namespace test_support

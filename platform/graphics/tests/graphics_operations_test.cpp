@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using graphics_test::CaptureStandardOutput;
-using graphics_test::WorkingDirectory;
+using test_support::CaptureStandardOutput;
+using test_support::WorkingDirectory;
 using platform::Framebuffer;
 using platform::Screen;
 using test_support::ScopedEnvironment;
@@ -178,7 +178,7 @@ TEST_F(GraphicsTest, StartScreenMatchesTheGoldenImage) {
   platform::OutTextXY(120, 70, kBarrierCaption);
   platform::OutTextXY(350, 30, kScreenCaption);
   platform::OutTextXY(20, 350, kEndLabel);
-  EXPECT_EQ(graphics_test::CompareWithGolden(Screen(), platform::ScreenPalette(), "start_screen"),
+  EXPECT_EQ(test_support::CompareWithGolden(Screen(), platform::ScreenPalette(), "start_screen"),
             "");
   // The frame exactly: its four corners and no pixel just outside them.
   for (const auto& [x, y] : {std::pair{155, 105}, {255, 105}, {155, 205}, {255, 205}}) {
@@ -305,7 +305,7 @@ TEST_F(GraphicsTest, AMalformedDriverFile) {
   TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
   std::vector<std::uint8_t> bytes =
-      test_support::ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      test_support::ReadFileBytes(test_support::BuiltDriverDirectory() / "EGAVGA.BGI");
   bytes[100] ^= 0x01;
   test_support::WriteFileBytes(scratch.path() / "EGAVGA.BGI", bytes);
   platform::UseHeadlessDisplay();
@@ -318,7 +318,7 @@ TEST_F(GraphicsTest, AMalformedDriverFile) {
 TEST_F(GraphicsTest, TheDriverFileInTheCurrentDirectoryServes) {
   TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
-  fs::copy_file(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI",
+  fs::copy_file(test_support::BuiltDriverDirectory() / "EGAVGA.BGI",
                 scratch.path() / "EGAVGA.BGI");
   platform::UseHeadlessDisplay();
   Start("c:/gx/dk/bgi");

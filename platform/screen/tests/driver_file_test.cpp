@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using graphics_test::WorkingDirectory;
+using test_support::WorkingDirectory;
 using platform::DriverData;
 using platform::DriverLoad;
 using test_support::ReadFileBytes;
@@ -101,7 +101,7 @@ TEST(DriverFileTest, AnyChangeToAFixedFieldOrTheSizeIsRejected) {
 
 TEST(DriverFileTest, BuiltFileHoldsTheStandardPaletteAndTheFont) {
   const std::vector<std::uint8_t> bytes =
-      ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      ReadFileBytes(test_support::BuiltDriverDirectory() / "EGAVGA.BGI");
   const auto data = platform::ParseDriverFile(Span(bytes));
   ASSERT_TRUE(data.has_value());
   const platform::Palette expected = test_support::kStandardPalette;
@@ -132,7 +132,7 @@ TEST(DriverFileTest, BuiltFileHoldsTheStandardPaletteAndTheFont) {
 
 TEST(DriverFileTest, ByteOf852LetterLStrokeIsThatLetter) {
   const std::vector<std::uint8_t> bytes =
-      ReadFileBytes(graphics_test::BuiltDriverDirectory() / "EGAVGA.BGI");
+      ReadFileBytes(test_support::BuiltDriverDirectory() / "EGAVGA.BGI");
   const auto data = platform::ParseDriverFile(Span(bytes));
   ASSERT_TRUE(data.has_value());
   // An l whose stem is crossed by a rising stroke, drawn in the font source.

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "graphics did not start\n");
     return 1;
   }
-  graphics_test::DrawProbeScreen(true);
+  test_support::DrawProbeScreen(true);
   platform::PresentScreen();
 
   pollfd input{STDIN_FILENO, POLLIN, 0};

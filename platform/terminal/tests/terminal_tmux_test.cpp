@@ -89,7 +89,7 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
 
   // The screen the probe draws, drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  graphics_test::DrawProbeScreen(true);
+  test_support::DrawProbeScreen(true);
   const platform::Framebuffer& screen = platform::Screen();
   const platform::Palette& palette = platform::ScreenPalette();
 

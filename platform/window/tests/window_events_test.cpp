@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using graphics_test::CaptureStandardOutput;
-using graphics_test::WorkingDirectory;
+using test_support::CaptureStandardOutput;
+using test_support::WorkingDirectory;
 using platform::Screen;
 using test_support::ScopedEnvironment;
 using test_support::TempDirectory;

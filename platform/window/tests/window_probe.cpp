@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "graphics did not start\n");
     return 1;
   }
-  graphics_test::DrawProbeScreen(false);
+  test_support::DrawProbeScreen(false);
   platform::PresentScreen();
 
   SDL_SysWMinfo info;

@@ -75,7 +75,7 @@ TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
 
   // The same screen drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  graphics_test::DrawProbeScreen(false);
+  test_support::DrawProbeScreen(false);
 
   const test_support::TempDirectory scratch;
   const fs::path dump = scratch.path() / "window.xwd";

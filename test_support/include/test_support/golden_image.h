@@ -1,4 +1,4 @@
-// Helpers shared by the graphics tests: another working directory, captured
+// Helpers shared by the screen and graphics tests: another working directory, captured
 // standard output, golden images.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "platform/framebuffer.h"
 
-namespace graphics_test {
+namespace test_support {
 
 // Works in another current directory for the length of the scope.
 class WorkingDirectory {
@@ -35,4 +35,4 @@ std::filesystem::path BuiltDriverDirectory();
 std::string CompareWithGolden(const platform::Framebuffer& screen, const platform::Palette& palette,
                               const std::string& name);
 
-}  // namespace graphics_test
+}  // namespace test_support

@@ -5,7 +5,7 @@
 
 #include "platform/graphics.h"
 
-namespace graphics_test {
+namespace test_support {
 
 inline void DrawProbeScreen(bool with_grey_bar) {
   platform::SetColor(15);
@@ -21,4 +21,4 @@ inline void DrawProbeScreen(bool with_grey_bar) {
   platform::OutTextXY(20, 350, "klawisz k - koniec");
 }
 
-}  // namespace graphics_test
+}  // namespace test_support
