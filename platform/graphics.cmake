@@ -5,10 +5,25 @@ target_sources(diffraction_platform PRIVATE
   src/driver_file.cpp
   src/graphics.cpp
   src/window.cpp
+  src/kept_picture.cpp
   src/terminal_picture.cpp
   src/terminal_display.cpp
   src/png.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
+# Xlib only to learn that the X server went away (SDL itself draws through it).
+if(X11_FOUND)
+  target_link_libraries(diffraction_platform PRIVATE X11::X11)
+  target_compile_definitions(diffraction_platform PRIVATE DIFFRACTION_HAVE_X11)
+endif()
+
+# The window that keeps a run's last picture after the run, started by the
+# program from its own directory: built beside it and installed beside it.
+add_executable(diffraction-picture picture/main.cpp)
+target_include_directories(diffraction-picture PRIVATE src)
+target_link_libraries(diffraction-picture PRIVATE diffraction::platform)
+diffraction_target_defaults(diffraction-picture)
+set_target_properties(diffraction-picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+install(TARGETS diffraction-picture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The driver file EGAVGA.BGI, written at build time from the font source.
 add_executable(make_driver_file driver/make_driver_file.cpp src/driver_file.cpp)
@@ -78,4 +93,8 @@ if(DIFFRACTION_FUZZ)
   diffraction_add_fuzzer(driver_file_fuzzer
     SOURCES fuzz/driver_file_fuzzer.cpp
     LIBS diffraction::platform)
+  diffraction_add_fuzzer(kept_picture_fuzzer
+    SOURCES fuzz/kept_picture_fuzzer.cpp
+    LIBS diffraction::platform)
+  target_include_directories(kept_picture_fuzzer PRIVATE src)
 endif()
