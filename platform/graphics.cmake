@@ -51,6 +51,7 @@ if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
             tests/graphics_driver_file_test.cpp
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
+            tests/graphics_kept_picture_test.cpp
             tests/graphics_terminal_test.cpp
             tests/graphics_terminal_display_test.cpp
             tests/graphics_test_support.cpp
