@@ -410,6 +410,59 @@ TEST_F(ProgramInWindow, AStopLeavesItsDotsOnTheScreenUntilTheDisplayGoes) {
   EXPECT_TRUE(AwaitProcessEnd(keeper)) << "the picture's process outlived its display";
 }
 
+// A stand-in for the keeper beside a copy of the program: it notes how it
+// was started and never answers, so the program gives up on it after its
+// time limit.
+TEST_F(ProgramInWindow, TheKeeperBesideTheProgramStartsDetachedAndOnlyForARealWindow) {
+  const std::string work = test_support::MakeTempDirectory();
+  std::filesystem::copy_file(DIFFRACTION_PROGRAM, work + "/diffraction");
+  // Its descriptors are listed first, before the shell opens any of its own
+  // (a shell keeps its script at 10 or above).
+  test_support::WriteFile(work + "/diffraction-picture",
+                          "#!/bin/sh\n"
+                          "ls /proc/$$/fd > descriptors\n"
+                          "p=/proc/$$\n"
+                          "echo \"$(readlink $p/fd/0) $(readlink $p/fd/1) $(readlink $p/fd/2)"
+                          " $(readlink $p/fd/3 | cut -d: -f1) session:$(cut -d' ' -f6 $p/stat)"
+                          " pid:$$\" > started\n");
+  std::filesystem::permissions(work + "/diffraction-picture", std::filesystem::perms::owner_all);
+  std::string session = "100\n50\n" + std::string(400, ' ') + "k";
+
+  test_support::ChildOptions options;
+  options.program = work + "/diffraction";
+  options.working_directory = work;
+  options.input = {{session}};
+  options.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  EXPECT_EQ(test_support::RunChild(options).exit_status, 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(std::filesystem::exists(work + "/started")) << "a keeper for a display nobody sees";
+
+  options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = test_support::RunChild(options);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_LT(took, 5s);
+  std::string started;
+  for (int attempt = 0; attempt < 50 && started.empty(); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    started = test_support::ReadFile(work + "/started");
+  }
+  std::istringstream words(started);
+  std::string in, out, err, socket, session_id, pid;
+  words >> in >> out >> err >> socket >> session_id >> pid;
+  EXPECT_EQ(in + " " + out + " " + err, "/dev/null /dev/null /dev/null");
+  EXPECT_EQ(socket, "socket");
+  EXPECT_EQ(session_id.substr(session_id.find(':')), pid.substr(pid.find(':')))
+      << "the keeper is not in a session of its own";
+  std::istringstream descriptors(test_support::ReadFile(work + "/descriptors"));
+  int listed = 0;
+  for (int fd = 0; descriptors >> fd; ++listed) {
+    EXPECT_TRUE(fd <= 3 || fd >= 10) << "the keeper holds descriptor " << fd << " of the run";
+  }
+  EXPECT_GE(listed, 4);
+}
+
 TEST_F(ProgramInWindow, TheXServerGoingAwayEndsTheRunAsAClosedWindow) {
   Start("100\n50\n");
   std::this_thread::sleep_for(300ms);
