@@ -31,6 +31,11 @@ using test_support::RgbImage;
 using test_support::XvfbSession;
 using namespace std::chrono_literals;
 
+// What the programs in a real window get besides the display: the desktop
+// libraries' own leaks are not the program's.
+const std::string kLeakSuppressions =
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" DIFFRACTION_TEST_LSAN_SUPPRESSIONS;
+
 // A double slit: barrier columns 8 and 13 open over rows 4 to 17.
 bool IsOpen(int a, int b) {
   return (a == 8 || a == 13) && b >= 4 && b <= 17;
@@ -133,7 +138,8 @@ class ProgramInWindow : public ::testing::Test {
     program_ = std::thread([this, input] {
       test_support::ChildOptions options;
       options.program = DIFFRACTION_PROGRAM;
-      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
+      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy",
+                             kLeakSuppressions};
       options.working_directory = working_directory_;
       options.input = {{input}};
       options.timeout = 90s;
@@ -437,7 +443,7 @@ TEST_F(ProgramInWindow, TheKeeperBesideTheProgramStartsDetachedAndOnlyForARealWi
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(std::filesystem::exists(work + "/started")) << "a keeper for a display nobody sees";
 
-  options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
+  options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy", kLeakSuppressions};
   const auto start = std::chrono::steady_clock::now();
   const auto run = test_support::RunChild(options);
   const auto took = std::chrono::steady_clock::now() - start;
