@@ -147,9 +147,7 @@ TEST(WindowKeysTest, AltCombinations) {
       {"right Alt is not Alt", {Down('d', KMOD_RALT), Text("d")}, {'d'}},
       {"Alt+Space is the space", {Down(SDLK_SPACE, KMOD_LALT), Text(" ")}, {' '}},
       {"Ctrl+Space is the space", {Down(SDLK_SPACE, KMOD_LCTRL), Text(" ")}, {' '}},
-      {"Ctrl+Alt+Space is the space",
-       {Down(SDLK_SPACE, KMOD_RCTRL | KMOD_LALT), Text(" ")},
-       {' '}},
+      {"Ctrl+Alt+Space is the space", {Down(SDLK_SPACE, KMOD_RCTRL | KMOD_LALT), Text(" ")}, {' '}},
       {"Shift+Space is the space", {Down(SDLK_SPACE, KMOD_LSHIFT), Text(" ")}, {' '}},
   });
 }
