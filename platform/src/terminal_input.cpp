@@ -148,10 +148,13 @@ void RetakeTerminal() {
   if (tcgetattr(g_mode.fd, &g_mode.original) != 0) return;
   g_mode.cbreak = g_mode.original;
   // No echo and no line editing of the terminal's own; the line editor is
-  // ours. Signal keys stay. Ctrl-S and Ctrl-Q reach us instead of stopping
-  // the output, since Ctrl-S is a key of the line editor.
+  // ours. Ctrl-C and Ctrl-Z keep their meaning (end the run, suspend it).
+  // Ctrl-S and Ctrl-Q reach us instead of stopping the output, since Ctrl-S
+  // is a key of the line editor, and Ctrl-\ instead of quitting: all three
+  // are keys like any other control code.
   g_mode.cbreak.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   g_mode.cbreak.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  g_mode.cbreak.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_mode.cbreak.c_cc[VMIN] = 1;
   g_mode.cbreak.c_cc[VTIME] = 0;
   // Marked first: a signal arriving while the mode changes restores it.
