@@ -23,8 +23,8 @@ const std::string kGraphicsMessage = "BGI Error: Graphics not initialized (use I
 void Install(const fs::path& prefix) {
   ChildOptions options;
   options.program = DIFFRACTION_CMAKE_COMMAND;
-  options.arguments = {"--install",     DIFFRACTION_BUILD_DIR, "--prefix",
-                       prefix.string(), "--component",         "Unspecified"};
+  options.arguments = {"--install", DIFFRACTION_BUILD_DIR, "--prefix", prefix.string()};
+  options.arguments.insert(options.arguments.end(), {"--component", "Unspecified"});
   const auto result = RunChild(options);
   ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
 }
