@@ -23,6 +23,7 @@
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"
 #include "test_support/rgb_image.h"
+#include "test_support/tmux_server.h"
 #include "test_support/xvfb_session.h"
 
 namespace {
@@ -478,6 +479,37 @@ TEST_F(ProgramInWindow, TheXServerGoingAwayEndsTheRunAsAClosedWindow) {
   EXPECT_EQ(result_.exit_status, 255);
   EXPECT_EQ(result_.errors, "");
   EXPECT_EQ(result_.output.find("^C"), std::string::npos) << result_.output;
+}
+
+TEST_F(ProgramInWindow, TheXServerGoingAwayGivesTheTerminalBack) {
+  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  const std::string work = test_support::MakeTempDirectory();
+  const test_support::TmuxServer tmux;
+  // The pane runs the program, then notes its status and the terminal's modes.
+  test_support::WriteFile(work + "/run.sh", "cd '" + work + "'\nDISPLAY=" + x_->display() +
+                                                " '" DIFFRACTION_PROGRAM "'\n" +
+                                                "echo $? > status\nstty -a > modes\nsleep 60\n");
+  ASSERT_TRUE(tmux.NewSession("program", 100, 30, "sh " + work + "/run.sh"));
+  ASSERT_TRUE(tmux.WaitForText("(50-200):"));
+  tmux.Run({"send-keys", "-l", "100 50"});
+  tmux.Run({"send-keys", "Enter"});
+  ASSERT_TRUE(x_->Shell("xdotool search --sync --onlyvisible --name diffraction").has_value());
+  x_.reset();
+
+  std::string status;
+  for (int attempt = 0; attempt < 100 && status.empty(); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    status = test_support::ReadFile(work + "/status");
+  }
+  EXPECT_EQ(status, "255\n");
+  std::this_thread::sleep_for(200ms);
+  const std::string modes = test_support::ReadFile(work + "/modes");
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  const auto pane = tmux.Capture();
+  ASSERT_TRUE(pane.has_value());
+  EXPECT_EQ(pane->find("^C"), std::string::npos) << *pane;
+  EXPECT_EQ(pane->find("X connection"), std::string::npos) << *pane;
 }
 
 TEST_F(ProgramInWindow, PrtScrSaysInTheTitleWhereThePictureWentOrThatItWasNotSaved) {
