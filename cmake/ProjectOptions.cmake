@@ -87,20 +87,26 @@ function(diffraction_add_module name)
   foreach(fuzzer IN LISTS fuzzers)
     get_filename_component(fuzzer_name ${fuzzer} NAME_WE)
     diffraction_add_fuzzer(${fuzzer_name} SOURCES ${fuzzer} LIBS ${target} ${internal})
+    if(TARGET ${fuzzer_name})
+      target_include_directories(${fuzzer_name} PRIVATE src)
+    endif()
   endforeach()
 endfunction()
 
 # One program: an executable from SOURCES linking LIBS, with the project's
-# defaults. DRIVER_PATH compiles in where it looks for the driver file;
-# OUTPUT_NAME and DIRECTORY place it (by default the target's own name in
-# build/modules/...).
+# defaults. DRIVER_PATH compiles in where it looks for the driver file, and
+# FROM_PROGRAM where it looks first, relative to its own directory (empty:
+# nowhere); OUTPUT_NAME and DIRECTORY place it (by default the target's own
+# name in build/modules/...).
 function(diffraction_add_program target)
-  cmake_parse_arguments(ARG "" "DRIVER_PATH;OUTPUT_NAME;DIRECTORY" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
+                        "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   diffraction_target_defaults(${target})
   if(ARG_DRIVER_PATH)
-    target_compile_definitions(${target} PRIVATE DIFFRACTION_DRIVER_PATH="${ARG_DRIVER_PATH}")
+    target_compile_definitions(${target} PRIVATE DIFFRACTION_DRIVER_PATH="${ARG_DRIVER_PATH}"
+                                                 DIFFRACTION_DRIVER_FROM_PROGRAM="${ARG_FROM_PROGRAM}")
   endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})

@@ -19,6 +19,7 @@
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
 #include "platform/display.h"
+#include "platform/driver_location.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
 #include "platform/png.h"
@@ -29,8 +30,8 @@
 #include "state/program_state.h"
 #include "state/step_address.h"
 
-#ifndef DIFFRACTION_DRIVER_PATH
-#error "DIFFRACTION_DRIVER_PATH names the directory of the graphics driver file"
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
 #endif
 #ifndef DIFFRACTION_VERSION
 #error "DIFFRACTION_VERSION is the project's version"
@@ -141,7 +142,8 @@ class BatchRun final : public app::Run {
  public:
   BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
            ProgressBar& progress)
-      : app::Run(DIFFRACTION_DRIVER_PATH),
+      : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
+                                                 DIFFRACTION_DRIVER_PATH)),
         numbers_(numbers),
         barrier_(barrier),
         kernel_(kernel),

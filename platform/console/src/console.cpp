@@ -7,6 +7,7 @@
 
 #include "platform/cp852.h"
 #include "platform/display_hooks.h"
+#include "platform/key_source.h"
 #include "platform/keyboard.h"
 #include "platform/write_all.h"
 
@@ -49,6 +50,9 @@ void WriteLine(std::string_view text) {
 
 void CloseConsole() {
   std::fflush(stdout);
+  // A Ctrl-Break pressed in the window while nothing read its events (the
+  // field, the picture) is still unread there: take it before the test.
+  TakeArrivedKeys();
   TestBreak();
 }
 

@@ -27,7 +27,7 @@ enum class DisplayKind { kNone, kHeadless, kShown };
 struct Detected {
   DisplayKind kind = DisplayKind::kNone;
   Adapter adapter = Adapter::kVga;
-  const graphics::Display* shown = nullptr;  // for kShown
+  const graphics::DisplayType* shown = nullptr;  // for kShown
 };
 
 struct GraphicsState {
@@ -60,15 +60,16 @@ GraphicsState& State() {
 
 // The displays that show something, in the order they were added; they
 // outlive every reset of the graphics.
-std::vector<graphics::Display>& Displays() {
-  static std::vector<graphics::Display>* const displays = new std::vector<graphics::Display>;
+std::vector<graphics::DisplayType>& Displays() {
+  static std::vector<graphics::DisplayType>* const displays =
+      new std::vector<graphics::DisplayType>;
   return *displays;
 }
 
 Detected Detect() {
   GraphicsState& g = State();
   if (g.headless) return {DisplayKind::kHeadless, g.headless_adapter};
-  for (const graphics::Display& display : Displays()) {
+  for (const graphics::DisplayType& display : Displays()) {
     if (display.available()) return {DisplayKind::kShown, Adapter::kVga, &display};
   }
   return {};
@@ -248,13 +249,20 @@ void ResetGraphics() {
   GraphicsState& g = State();
   g.presenter.reset();
   g = GraphicsState{};
-  for (const graphics::Display& display : Displays()) {
+  for (const graphics::DisplayType& display : Displays()) {
     if (display.close != nullptr) display.close();
   }
 }
 
 void PresentScreen() {
   ShowScreen(State(), Clock::now());
+}
+
+void KeepPictureShown() {
+  GraphicsState& g = State();
+  if (!g.presenter) return;
+  ShowScreen(g, Clock::now());
+  g.presenter->KeepShownAfterRun(g.screen, g.driver.palette);
 }
 
 void PrepareConsoleText() {
@@ -273,8 +281,8 @@ void UseHeadlessDisplay(Adapter adapter) {
 
 namespace graphics {
 
-void AddDisplay(const Display& display) {
-  for (const Display& added : Displays()) {
+void AddDisplay(const DisplayType& display) {
+  for (const DisplayType& added : Displays()) {
     if (added.available == display.available) return;
   }
   Displays().push_back(display);

@@ -2,11 +2,14 @@
 // output, through the half-block picture of platform/terminal_picture.h.
 #include "platform/terminal_display.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,27 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // terminal is gone there is nothing more to show.
 void WriteAll(std::string_view bytes) {
   platform::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+// How long the restoring bytes may wait for a terminal that takes no output
+// (stalled, its reader stopped): a few tries, then they are dropped, so that
+// a signal always ends the run.
+constexpr int kBoundedTries = 5;
+
+// Writes without ever blocking for long. Async-signal-safe. The output is
+// made non-blocking only meanwhile, with every signal held off, since its
+// flags are shared with the shell.
+void WriteBounded(const char* bytes, std::size_t left) {
+  sigset_t all{};
+  sigset_t previous{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  const bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                                 ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  platform::WriteAll(STDOUT_FILENO, bytes, left, kBoundedTries);
+  if (made_non_blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 class TerminalDisplay final : public Presenter {
@@ -148,6 +172,7 @@ void UseTerminalDisplay(int area_width, int area_height) {
 
 void RestoreTerminalDisplay() {
   if (!graphics::g_terminal_open.load()) return;
+  const int saved_errno = errno;
   // The cursor to the line below the picture (its saved place is the start
   // of the picture's last row), colours reset, cursor shown.
   static constexpr char kBelowPicture[] =
@@ -157,10 +182,11 @@ void RestoreTerminalDisplay() {
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   const bool shown = graphics::g_picture_shown.exchange(false);
   if (shown) {
-    WriteAll(STDOUT_FILENO, kBelowPicture, sizeof kBelowPicture - 1);
+    graphics::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
   } else {
-    WriteAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    graphics::WriteBounded(kReset, sizeof kReset - 1);
   }
+  errno = saved_errno;
 }
 
 void NoteTerminalResized() {

@@ -22,12 +22,15 @@ class Presenter {
   virtual std::chrono::steady_clock::duration FrameInterval() const = 0;
   // Called before the console writes text.
   virtual void PrepareConsoleText() {}
+  // Called once at the end of the run with the last frame: a display that
+  // closes with the process hands it on to a window that stays.
+  virtual void KeepShownAfterRun(const Framebuffer& /*screen*/, const Palette& /*palette*/) {}
 };
 
 // A display that shows the screen: the window, the terminal. Detection tries
 // them in the order they were added (after the headless display, when that
 // was chosen); a program that adds none links none of their code.
-struct Display {
+struct DisplayType {
   // True when this display can be opened now.
   bool (*available)() = nullptr;
   // The presenter for a screen of width x height; nothing when it cannot be made.
@@ -37,6 +40,6 @@ struct Display {
 };
 
 // Adds a display once; adding the same one again changes nothing.
-void AddDisplay(const Display& display);
+void AddDisplay(const DisplayType& display);
 
 }  // namespace platform::graphics
