@@ -7,7 +7,8 @@ target_sources(diffraction_platform PRIVATE
   src/window.cpp
   src/terminal_picture.cpp
   src/terminal_display.cpp
-  src/png.cpp)
+  src/png.cpp
+  src/output_file.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
 
 # The driver file EGAVGA.BGI, written at build time from the font source.
