@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,10 +161,20 @@ int OutputFile::Open(std::string_view path_text) {
 
   // Hidden beside the target, like an editor's swap file.
   std::string temporary = DirectoryOf(target_) + "/." + NameOf(target_) + ".XXXXXX";
+  // A signal between making the file and noting it would leave it behind.
+  sigset_t ending{};
+  sigset_t previous{};
+  sigemptyset(&ending);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
   fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd_ < 0) return errno;
-  temporary_ = temporary;
-  slot_ = TakeSlot(temporary_);
+  const int made_error = errno;
+  if (fd_ >= 0) {
+    temporary_ = temporary;
+    slot_ = TakeSlot(temporary_);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd_ < 0) return made_error;
   if (slot_ < 0) {
     Discard();
     return EMFILE;

@@ -56,6 +56,14 @@ int UsageFailure(std::string_view message) {
   return kExitUsage;
 }
 
+// An output that failed after the computation: the command line was fine,
+// so no hint.
+int WriteFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
+  return kExitUsage;
+}
+
 std::string Reason() {
   return std::strerror(errno);
 }
@@ -253,7 +261,7 @@ int Render(const Options& options) {
     return exit_stop.exit_status();
   }
 
-  if (const auto message = WriteOutputs(options, state, outputs)) return UsageFailure(*message);
+  if (const auto message = WriteOutputs(options, state, outputs)) return WriteFailure(*message);
   if (options.png_file.empty() && options.field_file.empty()) {
     g_standard_output += SummaryLine(state) + "\n";
   }
@@ -276,9 +284,7 @@ int FinishStandardOutput(int status) {
   }
   if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) return status;
-  std::fprintf(stderr, "%.*s: cannot write standard output: %s\n",
-               static_cast<int>(kProgram.size()), kProgram.data(), std::strerror(error));
-  return kExitUsage;
+  return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
 }
 
 // A closed standard descriptor would be taken by the first file opened, and
