@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -172,7 +171,8 @@ struct Outputs {
 };
 
 std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
-  auto open = [](platform::OutputFile& file, const std::string& path) -> std::optional<std::string> {
+  auto open = [](platform::OutputFile& file,
+                 const std::string& path) -> std::optional<std::string> {
     if (path.empty()) return std::nullopt;
     if (const int error = file.Open(path); error != 0) {
       return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
@@ -202,8 +202,8 @@ std::optional<std::string> WriteOutputs(const Options& options, const app::Progr
   std::vector<Pending> pending;
   if (!options.png_file.empty()) {
     std::string bytes;
-    if (const int error =
-            platform::EncodePng(platform::Screen(), platform::ScreenPalette(), options.scale, bytes);
+    if (const int error = platform::EncodePng(platform::Screen(), platform::ScreenPalette(),
+                                              options.scale, bytes);
         error != 0) {
       return "cannot write " + options.png_file + ": " + std::strerror(error);
     }

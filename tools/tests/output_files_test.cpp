@@ -4,13 +4,12 @@
 // removed; no temporary file stays behind. Also standard output checked like
 // any file, and a FIFO where the driver file should be.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -43,7 +42,7 @@ enum class Target {
   kExistingFile,
   kSymlinkToFile,
   kFifo,
-  kCharDevice,       // a null device made here
+  kCharDevice,  // a null device made here
   kDirectory,
   kFullDevice,       // a full device made here: every write fails with ENOSPC
   kSmallFilesystem,  // an existing file on a 64 KiB tmpfs
@@ -56,25 +55,39 @@ const char* Name(Writer writer) {
 }
 const char* Name(Target target) {
   switch (target) {
-    case Target::kNewFile: return "NewFile";
-    case Target::kExistingFile: return "ExistingFile";
-    case Target::kSymlinkToFile: return "SymlinkToFile";
-    case Target::kFifo: return "Fifo";
-    case Target::kCharDevice: return "CharDevice";
-    case Target::kDirectory: return "Directory";
-    case Target::kFullDevice: return "FullDevice";
-    case Target::kSmallFilesystem: return "SmallFilesystem";
-    case Target::kWriteLimit: return "WriteLimit";
+    case Target::kNewFile:
+      return "NewFile";
+    case Target::kExistingFile:
+      return "ExistingFile";
+    case Target::kSymlinkToFile:
+      return "SymlinkToFile";
+    case Target::kFifo:
+      return "Fifo";
+    case Target::kCharDevice:
+      return "CharDevice";
+    case Target::kDirectory:
+      return "Directory";
+    case Target::kFullDevice:
+      return "FullDevice";
+    case Target::kSmallFilesystem:
+      return "SmallFilesystem";
+    case Target::kWriteLimit:
+      return "WriteLimit";
   }
   return "?";
 }
 const char* Name(Ending ending) {
   switch (ending) {
-    case Ending::kSuccess: return "Success";
-    case Ending::kDivisionByZero: return "Stop200";
-    case Ending::kOverflow: return "Stop205";
-    case Ending::kTerminated: return "Sigterm";
-    case Ending::kNoDriver: return "NoDriver";
+    case Ending::kSuccess:
+      return "Success";
+    case Ending::kDivisionByZero:
+      return "Stop200";
+    case Ending::kOverflow:
+      return "Stop205";
+    case Ending::kTerminated:
+      return "Sigterm";
+    case Ending::kNoDriver:
+      return "NoDriver";
   }
   return "?";
 }
@@ -83,7 +96,8 @@ const std::string kKept = "kept by the user\n";
 constexpr mode_t kKeptMode = 0640;
 
 std::vector<std::string> RunArguments(Ending ending, Writer writer, const std::string& path) {
-  std::vector<std::string> arguments = {"--wavelength", ending == Ending::kDivisionByZero ? "0" : "100",
+  std::vector<std::string> arguments = {"--wavelength",
+                                        ending == Ending::kDivisionByZero ? "0" : "100",
                                         "--distance", ending == Ending::kOverflow ? "2e19" : "50"};
   if (ending == Ending::kTerminated) {
     // The slow kernel on every cell: long enough to be stopped halfway.
@@ -102,11 +116,16 @@ std::vector<std::string> RunArguments(Ending ending, Writer writer, const std::s
 
 int EndingStatus(Ending ending) {
   switch (ending) {
-    case Ending::kSuccess: return 0;
-    case Ending::kDivisionByZero: return 200;
-    case Ending::kOverflow: return 205;
-    case Ending::kTerminated: return 128 + SIGTERM;
-    case Ending::kNoDriver: return 1;
+    case Ending::kSuccess:
+      return 0;
+    case Ending::kDivisionByZero:
+      return 200;
+    case Ending::kOverflow:
+      return 205;
+    case Ending::kTerminated:
+      return 128 + SIGTERM;
+    case Ending::kNoDriver:
+      return 1;
   }
   return -1;
 }
@@ -242,8 +261,8 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
   bool mounted = false;
   switch (target) {
     case Target::kNewFile:
-      expected_entries = ending == Ending::kSuccess ? std::set<std::string>{"target"}
-                                                    : std::set<std::string>{};
+      expected_entries =
+          ending == Ending::kSuccess ? std::set<std::string>{"target"} : std::set<std::string>{};
       break;
     case Target::kExistingFile:
     case Target::kWriteLimit:
@@ -295,8 +314,8 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
     if (ending == Ending::kTerminated && target != Target::kDirectory) {
       // Halfway: once the temporary file is there, or a moment into the run.
       const auto deadline = std::chrono::steady_clock::now() + 10s;
-      const bool has_temporary = before.type == S_IFREG || target == Target::kNewFile ||
-                                 target == Target::kSymlinkToFile;
+      const bool has_temporary =
+          before.type == S_IFREG || target == Target::kNewFile || target == Target::kSymlinkToFile;
       if (has_temporary) {
         while (Entries(checked_dir).size() <= entries_before &&
                std::chrono::steady_clock::now() < deadline) {
@@ -312,20 +331,22 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
   const std::string received = fifo ? fifo->Finish() : "";
   const std::string message = test_support::ReadFile(errors);
 
-  const bool fails_to_write = target == Target::kFullDevice ||
-                              target == Target::kSmallFilesystem || target == Target::kWriteLimit;
+  const bool fails_to_write = target == Target::kFullDevice || target == Target::kSmallFilesystem ||
+                              target == Target::kWriteLimit;
   if (target == Target::kDirectory) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
   } else if (fails_to_write && ending == Ending::kSuccess) {
     EXPECT_EQ(status, 2);
-    const char* reason = target == Target::kWriteLimit ? "File too large" : "No space left on device";
+    const char* reason =
+        target == Target::kWriteLimit ? "File too large" : "No space left on device";
     EXPECT_NE(message.find(reason), std::string::npos) << message;
   } else {
     EXPECT_EQ(status, EndingStatus(ending)) << message;
   }
 
-  const bool replaced = ending == Ending::kSuccess && !fails_to_write && target != Target::kDirectory;
+  const bool replaced =
+      ending == Ending::kSuccess && !fails_to_write && target != Target::kDirectory;
   const std::string& expected = ExpectedBytes(writer);
   switch (target) {
     case Target::kNewFile:
@@ -371,7 +392,8 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
       break;
   }
   EXPECT_EQ(Entries(checked_dir), expected_entries);
-  if (target == Target::kSmallFilesystem) EXPECT_EQ(Entries(out_dir), std::set<std::string>{"small"});
+  if (target == Target::kSmallFilesystem)
+    EXPECT_EQ(Entries(out_dir), std::set<std::string>{"small"});
   if (mounted) umount2(checked_dir.c_str(), MNT_DETACH);
 }
 
@@ -442,7 +464,8 @@ TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) 
       const auto [status, errors] = RunWithStandardOutput(arguments, fd);
       close(fd);
       EXPECT_EQ(status, 2);
-      EXPECT_EQ(errors, "diffraction-render: cannot write standard output: No space left on device\n");
+      EXPECT_EQ(errors,
+                "diffraction-render: cannot write standard output: No space left on device\n");
     }
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -454,9 +477,11 @@ TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) 
 
     const auto [closed_status, closed_errors] = RunWithStandardOutput(arguments, -1);
     EXPECT_EQ(closed_status, 2);
-    EXPECT_EQ(closed_errors, "diffraction-render: cannot write standard output: Bad file descriptor\n");
+    EXPECT_EQ(closed_errors,
+              "diffraction-render: cannot write standard output: Bad file descriptor\n");
   }
-  if (!have_full) GTEST_SKIP() << "mknod is not permitted here; only the pipe and the closed output ran";
+  if (!have_full)
+    GTEST_SKIP() << "mknod is not permitted here; only the pipe and the closed output ran";
 }
 
 TEST(OutputPaths, AreCheckedBeforeTheComputation) {
@@ -469,7 +494,8 @@ TEST(OutputPaths, AreCheckedBeforeTheComputation) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--png", (dir / "same").string(), "--field", (dir / "same").string()}, "name the same file"},
+      {{"--png", (dir / "same").string(), "--field", (dir / "same").string()},
+       "name the same file"},
       {{"--png", (dir / "kept.csv").string(), "--field", (dir / "link.csv").string()},
        "name the same file"},
       {{"--png", (dir / "a.png").string(), "--field", (dir / "." / "a.png").string()},
@@ -479,8 +505,8 @@ TEST(OutputPaths, AreCheckedBeforeTheComputation) {
        "Not a directory"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--wavelength", "0", "--distance", "50",
-                                          "--preset", "single-slit"};
+    std::vector<std::string> arguments = {"--wavelength", "0",        "--distance",
+                                          "50",           "--preset", "single-slit"};
     arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
     test_support::ChildOptions options;
     options.program = kProgram;
