@@ -258,7 +258,13 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
   fs::path checked_dir = out_dir;  // where no temporary file may stay
   fs::path path = out_dir / "target";
   std::set<std::string> expected_entries = {"target"};
-  bool mounted = false;
+  // Unmounted before the scratch directory goes, however the test ends.
+  struct Mount {
+    fs::path point;
+    ~Mount() {
+      if (!point.empty()) umount2(point.c_str(), MNT_DETACH);
+    }
+  } mounted;
   switch (target) {
     case Target::kNewFile:
       expected_entries =
@@ -294,7 +300,7 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
       if (mount("tmpfs", checked_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
       }
-      mounted = true;
+      mounted.point = checked_dir;
       path = checked_dir / "target";
       test_support::WriteFile(path, kKept);
       chmod(path.c_str(), kKeptMode);
@@ -392,9 +398,9 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
       break;
   }
   EXPECT_EQ(Entries(checked_dir), expected_entries);
-  if (target == Target::kSmallFilesystem)
+  if (target == Target::kSmallFilesystem) {
     EXPECT_EQ(Entries(out_dir), std::set<std::string>{"small"});
-  if (mounted) umount2(checked_dir.c_str(), MNT_DETACH);
+  }
 }
 
 std::vector<OutputCase> EveryCase() {
@@ -414,9 +420,9 @@ std::vector<OutputCase> EveryCase() {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputTargets, ::testing::ValuesIn(EveryCase()),
-                         [](const ::testing::TestParamInfo<OutputCase>& info) {
-                           return std::string(Name(info.param.writer)) + Name(info.param.target) +
-                                  Name(info.param.ending);
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           return std::string(Name(param.param.writer)) + Name(param.param.target) +
+                                  Name(param.param.ending);
                          });
 
 // Runs the renderer with its standard output on `out_fd` (-1: closed); its
