@@ -3,6 +3,7 @@
 target_sources(diffraction_platform PRIVATE
   src/framebuffer.cpp
   src/driver_file.cpp
+  src/driver_location.cpp
   src/graphics.cpp
   src/window.cpp
   src/terminal_picture.cpp
@@ -29,12 +30,14 @@ add_custom_command(
 add_custom_target(diffraction_driver_file ALL DEPENDS "${DIFFRACTION_DRIVER_FILE}")
 # Everything that links the platform (the program, tests) finds its driver built.
 add_dependencies(diffraction_platform diffraction_driver_file)
-install(FILES "${DIFFRACTION_DRIVER_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/diffraction")
+install(FILES "${DIFFRACTION_DRIVER_FILE}" DESTINATION "${DIFFRACTION_INSTALL_DRIVER_DIR}")
+add_dependencies(diffraction_installable diffraction_driver_file)
 
 if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   diffraction_add_test(graphics_tests
     SOURCES tests/graphics_framebuffer_test.cpp
             tests/graphics_driver_file_test.cpp
+            tests/graphics_driver_location_test.cpp
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
             tests/graphics_terminal_test.cpp

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,14 +14,19 @@
 namespace platform {
 namespace {
 
-// Writes everything, through interruptions and partial writes. A failing
-// output (closed, full) loses the text: the console's writing cannot fail.
+// Writes everything, through interruptions and partial writes, and waits
+// while a non-blocking output cannot take more. A failing output (closed,
+// full) loses the text: the console's writing cannot fail.
 void WriteToStandardOutput(std::string_view bytes) {
   std::fflush(stdout);  // whatever was written through stdio goes first
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd writable{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+        if (::poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -22,6 +22,7 @@
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
 #include "platform/display.h"
+#include "platform/driver_location.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
 #include "platform/output_file.h"
@@ -31,8 +32,8 @@
 #include "presets.h"
 #include "progress_bar.h"
 
-#ifndef DIFFRACTION_DRIVER_PATH
-#error "DIFFRACTION_DRIVER_PATH names the directory of the graphics driver file"
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
 #endif
 #ifndef DIFFRACTION_VERSION
 #error "DIFFRACTION_VERSION is the project's version"
@@ -129,7 +130,9 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
                   ProgressBar& progress) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
   state.OpenCellCount = 0;
   app::DrawFrameAndLabels();
   TypeBarrier(barrier);
