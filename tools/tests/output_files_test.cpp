@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -347,6 +348,8 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
     const char* reason =
         target == Target::kWriteLimit ? "File too large" : "No space left on device";
     EXPECT_NE(message.find(reason), std::string::npos) << message;
+    // One line of ours: nothing from the PNG library beside it.
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
   } else {
     EXPECT_EQ(status, EndingStatus(ending)) << message;
   }
