@@ -9,7 +9,8 @@ target_sources(diffraction_platform PRIVATE
   src/kept_picture.cpp
   src/terminal_picture.cpp
   src/terminal_display.cpp
-  src/png.cpp)
+  src/png.cpp
+  src/output_file.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
 # Xlib only to learn that the X server went away (SDL itself draws through it).
 if(X11_FOUND)

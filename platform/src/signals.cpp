@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "platform/stop.h"
 #include "platform/terminal_input.h"
 
@@ -16,6 +17,7 @@ namespace {
 // Everything here runs inside signal handlers: async-signal-safe calls only.
 
 void GiveEverythingBack() {
+  RemovePendingOutputFiles();
   GiveTerminalBack();
   RestoreTerminalDisplay();
 }
