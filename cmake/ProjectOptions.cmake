@@ -104,7 +104,9 @@ function(diffraction_add_program target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   diffraction_target_defaults(${target})
-  if(ARG_DRIVER_PATH)
+  # An empty DRIVER_PATH counts: the driver file is then looked for in the
+  # working directory only.
+  if(DEFINED ARG_DRIVER_PATH OR "DRIVER_PATH" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
     target_compile_definitions(${target} PRIVATE DIFFRACTION_DRIVER_PATH="${ARG_DRIVER_PATH}"
                                                  DIFFRACTION_DRIVER_FROM_PROGRAM="${ARG_FROM_PROGRAM}")
   endif()

@@ -310,15 +310,19 @@ bool IsPlainTitle(const std::string& title) {
 
 // The screen of a run whose cells are all opaque at the moment of its stop,
 // drawn by the batch renderer.
+// The screen an all-opaque run stops at: frame and labels, 400 solid cells
+// and a light-green dot on every screen point, no end label.
 RgbImage AllOpaqueStopScreen() {
-  const std::string work = test_support::MakeTempDirectory();
-  test_support::ChildOptions render;
-  render.program = DIFFRACTION_RENDER_PROGRAM;
-  render.arguments = {"--wavelength", "100",    "--distance", "50",
-                      "--preset",     "closed", "--png",      work + "/stop.png"};
-  const auto rendered = test_support::RunChild(render);
-  EXPECT_EQ(rendered.exit_status, 200) << rendered.errors;
-  return test_support::ReadPng(work + "/stop.png").value_or(RgbImage{});
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
+  app::DrawFrameAndLabels();
+  platform::Framebuffer screen = platform::Screen();
+  for (int px = 155; px <= 255; ++px) {
+    for (int py = 105; py <= 205; ++py) screen.Set(px, py, 15);
+  }
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) screen.Set(2 * i + 300, 2 * j + 50, 10);
+  }
+  return test_support::ImageOf(screen, platform::ScreenPalette());
 }
 
 TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {

@@ -1,8 +1,10 @@
 #include "renderer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/driver_location.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
+#include "platform/output_file.h"
 #include "platform/png.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
@@ -51,6 +54,14 @@ int UsageFailure(std::string_view message) {
   std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
                static_cast<int>(kProgram.size()), kProgram.data(), static_cast<int>(message.size()),
                message.data(), static_cast<int>(kProgram.size()), kProgram.data());
+  return kExitUsage;
+}
+
+// An output that failed after the computation: the command line was fine,
+// so no hint.
+int WriteFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
   return kExitUsage;
 }
 
@@ -181,114 +192,186 @@ class BatchRun final : public app::Run {
   ProgressBar& progress_;
 };
 
-void PrintPresets() {
+std::string PresetsText() {
+  std::string text;
   for (const Preset& preset : Presets()) {
-    std::printf("%.*s - %.*s\n%s\n", static_cast<int>(preset.name.size()), preset.name.data(),
-                static_cast<int>(preset.description.size()), preset.description.data(),
-                FormatBarrierText(preset.barrier).c_str());
+    text += std::string(preset.name) + " - " + std::string(preset.description) + "\n" +
+            FormatBarrierText(preset.barrier) + "\n";
   }
+  return text;
 }
 
-// Opened before the run, so an unwritable file costs no computation:
-// nullptr for none or standard output; a message when it cannot be opened.
-std::variant<std::FILE*, std::string> OpenFieldFile(const Options& options) {
-  if (options.field_file.empty() || options.field_file == "-") return nullptr;
-  std::FILE* file = std::fopen(options.field_file.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + options.field_file + ": " + Reason();
-  return file;
+std::string RunErrorReport(platform::RunError error) {
+  return platform::FormatRunErrorReport(error);
 }
 
-// The values are not all there: no field file is left behind.
-void DropFieldFile(std::FILE* file, const Options& options) {
-  if (file == nullptr) return;
-  std::fclose(file);
-  std::remove(options.field_file.c_str());
-}
+// Standard output is an output like any file: collected here and written at
+// the end, where a failure is found and reported.
+std::string g_standard_output;
 
-// The PNG asked for; 0 or the usage failure's status.
-int WritePicture(const Options& options) {
-  if (options.png_file.empty()) return 0;
-  const int error = platform::WritePng(platform::Screen(), platform::ScreenPalette(),
-                                       options.png_file, options.scale);
-  if (error == 0) return 0;
-  return UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
-}
+// The outputs asked for, checked and made ready before the computation.
+struct Outputs {
+  platform::OutputFile png;
+  platform::OutputFile field;
+};
 
-// The CSV asked for, or the summary line when neither output was; 0 or the
-// usage failure's status.
-int WriteValues(const Options& options, const state::ProgramState& state, std::FILE* field_file) {
-  if (options.field_file.empty()) {
-    if (options.png_file.empty()) std::printf("%s\n", SummaryLine(state).c_str());
-    return 0;
+std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
+  auto open = [](platform::OutputFile& file,
+                 const std::string& path) -> std::optional<std::string> {
+    if (path.empty()) return std::nullopt;
+    if (const int error = file.Open(path); error != 0) {
+      return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+             std::strerror(error);
+    }
+    return std::nullopt;
+  };
+  if (auto message = open(outputs.png, options.png_file)) return message;
+  if (auto message = open(outputs.field, options.field_file)) return message;
+  if (!options.png_file.empty() && !options.field_file.empty() &&
+      outputs.png.SameTarget(outputs.field)) {
+    return "--png " + options.png_file + " and --field " + options.field_file +
+           " name the same file";
   }
-  const bool to_stdout = options.field_file == "-";
-  std::FILE* out = to_stdout ? stdout : field_file;
-  const bool written = WriteFieldCsv(state, out);
-  const bool closed = to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-  if (written && closed) return 0;
-  return UsageFailure("cannot write " +
-                      (to_stdout ? std::string("standard output") : options.field_file) + ": " +
-                      Reason());
+  return std::nullopt;
+}
+
+// Both are written before either is committed, so a failing one leaves the
+// other's old file in place too.
+std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
+                                        Outputs& outputs) {
+  struct Pending {
+    platform::OutputFile& file;
+    const std::string& path;
+    std::string bytes;
+  };
+  std::vector<Pending> pending;
+  if (!options.png_file.empty()) {
+    std::string bytes;
+    if (const int error = platform::EncodePng(platform::Screen(), platform::ScreenPalette(),
+                                              options.scale, bytes);
+        error != 0) {
+      return "cannot write " + options.png_file + ": " + std::strerror(error);
+    }
+    pending.push_back({outputs.png, options.png_file, std::move(bytes)});
+  }
+  if (!options.field_file.empty()) {
+    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+  }
+  auto failure = [](const std::string& path, int error) {
+    return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+           std::strerror(error);
+  };
+  for (Pending& output : pending) {
+    int error = output.file.Begin();
+    if (error == 0) error = output.file.Write(output.bytes);
+    if (error != 0) return failure(output.path, error);
+  }
+  for (Pending& output : pending) {
+    if (const int error = output.file.Commit(); error != 0) return failure(output.path, error);
+  }
+  return std::nullopt;
+}
+
+// A run-time error stop, before the run or during it: the program's report
+// on standard output, its code as the status. No output is replaced (the
+// files go with their OutputFile).
+int ReportStop(const platform::RunError& error) {
+  g_standard_output += RunErrorReport(error);
+  return static_cast<int>(error.code());
 }
 
 int Render(const Options& options) {
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  Outputs outputs;
+  if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
   const auto numbers = ReadNumbers(options);
-  if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
-    return app::ReportRunError(*error);
-  }
-  const auto opened = OpenFieldFile(options);
-  if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
-  std::FILE* const field_file = std::get<std::FILE*>(opened);
+  if (const auto* error = std::get_if<platform::RunError>(&numbers)) return ReportStop(*error);
 
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
   BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
                progress);
-  std::optional<platform::RunError> stop;
   try {
     run.Execute();
   } catch (const platform::RunError& error) {
-    stop = error;
+    progress.Finish();
+    return ReportStop(error);
   } catch (const platform::ExitStop& exit_stop) {
     progress.Finish();
-    DropFieldFile(field_file, options);
     return exit_stop.exit_status();
   }
-  progress.Finish();  // a stop during the sum leaves the bar drawn
 
-  const int picture_status = WritePicture(options);
-  if (stop) {
-    DropFieldFile(field_file, options);
-    const int stop_status = app::ReportRunError(*stop);
-    return picture_status != 0 ? picture_status : stop_status;
+  if (const auto message = WriteOutputs(options, run.state(), outputs)) {
+    return WriteFailure(*message);
   }
-  const int values_status = WriteValues(options, run.state(), field_file);
-  return picture_status != 0 ? picture_status : values_status;
+  if (options.png_file.empty() && options.field_file.empty()) {
+    g_standard_output += SummaryLine(run.state()) + "\n";
+  }
+  return 0;
 }
 
-}  // namespace
+// Writes what was collected for standard output and closes it: a failure
+// there is the run's failure too.
+int FinishStandardOutput(int status) {
+  std::string_view rest = g_standard_output;
+  int error = 0;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) return status;
+  return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
+}
 
-int Main(int argc, char** argv) {
+// A closed standard descriptor would be taken by the first file opened, and
+// the program's text would land in it: each gets a stand-in that fails every
+// transfer, so the closed one reports as such.
+void HoldStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+int Run(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = ParseCommandLine(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const Options& options = std::get<Options>(parsed);
   switch (options.action) {
     case Action::kHelp:
-      std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+      g_standard_output = UsageText();
       return 0;
     case Action::kVersion:
-      std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(),
-                  DIFFRACTION_VERSION);
+      g_standard_output = std::string(kProgram) + " " + DIFFRACTION_VERSION + "\n";
       return 0;
     case Action::kListPresets:
-      PrintPresets();
+      g_standard_output = PresetsText();
       return 0;
     case Action::kRender:
       break;
   }
   return Render(options);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  HoldStandardDescriptors();
+  // A reader that goes away is a write error like any other, reported as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  platform::RemoveOutputFilesOnEndSignals();
+  return FinishStandardOutput(Run(argc, argv));
 }
 
 }  // namespace render

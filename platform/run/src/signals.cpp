@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/output_file.h"
 #include "platform/run_guard.h"
 #include "platform/stop.h"
 #include "platform/terminal_display.h"
@@ -103,6 +104,7 @@ bool g_installed = false;
 }  // namespace
 
 void GiveEverythingBack() {
+  RemovePendingOutputFiles();
   GiveTerminalBack();
   RestoreTerminalDisplay();
 }

@@ -3,6 +3,7 @@
 #include "platform/driver_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
@@ -18,11 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::WorkingDirectory;
 using platform::DriverData;
 using platform::DriverLoad;
 using test_support::ReadFileBytes;
 using test_support::TempDirectory;
+using test_support::WorkingDirectory;
 using test_support::WriteFileBytes;
 
 std::span<const std::uint8_t> Span(const std::vector<std::uint8_t>& bytes) {
@@ -209,11 +210,18 @@ TEST_F(DriverLookupTest, MissingInBoth) {
   EXPECT_EQ(Load(data), DriverLoad::kNotFound);
 }
 
-TEST_F(DriverLookupTest, ADirectoryOfThatNameIsNoFile) {
+TEST_F(DriverLookupTest, ADirectoryOrAFifoOfThatNameIsNoFile) {
   fs::create_directory(driver_dir() / "EGAVGA.BGI");
   WriteFileBytes(work_dir() / "EGAVGA.BGI", valid_);
   DriverData data;
   EXPECT_EQ(Load(data), DriverLoad::kLoaded);
+  // A FIFO with no writer: passed over at once, not waited on.
+  fs::remove(driver_dir() / "EGAVGA.BGI");
+  ASSERT_EQ(mkfifo((driver_dir() / "EGAVGA.BGI").c_str(), 0600), 0);
+  EXPECT_EQ(Load(data), DriverLoad::kLoaded);
+  fs::remove(work_dir() / "EGAVGA.BGI");
+  ASSERT_EQ(mkfifo((work_dir() / "EGAVGA.BGI").c_str(), 0600), 0);
+  EXPECT_EQ(Load(data), DriverLoad::kNotFound);
 }
 
 TEST_F(DriverLookupTest, TheFirstFileFoundDecidesEvenWhenInvalid) {

@@ -24,9 +24,9 @@ class TerminalInput;
 // again after, also when the stop is discarded (an orphaned process group);
 // SIGCONT takes it again too. SIGWINCH tells the display that the terminal's
 // size changed. A signal the run was started with ignoring stays ignored.
-// The terminal's mode and its picture given back, for a way out that unwinds
-// nothing: a signal, exit() from anywhere, a display that went away.
-// Async-signal-safe.
+// The output files not yet committed removed, the terminal's mode and its
+// picture given back, for a way out that unwinds nothing: a signal, exit()
+// from anywhere, a display that went away. Async-signal-safe.
 void GiveEverythingBack();
 
 class RunGuard {
