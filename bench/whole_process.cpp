@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ bool RunProcess(const std::vector<std::string>& arguments, const std::string& ou
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// BENCH_RENDER_PROGRAM names another build's diffraction-render, to measure
+// it beside this build's yardstick.
+std::string RenderProgram() {
+  const char* other = std::getenv("BENCH_RENDER_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : DIFFRACTION_RENDER_PROGRAM;
+}
+
 void Measure(benchmark::State& state, std::vector<std::string> arguments) {
   test_support::TempDirectory scratch;
   const std::string output = (scratch.path() / "stdout").string();
@@ -53,19 +61,18 @@ void Measure(benchmark::State& state, std::vector<std::string> arguments) {
 }
 
 void BM_RenderHelp(benchmark::State& state) {
-  Measure(state, {DIFFRACTION_RENDER_PROGRAM, "--help"});
+  Measure(state, {RenderProgram(), "--help"});
 }
 BENCHMARK(BM_RenderHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderOpenPreset(benchmark::State& state) {
-  Measure(state, {DIFFRACTION_RENDER_PROGRAM, "--preset", "open", "--wavelength", "100",
-                  "--distance", "50"});
+  Measure(state, {RenderProgram(), "--preset", "open", "--wavelength", "100", "--distance", "50"});
 }
 BENCHMARK(BM_RenderOpenPreset)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderOpenPresetPng(benchmark::State& state) {
-  Measure(state, {DIFFRACTION_RENDER_PROGRAM, "--preset", "open", "--wavelength", "100",
-                  "--distance", "50", "--png", "@png"});
+  Measure(state, {RenderProgram(), "--preset", "open", "--wavelength", "100", "--distance", "50",
+                  "--png", "@png"});
 }
 BENCHMARK(BM_RenderOpenPresetPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
