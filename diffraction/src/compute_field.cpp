@@ -193,6 +193,11 @@ class ColumnBoard {
                              [&] { return done_[static_cast<std::size_t>(column)]; });
   }
 
+  bool Done(int column) {
+    std::lock_guard lock(mutex_);
+    return done_[static_cast<std::size_t>(column)];
+  }
+
   void Cancel() { cancelled_.store(true); }
 
  private:
@@ -239,12 +244,12 @@ class FieldRun {
   }
 
   void Compute() {
-    const unsigned worker_count = WorkerCount(options_.workers);
-    if (worker_count == 1) {
+    const unsigned thread_count = WorkerCount(options_.workers);
+    if (thread_count == 1) {
       BuildTable();
       SumAlone();
     } else {
-      SumWithWorkers(worker_count);
+      SumWithWorkers(thread_count);
     }
   }
 
@@ -281,29 +286,34 @@ class FieldRun {
     }
   }
 
-  // The workers share the table with this thread, then sum the columns.
-  void SumWithWorkers(unsigned worker_count) {
+  // The pool's workers and this thread share the table, then the columns:
+  // this thread draws them in order and, while the one it is to draw is not
+  // done, sums the next free column itself.
+  void SumWithWorkers(unsigned thread_count) {
     ColumnBoard board;
-    const WorkerPool::Job job(WorkerPool::Shared(), worker_count, [&] {
+    const auto sum_taken = [&](int column) {
+      ColumnOutcome& outcome = Outcome(column);
+      summer_.Sum(column, outcome);
+      board.Finish(column, outcome.stopped_row != 0);
+    };
+    const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [&] {
       BuildTable();
       WaitForTable();
-      while (const int column = board.Take()) {
-        ColumnOutcome& outcome = Outcome(column);
-        summer_.Sum(column, outcome);
-        board.Finish(column, outcome.stopped_row != 0);
-      }
+      while (const int column = board.Take()) sum_taken(column);
     });
     const CancelOnExit cancel_on_exit(board);
     BuildTable();
     WaitForTable();
-    if (job.threads() == 0) {
-      SumAlone();
-      return;
-    }
     for (int i = 1; i <= kColumns; ++i) {
-      // The dots show as they are drawn (the graphics library presents while
-      // drawing goes on); a wait in short steps shows them meanwhile too.
-      while (!board.WaitFor(i, std::chrono::milliseconds(16))) platform::PresentScreen();
+      while (!board.Done(i)) {
+        if (const int column = board.Take()) {
+          sum_taken(column);
+        } else if (!board.WaitFor(i, std::chrono::milliseconds(16))) {
+          // The dots show as they are drawn (the graphics library presents
+          // while drawing goes on); a wait in short steps shows them too.
+          platform::PresentScreen();
+        }
+      }
       Drawn(i);
     }
   }
