@@ -99,7 +99,7 @@ void ShowScreen(GraphicsState& g, Clock::time_point now) {
 // once per interval of the display.
 void AfterDrawing(GraphicsState& g) {
   g.changed = true;
-  if (!g.presenter) return;
+  if (!g.presenter || !g.presenter->ShowsFrames()) return;
   const Clock::time_point now = Clock::now();
   if (now - g.last_shown < g.presenter->FrameInterval()) return;
   g.presenter->WhileDrawing();
@@ -126,9 +126,25 @@ void Fail(GraphicsState& g, std::int16_t& driver, int code) {
   driver = static_cast<std::int16_t>(code);
 }
 
+// The display that shows nothing and has no keyboard, for tests and the
+// batch renderer: every frame goes nowhere.
+class HeadlessPresenter final : public graphics::Presenter {
+ public:
+  void Present(const Framebuffer&, const Palette&, bool) override {}
+  Clock::duration FrameInterval() const override { return Clock::duration::max(); }
+  bool ShowsFrames() const override { return false; }
+};
+
 std::unique_ptr<graphics::Presenter> OpenPresenter(const Detected& found, int width, int height) {
-  if (found.kind != DisplayKind::kShown) return nullptr;
-  return found.shown->open(width, height);
+  switch (found.kind) {
+    case DisplayKind::kHeadless:
+      return std::make_unique<HeadlessPresenter>();
+    case DisplayKind::kShown:
+      return found.shown->open(width, height);
+    case DisplayKind::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -187,9 +203,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) 
   } catch (const std::bad_alloc&) {
     return Fail(g, driver, kGrNoLoadMem);
   }
-  if (found.kind != DisplayKind::kHeadless && !g.presenter) {
-    return Fail(g, driver, kGrNotDetected);
-  }
+  if (!g.presenter) return Fail(g, driver, kGrNotDetected);
   g.driver = loaded;
   g.colour = kHighestColour;
   g.fill_colour = kHighestColour;

@@ -1,5 +1,5 @@
 // What the graphics library needs of the display that shows its screen: the
-// window, the terminal, or nothing at all (headless).
+// window, the terminal, or the headless display, which shows nothing.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,8 @@ class Presenter {
   // Called while drawing goes on, once per FrameInterval at most, before the
   // screen is shown: the place to take in events without waiting.
   virtual void WhileDrawing() {}
+  // False for a display nobody sees: drawing then takes no time for frames.
+  virtual bool ShowsFrames() const { return true; }
   // The shortest time between two frames while drawing goes on.
   virtual std::chrono::steady_clock::duration FrameInterval() const = 0;
   // Called before the console writes text.
