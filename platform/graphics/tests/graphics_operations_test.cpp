@@ -21,12 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::CaptureStandardOutput;
-using test_support::WorkingDirectory;
 using platform::Framebuffer;
 using platform::Screen;
+using test_support::CaptureStandardOutput;
 using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
+using test_support::WorkingDirectory;
 
 // The program's texts, in code page 852.
 constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
@@ -318,8 +318,7 @@ TEST_F(GraphicsTest, AMalformedDriverFile) {
 TEST_F(GraphicsTest, TheDriverFileInTheCurrentDirectoryServes) {
   TempDirectory scratch;
   WorkingDirectory in_scratch(scratch.path());
-  fs::copy_file(test_support::BuiltDriverDirectory() / "EGAVGA.BGI",
-                scratch.path() / "EGAVGA.BGI");
+  fs::copy_file(test_support::BuiltDriverDirectory() / "EGAVGA.BGI", scratch.path() / "EGAVGA.BGI");
   platform::UseHeadlessDisplay();
   Start("c:/gx/dk/bgi");
   EXPECT_EQ(platform::GraphResult(), platform::kGrOk);

@@ -1,11 +1,11 @@
 // Drawing into a plain framebuffer: corners and edges included, everything
 // outside clipped, colours taken modulo 16.
+#include "platform/framebuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
-
-#include "platform/framebuffer.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::CaptureStandardOutput;
-using test_support::WorkingDirectory;
 using platform::Screen;
+using test_support::CaptureStandardOutput;
 using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
+using test_support::WorkingDirectory;
 
 // "(spacja - przerwa)(inny klawisz - przesłona)" in code page 852.
 constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
