@@ -16,7 +16,7 @@
 
 namespace {
 
-// The checksum is the file's last four bytes (platform/driver/FORMAT.md).
+// The checksum is the file's last four bytes (platform/screen/driver/FORMAT.md).
 constexpr std::size_t kChecksumOffset = platform::kDriverFileSize - 4;
 
 }  // namespace

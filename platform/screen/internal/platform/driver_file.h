@@ -1,5 +1,5 @@
 // The graphics driver file EGAVGA.BGI: the palette and the screen font as
-// pure data, in the fixed little-endian layout of platform/driver/FORMAT.md.
+// pure data, in the fixed little-endian layout of platform/screen/driver/FORMAT.md.
 #pragma once
 
 #include <cstddef>

@@ -19,7 +19,7 @@ enum class RunErrorCode : std::uint8_t {
 
 // Where a run-time error happened, shown as "SSSS:OOOO" in the report. The
 // first group is the phase, the second the operation inside it; the table of
-// values is app/state/include/app/step_address.h. 0000:0000 means "not known".
+// values is app/state/include/state/step_address.h. 0000:0000 means "not known".
 struct StepAddress {
   std::uint16_t phase = 0;
   std::uint16_t operation = 0;
