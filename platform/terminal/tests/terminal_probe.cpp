@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: graphics_terminal_probe DRIVER_DIRECTORY\n");
+    std::fprintf(stderr, "usage: terminal_probe DRIVER_DIRECTORY\n");
     return 2;
   }
   // Keys typed at the probe must not echo into the picture.

@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: graphics_window_probe DRIVER_DIRECTORY\n");
+    std::fprintf(stderr, "usage: window_probe DRIVER_DIRECTORY\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
