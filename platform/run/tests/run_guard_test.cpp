@@ -209,7 +209,8 @@ class ProbeOnTerminal {
       dup2(terminal_, 1);
       dup2(terminal_, 2);
       if (terminal_ > 2) close(terminal_);
-      execl(CONSOLE_GUARD_PROBE, CONSOLE_GUARD_PROBE, mode, static_cast<char*>(nullptr));
+      execl(DIFFRACTION_TEST_RUN_GUARD_PROBE, DIFFRACTION_TEST_RUN_GUARD_PROBE, mode,
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     if (!orphaned) setpgid(probe, probe);  // before the test can ask for the foreground
