@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,7 @@ constexpr std::size_t kRows = state::kScreenSize;
 constexpr std::size_t kChains = 10;
 constexpr std::size_t kRowsAtOnce = kChains * fast_sum::kLanes;
 static_assert(kRows % kRowsAtOnce == 0);
+constexpr std::size_t kCells = std::size_t{state::kBarrierSize} * state::kBarrierSize;
 
 // The open cells, in the order the sum visits them.
 struct OpenCell {
@@ -81,7 +83,10 @@ class ColumnSummer {
     // For cell c the term of point j is the one at dx = Offset(i, a_c) and
     // dy = Offset(j, b_c); the terms of one dx follow each other by dy, so the
     // cell's terms for j = 1..100 lie together from starts[c] on.
-    std::vector<std::size_t> starts(cells_.size());
+    // On the stack: a worker that allocates gets an allocator arena of its
+    // own, whose set-up holds the process's address space locked.
+    std::array<std::size_t, kCells> start_of{};
+    const std::span<std::size_t> starts(start_of.data(), cells_.size());
     for (std::size_t c = 0; c < cells_.size(); ++c) {
       starts[c] = FieldTerms::Index(Offset(column, cells_[c].column), Offset(1, cells_[c].row));
     }
@@ -95,7 +100,7 @@ class ColumnSummer {
  private:
   // No term stops: many points at once, no tests in the loop. A point whose
   // lane was marked unsure is summed again one term at a time.
-  void SumUnchecked(const std::vector<std::size_t>& starts, ColumnOutcome& out) const {
+  void SumUnchecked(std::span<const std::size_t> starts, ColumnOutcome& out) const {
     const double* values = terms_.Values();
     for (std::size_t first = 0; first < kRows; first += kRowsAtOnce) {
       std::array<fast_sum::Lanes, kChains> sums{};
@@ -124,14 +129,13 @@ class ColumnSummer {
   }
 
   // Some term stops: point by point, up to the first term that stops.
-  void SumChecked(const std::vector<std::size_t>& starts, ColumnOutcome& out) const {
+  void SumChecked(std::span<const std::size_t> starts, ColumnOutcome& out) const {
     const double* values = terms_.Values();
-    const bool* stops = terms_.Stops();
     for (std::size_t row = 0; row < kRows; ++row) {
       double sum = 0;
       for (const std::size_t start : starts) {
         const std::size_t index = start + row;
-        if (stops[index]) {
+        if (terms_.StopsAt(index)) {
           out.values[row] = Real6::FromExactDouble(sum);
           out.stopped_row = static_cast<int>(row) + 1;
           out.stop = terms_.StopAt(index);
@@ -237,7 +241,7 @@ class FieldRun {
         cells_(OpenCells(state.ApertureMask)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
-        terms_(std::make_unique<FieldTerms>()),
+        terms_(std::make_unique_for_overwrite<FieldTerms>()),
         summer_(*terms_, cells_),
         outcomes_(std::make_unique<std::array<ColumnOutcome, kColumns + 1>>()) {
     if (any_term_) terms_->Prepare(state.ScreenDistance, state.Wavelength);

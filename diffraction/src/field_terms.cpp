@@ -71,15 +71,15 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
     }
     const Outcome term = Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
     any_stop = any_stop || term.stop.has_value();
+    const auto magnitudes = static_cast<std::size_t>(dx_magnitude * kMagnitudes + dy_magnitude);
+    stops_[magnitudes] = term.stop.has_value();
+    stop_kinds_[magnitudes] = term.stop.value_or(TermStop{});
 
     // The same term for the offsets of either sign.
     for (const int dx : {dx_magnitude, -dx_magnitude}) {
       for (const int dy : {dy_magnitude, -dy_magnitude}) {
         if (dx < kLowestOffset || dy < kLowestOffset) continue;
-        const std::size_t index = Index(dx, dy);
-        values_[index] = term.value.ToDouble();
-        stops_[index] = term.stop.has_value();
-        stop_kinds_[index] = term.stop.value_or(TermStop{});
+        values_[Index(dx, dy)] = term.value.ToDouble();
       }
     }
   }

@@ -50,9 +50,9 @@ class FieldTerms {
   }
   // The terms as doubles (every Real6 is one exactly), for the fast sum.
   const double* Values() const { return values_.data(); }
-  // Whether the term stops the run, and how.
-  const bool* Stops() const { return stops_.data(); }
-  TermStop StopAt(std::size_t index) const { return stop_kinds_[index]; }
+  // Whether the term at Index(dx, dy) stops the run, and how.
+  bool StopsAt(std::size_t index) const { return stops_[MagnitudeIndex(index)]; }
+  TermStop StopAt(std::size_t index) const { return stop_kinds_[MagnitudeIndex(index)]; }
   bool AnyStop() const { return any_stop_.load(std::memory_order_relaxed); }
 
  private:
@@ -61,9 +61,19 @@ class FieldTerms {
   TermOutcome wave_number_;
   std::array<TermOutcome, kMagnitudes> first_root_;
 
-  std::array<double, kOffsets * kOffsets> values_{};
-  std::array<bool, kOffsets * kOffsets> stops_{};
-  std::array<TermStop, kOffsets * kOffsets> stop_kinds_{};
+  // Where the stop of the term at Index(dx, dy) lies: stops are kept once
+  // per |dx|, |dy|, the values for every sign, side by side for the sum.
+  static constexpr std::size_t MagnitudeIndex(std::size_t index) {
+    const int dx = static_cast<int>(index / kOffsets) + kLowestOffset;
+    const int dy = static_cast<int>(index % kOffsets) + kLowestOffset;
+    return static_cast<std::size_t>((dx < 0 ? -dx : dx) * kMagnitudes + (dy < 0 ? -dy : dy));
+  }
+
+  // Every element is written by ComputeMagnitude before it is read, so a
+  // table is made without clearing (std::make_unique_for_overwrite).
+  std::array<double, kOffsets * kOffsets> values_;
+  std::array<bool, kMagnitudes * kMagnitudes> stops_;
+  std::array<TermStop, kMagnitudes * kMagnitudes> stop_kinds_;
   std::atomic<bool> any_stop_{false};
 };
 
