@@ -97,13 +97,18 @@ endfunction()
 # defaults. DRIVER_PATH compiles in where it looks for the driver file, and
 # FROM_PROGRAM where it looks first, relative to its own directory (empty:
 # nowhere); OUTPUT_NAME and DIRECTORY place it (by default the target's own
-# name in build/modules/...).
+# name in build/modules/...). STATIC links it statically where the build can
+# (DIFFRACTION_CAN_LINK_STATICALLY, see Dependencies.cmake).
 function(diffraction_add_program target)
-  cmake_parse_arguments(ARG "" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
+  cmake_parse_arguments(ARG "STATIC" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
                         "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   diffraction_target_defaults(${target})
+  if(ARG_STATIC AND DIFFRACTION_CAN_LINK_STATICALLY)
+    set_target_properties(${target} PROPERTIES DIFFRACTION_STATIC ON)
+    target_link_options(${target} PRIVATE -static)
+  endif()
   # An empty DRIVER_PATH counts: the driver file is then looked for in the
   # working directory only.
   if(DEFINED ARG_DRIVER_PATH OR "DRIVER_PATH" IN_LIST ARG_KEYWORDS_MISSING_VALUES)

@@ -26,6 +26,18 @@ struct BlockColours {
   int bottom_right;
 };
 
+// The full blocks by the lowest level above which each is drawn.
+constexpr struct {
+  int threshold;
+  BlockColours colours;
+} kFullBlocks[] = {
+    {35, {kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey}},
+    {45, {kLightGrey, kDarkGrey, kDarkGrey, kLightGrey}},
+    {60, {kLightGrey, kLightGrey, kLightGrey, kLightGrey}},
+    {75, {kWhite, kLightGrey, kLightGrey, kWhite}},
+    {90, {kWhite, kWhite, kWhite, kWhite}},
+};
+
 }  // namespace
 
 std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
@@ -48,31 +60,21 @@ void ShowPattern(state::ProgramState& state) {
       const int y = PointY(state.ScreenRow);
       state.PixelX = static_cast<std::int16_t>(x);
       state.PixelY = static_cast<std::int16_t>(y);
-      platform::PutPixel(x, y, kBlack);  // removes the progress dot
-
       // Independent tests, not alternatives: a bright block is painted over
-      // by every lower test first, the last test passed decides.
-      if (state.IntensityLevel > 20) {
-        platform::PutPixel(x, y, kDarkGrey);
-        platform::PutPixel(x + 1, y + 1, kDarkGrey);
-      }
-      constexpr struct {
-        int threshold;
-        BlockColours colours;
-      } kFullBlocks[] = {
-          {35, {kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey}},
-          {45, {kLightGrey, kDarkGrey, kDarkGrey, kLightGrey}},
-          {60, {kLightGrey, kLightGrey, kLightGrey, kLightGrey}},
-          {75, {kWhite, kLightGrey, kLightGrey, kWhite}},
-          {90, {kWhite, kWhite, kWhite, kWhite}},
-      };
+      // by every lower test first, the last test passed decides. Each pixel
+      // is set once, to the colour it ends with.
+      const BlockColours* last_full = nullptr;
       for (const auto& block : kFullBlocks) {
-        if (state.IntensityLevel > block.threshold) {
-          platform::PutPixel(x, y, block.colours.top_left);
-          platform::PutPixel(x, y + 1, block.colours.bottom_left);
-          platform::PutPixel(x + 1, y, block.colours.top_right);
-          platform::PutPixel(x + 1, y + 1, block.colours.bottom_right);
-        }
+        if (state.IntensityLevel > block.threshold) last_full = &block.colours;
+      }
+      if (last_full != nullptr) {
+        platform::PutBlock(x, y, last_full->top_left, last_full->bottom_left, last_full->top_right,
+                           last_full->bottom_right);
+      } else if (state.IntensityLevel > 20) {
+        platform::PutPixel(x, y, kDarkGrey);  // over the progress dot
+        platform::PutPixel(x + 1, y + 1, kDarkGrey);
+      } else {
+        platform::PutPixel(x, y, kBlack);  // removes the progress dot
       }
     }
   }

@@ -249,6 +249,15 @@ void PutPixel(int x, int y, int color) {
   AfterDrawing(g);
 }
 
+void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bottom_right) {
+  GraphicsState& g = Initialised();
+  g.screen.Set(x, y, PaletteIndex(top_left));
+  g.screen.Set(x, y + 1, PaletteIndex(bottom_left));
+  g.screen.Set(x + 1, y, PaletteIndex(top_right));
+  g.screen.Set(x + 1, y + 1, PaletteIndex(bottom_right));
+  AfterDrawing(g);
+}
+
 const Framebuffer& Screen() {
   return State().screen;
 }

@@ -117,6 +117,31 @@ TEST_F(GraphicsTest, PixelsAtTheEdgesAreDrawnAndBeyondThemClipped) {
   EXPECT_EQ(Screen().At(639, 479), 15);
 }
 
+TEST_F(GraphicsTest, ABlockIsItsFourPixelsInOrderAndClippedLikeThem) {
+  platform::UseHeadlessDisplay();
+  Start();
+  platform::PutBlock(10, 20, 1, 2, 3, 4 + 16);  // colours modulo 16 too
+  EXPECT_EQ(Screen().At(10, 20), 1);
+  EXPECT_EQ(Screen().At(10, 21), 2);
+  EXPECT_EQ(Screen().At(11, 20), 3);
+  EXPECT_EQ(Screen().At(11, 21), 4);
+  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480 - 4);
+  // Across each edge only the pixels inside are set.
+  for (const auto& [x, y] : {std::pair{-1, 100},
+                             {639, 100},
+                             {100, -1},
+                             {100, 479},
+                             {-1, -1},
+                             {639, 479},
+                             {32767, 32767},
+                             {-32768, -32768}}) {
+    platform::PutBlock(x, y, 15, 15, 15, 15);
+  }
+  EXPECT_EQ(CountColour(Screen(), 15), 2 * 4 + 1 + 1);
+  EXPECT_EQ(Screen().At(0, 0), 15);
+  EXPECT_EQ(Screen().At(639, 479), 15);
+}
+
 TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
   platform::UseHeadlessDisplay();
   Start();
@@ -281,6 +306,7 @@ void ExpectEveryOperationStops() {
   ExpectGraphicsStop([] { platform::Bar(0, 0, 1, 1); }, "Bar");
   ExpectGraphicsStop([] { platform::OutTextXY(10, 10, "x"); }, "OutTextXY");
   ExpectGraphicsStop([] { platform::PutPixel(0, 0, 10); }, "PutPixel");
+  ExpectGraphicsStop([] { platform::PutBlock(0, 0, 10, 10, 10, 10); }, "PutBlock");
 }
 
 TEST_F(GraphicsTest, EveryOperationStopsTheRunBeforeInitGraph) {

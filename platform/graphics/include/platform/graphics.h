@@ -59,6 +59,9 @@ void Bar(int x1, int y1, int x2, int y2);
 // character 8 pixels to the right of the one before.
 void OutTextXY(int x, int y, std::string_view text);
 void PutPixel(int x, int y, int color);
+// The four pixels (x, y), (x, y+1), (x+1, y), (x+1, y+1) in that order, as
+// four PutPixel calls would set them, at the cost of one.
+void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bottom_right);
 
 // The screen as drawn so far: empty until InitGraph succeeds. For the batch
 // renderer, the screenshots and tests.
