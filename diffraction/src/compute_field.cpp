@@ -345,6 +345,11 @@ unsigned UsableCpuCount() {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
+void StartFieldWorkers(const FieldOptions& options) {
+  const unsigned thread_count = WorkerCount(options.workers);
+  if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
+}
+
 void ComputeField(state::ProgramState& state) {
   ComputeField(state, {});
 }

@@ -139,17 +139,28 @@ void WorkerPool::Serve() {
   }
 }
 
+void WorkerPool::StartAhead(unsigned count) {
+  {
+    std::lock_guard lock(mutex_);
+    Want(count);
+  }
+  StartThreads(1);
+}
+
+void WorkerPool::Want(unsigned count) {
+  if (threads_wanted_ >= count) return;
+  threads_wanted_ = count;
+  threads_.reserve(count);
+  MakeStacks(count);
+}
+
 WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> work)
     : pool_(pool), hold_(pool.job_mutex_) {
   {
     std::lock_guard lock(pool_.mutex_);
     pool_.work_ = std::move(work);
     pool_.calls_to_start_ = count;
-    if (pool_.threads_wanted_ < count) {
-      pool_.threads_wanted_ = count;
-      pool_.threads_.reserve(count);
-      pool_.MakeStacks(count);
-    }
+    pool_.Want(count);
   }
   pool_.wake_.notify_all();
   // One thread from here; the new threads start the others.

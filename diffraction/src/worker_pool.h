@@ -44,6 +44,10 @@ class WorkerPool {
     std::unique_lock<std::mutex> hold_;
   };
 
+  // Starts threads up to `count` ahead of a job, without waiting for them:
+  // they are then up (or nearly) when the job comes.
+  void StartAhead(unsigned count);
+
   // The threads started so far, for tests.
   unsigned ThreadCount();
 
@@ -51,6 +55,8 @@ class WorkerPool {
   static void* ThreadMain(void* pool) noexcept;
   // The CPUs the threads start on: those of the process but the caller's.
   void FindCpus();
+  // Raises the threads wanted to `count`, with their room and stacks.
+  void Want(unsigned count);
   // Stacks for the first `count` threads.
   void MakeStacks(unsigned count);
   bool CreateThread(pthread_t& thread, unsigned index);

@@ -51,6 +51,18 @@ TEST(WorkerPool, EveryCallOfAJobRunsOnAThreadOfItsOwn) {
   }
 }
 
+TEST(WorkerPool, ThreadsStartedAheadServeTheNextJob) {
+  WorkerPool pool;
+  pool.StartAhead(5);
+  Gathering gathering(5 + 1);
+  {
+    const WorkerPool::Job job(pool, 5, [&] { gathering.Arrive(); });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 5U + 1);
+  EXPECT_EQ(pool.ThreadCount(), 5U);
+}
+
 TEST(WorkerPool, AJobEndsWithoutTheCallsNotBegun) {
   WorkerPool pool;
   std::atomic<int> calls{0};

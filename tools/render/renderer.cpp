@@ -281,6 +281,7 @@ int ReportStop(const platform::RunError& error) {
 }
 
 int Render(const Options& options) {
+  if (options.kernel != Kernel::kReference) diffraction::StartFieldWorkers();
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
   Outputs outputs;

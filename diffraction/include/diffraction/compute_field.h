@@ -22,6 +22,11 @@ struct FieldOptions {
 // cannot be read.
 unsigned UsableCpuCount();
 
+// Starts the threads ComputeField with these options would use, without
+// waiting for them: a short process (the batch renderer) has them up by the
+// time it sums. ComputeField starts them itself otherwise.
+void StartFieldWorkers(const FieldOptions& options = {});
+
 // The shipping kernel: bit for bit the values, the stop (code and address)
 // and the dots of the reference kernel. The terms are computed once per
 // distinct pair of squared offsets, then summed per point in the cells'
