@@ -66,6 +66,64 @@ std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
   return cells;
 }
 
+// The sums of kRowsAtOnce points from row `first` on, and which of them
+// were marked unsure.
+struct RowSums {
+  std::array<double, kRowsAtOnce> sums;
+  std::array<bool, kRowsAtOnce> marked;
+};
+
+void SumRows(const double* values, std::span<const std::size_t> starts, std::size_t first,
+             RowSums& out) {
+  std::array<fast_sum::Lanes, kChains> sums{};
+  std::array<fast_sum::LaneWords, kChains> marks{};
+  for (const std::size_t start : starts) {
+    const double* terms = values + start + first;
+    for (std::size_t chain = 0; chain < kChains; ++chain) {
+      fast_sum::Lanes term;
+      std::memcpy(&term, terms + chain * fast_sum::kLanes, sizeof term);
+      fast_sum::AddLanes(sums[chain], term, marks[chain]);
+    }
+  }
+  for (std::size_t chain = 0; chain < kChains; ++chain) {
+    for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
+      out.sums[chain * fast_sum::kLanes + lane] = sums[chain][lane];
+      out.marked[chain * fast_sum::kLanes + lane] = fast_sum::Marked(marks[chain], lane);
+    }
+  }
+}
+
+#if PLATFORM_FAST_SUM_WIDE_LANES
+// The same with four points to a register, the same bits.
+constexpr std::size_t kWideChains = kRowsAtOnce / fast_sum::kWideLanes;
+static_assert(kRowsAtOnce % fast_sum::kWideLanes == 0);
+
+[[gnu::target("avx2")]] void SumRowsWide(const double* values, std::span<const std::size_t> starts,
+                                         std::size_t first, RowSums& out) {
+  std::array<fast_sum::WideLanes, kWideChains> sums{};
+  std::array<fast_sum::WideMarks, kWideChains> marks{};
+  for (const std::size_t start : starts) {
+    const double* terms = values + start + first;
+    for (std::size_t chain = 0; chain < kWideChains; ++chain) {
+      fast_sum::WideLanes term;
+      std::memcpy(&term, terms + chain * fast_sum::kWideLanes, sizeof term);
+      fast_sum::AddWideLanes(sums[chain], term, marks[chain]);
+    }
+  }
+  for (std::size_t chain = 0; chain < kWideChains; ++chain) {
+    for (std::size_t lane = 0; lane < fast_sum::kWideLanes; ++lane) {
+      out.sums[chain * fast_sum::kWideLanes + lane] = sums[chain][lane];
+      out.marked[chain * fast_sum::kWideLanes + lane] = marks[chain][lane] != 0;
+    }
+  }
+}
+
+bool UseWideLanes() {
+  static const bool wide = fast_sum::HasWideLanes();
+  return wide;
+}
+#endif
+
 // One finished screen column, as a worker leaves it for the drawing thread.
 struct ColumnOutcome {
   std::array<Real6, kRows> values{};  // squared sums; at stopped_row the sum so far
@@ -103,27 +161,25 @@ class ColumnSummer {
   void SumUnchecked(std::span<const std::size_t> starts, ColumnOutcome& out) const {
     const double* values = terms_.Values();
     for (std::size_t first = 0; first < kRows; first += kRowsAtOnce) {
-      std::array<fast_sum::Lanes, kChains> sums{};
-      std::array<fast_sum::LaneWords, kChains> marks{};
-      for (const std::size_t start : starts) {
-        const double* terms = values + start + first;
-        for (std::size_t chain = 0; chain < kChains; ++chain) {
-          fast_sum::Lanes term;
-          std::memcpy(&term, terms + chain * fast_sum::kLanes, sizeof term);
-          fast_sum::AddLanes(sums[chain], term, marks[chain]);
-        }
+      RowSums rows;
+#if PLATFORM_FAST_SUM_WIDE_LANES
+      if (wide_) {
+        SumRowsWide(values, starts, first, rows);
+      } else {
+        SumRows(values, starts, first, rows);
       }
-      for (std::size_t chain = 0; chain < kChains; ++chain) {
-        for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
-          const std::size_t row = first + chain * fast_sum::kLanes + lane;
-          double sum = sums[chain][lane];
-          if (fast_sum::Marked(marks[chain], lane)) [[unlikely]] {
-            sum = 0;
-            for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
-          }
-          const platform::Real6 value = Real6::FromExactDouble(sum);
-          out.values[row] = value * value;
+#else
+      SumRows(values, starts, first, rows);
+#endif
+      for (std::size_t k = 0; k < kRowsAtOnce; ++k) {
+        const std::size_t row = first + k;
+        double sum = rows.sums[k];
+        if (rows.marked[k]) [[unlikely]] {
+          sum = 0;
+          for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
         }
+        const platform::Real6 value = Real6::FromExactDouble(sum);
+        out.values[row] = value * value;
       }
     }
   }
@@ -150,6 +206,9 @@ class ColumnSummer {
 
   const FieldTerms& terms_;
   const std::vector<OpenCell>& cells_;
+#if PLATFORM_FAST_SUM_WIDE_LANES
+  const bool wide_ = UseWideLanes();
+#endif
 };
 
 // Puts column i into the state and draws its dots, in point order; raises the

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -87,6 +89,61 @@ TEST(FastSum, LanesHaveTheBitsOfTheRealAdditionOrAreMarked) {
   EXPECT_GT(marked, 0);
   EXPECT_LT(marked, kRounds * static_cast<int>(fast_sum::kLanes));
 }
+
+#if PLATFORM_FAST_SUM_WIDE_LANES
+// One wide addition and the baseline additions of the same lanes.
+struct WideAndBaseline {
+  fast_sum::WideLanes wide_sums;
+  fast_sum::WideMarks wide_marks;
+  std::array<fast_sum::Lanes, fast_sum::kWideLanes / fast_sum::kLanes> sums;
+  std::array<fast_sum::LaneWords, fast_sum::kWideLanes / fast_sum::kLanes> marks;
+};
+
+[[gnu::target("avx2")]] void AddBothWays(const std::array<double, fast_sum::kWideLanes>& sums,
+                                         const std::array<double, fast_sum::kWideLanes>& terms,
+                                         WideAndBaseline& out) {
+  fast_sum::WideLanes wide_terms;
+  std::memcpy(&out.wide_sums, sums.data(), sizeof out.wide_sums);
+  std::memcpy(&wide_terms, terms.data(), sizeof wide_terms);
+  out.wide_marks = fast_sum::WideMarks{};
+  fast_sum::AddWideLanes(out.wide_sums, wide_terms, out.wide_marks);
+  for (std::size_t half = 0; half < out.sums.size(); ++half) {
+    fast_sum::Lanes part_terms;
+    std::memcpy(&out.sums[half], sums.data() + half * fast_sum::kLanes, sizeof out.sums[half]);
+    std::memcpy(&part_terms, terms.data() + half * fast_sum::kLanes, sizeof part_terms);
+    out.marks[half] = fast_sum::LaneWords{};
+    fast_sum::AddLanes(out.sums[half], part_terms, out.marks[half]);
+  }
+}
+
+TEST(FastSum, WideLanesAreTheBaselineLanesBitForBitMarksIncluded) {
+  if (!fast_sum::HasWideLanes()) GTEST_SKIP() << "this CPU has no AVX2";
+  std::mt19937_64 random(2031);
+  int marked = 0;
+  for (int k = 0; k < 1'000'000; ++k) {
+    std::array<double, fast_sum::kWideLanes> sums;
+    std::array<double, fast_sum::kWideLanes> terms;
+    for (std::size_t lane = 0; lane < fast_sum::kWideLanes; ++lane) {
+      const auto [a, b] = RandomOperands(random);
+      sums[lane] = a.ToDouble();
+      terms[lane] = b.ToDouble();
+    }
+    WideAndBaseline out{};
+    AddBothWays(sums, terms, out);
+    for (std::size_t lane = 0; lane < fast_sum::kWideLanes; ++lane) {
+      const std::size_t half = lane / fast_sum::kLanes;
+      const std::size_t within = lane % fast_sum::kLanes;
+      const bool baseline_marked = fast_sum::Marked(out.marks[half], within);
+      ASSERT_EQ(out.wide_marks[lane] != 0, baseline_marked) << "lane " << lane << " of " << k;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(out.wide_sums[lane]),
+                std::bit_cast<std::uint64_t>(out.sums[half][within]))
+          << "lane " << lane << " of round " << k;
+      marked += baseline_marked ? 1 : 0;
+    }
+  }
+  EXPECT_GT(marked, 0);
+}
+#endif
 
 TEST(FastSum, TiesAndTheSmallestValues) {
   const Real6 one = Real6::FromInt(1);

@@ -94,4 +94,35 @@ inline bool Marked(const LaneWords& marks, std::size_t lane) {
   return (marks[2 * lane] | marks[2 * lane + 1]) != 0;
 }
 
+#if defined(__x86_64__)
+#define PLATFORM_FAST_SUM_WIDE_LANES 1
+// Four sums side by side in the wider registers of AVX2, for code compiled
+// for them (gnu::target("avx2")) on a CPU that has them (HasWideLanes): the
+// additions, roundings and marks of AddLanes, the tests on 64-bit words.
+inline constexpr std::size_t kWideLanes = 4;
+using WideLanes = double __attribute__((vector_size(kWideLanes * sizeof(double))));
+using WideBits = std::uint64_t __attribute__((vector_size(kWideLanes * sizeof(double))));
+using WideMarks = std::int64_t __attribute__((vector_size(kWideLanes * sizeof(double))));
+
+inline bool HasWideLanes() {
+  return __builtin_cpu_supports("avx2");
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddWideLanes(WideLanes& sum,
+                                                                     const WideLanes& term,
+                                                                     WideMarks& marks) {
+  const WideLanes raw = sum + term;
+  const auto bits = __builtin_bit_cast(WideBits, raw);
+  const WideLanes b_part = raw - sum;
+  const WideLanes a_part = raw - b_part;
+  const WideMarks inexact = ((sum - a_part) + (term - b_part)) != 0;
+  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
+  constexpr auto kSmall = static_cast<std::int64_t>(detail::kSmallestPlainExponent << 52);
+  // The exponent field is below 2^63, so it compares alike as signed.
+  const auto exponent = __builtin_bit_cast(WideMarks, bits & kExponentField);
+  marks |= (((bits & detail::kDroppedMask) == detail::kHalf) & inexact) | (exponent < kSmall);
+  sum = __builtin_bit_cast(WideLanes, (bits + detail::kHalf) & ~detail::kDroppedMask);
+}
+#endif
+
 }  // namespace platform::fast_sum
