@@ -57,6 +57,20 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
   const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
   bool any_stop = false;
   for (int dy_magnitude = 0; dy_magnitude < kMagnitudes; ++dy_magnitude) {
+    const auto magnitudes = static_cast<std::size_t>(dx_magnitude * kMagnitudes + dy_magnitude);
+    Real6 value;
+    if (!path_squared.stop && !wave_number_.stop) {
+      // The usual case, the same operations without keeping each step's
+      // outcome: a stop on the way is found again step by step below.
+      try {
+        value = Sin(wave_number_.value * Sqrt(path_squared.value + Squared(dy_magnitude)));
+        stops_[magnitudes] = false;
+        stop_kinds_[magnitudes] = TermStop{};
+        Store(dx_magnitude, dy_magnitude, value);
+        continue;
+      } catch (const platform::RunError&) {
+      }
+    }
     const Outcome second_sum = Then(path_squared, step::kSecondRootSum,
                                     [&](Real6 x) { return x + Squared(dy_magnitude); });
     const Outcome path = Then(second_sum, step::kSecondRoot, [](Real6 x) { return Sqrt(x); });
@@ -71,19 +85,22 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
     }
     const Outcome term = Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
     any_stop = any_stop || term.stop.has_value();
-    const auto magnitudes = static_cast<std::size_t>(dx_magnitude * kMagnitudes + dy_magnitude);
     stops_[magnitudes] = term.stop.has_value();
     stop_kinds_[magnitudes] = term.stop.value_or(TermStop{});
-
-    // The same term for the offsets of either sign.
-    for (const int dx : {dx_magnitude, -dx_magnitude}) {
-      for (const int dy : {dy_magnitude, -dy_magnitude}) {
-        if (dx < kLowestOffset || dy < kLowestOffset) continue;
-        values_[Index(dx, dy)] = term.value.ToDouble();
-      }
-    }
+    Store(dx_magnitude, dy_magnitude, term.value);
   }
   if (any_stop) any_stop_.store(true, std::memory_order_relaxed);
+}
+
+void FieldTerms::Store(int dx_magnitude, int dy_magnitude, Real6 term) {
+  // The same term for the offsets of either sign.
+  const double value = term.ToDouble();
+  for (const int dx : {dx_magnitude, -dx_magnitude}) {
+    for (const int dy : {dy_magnitude, -dy_magnitude}) {
+      if (dx < kLowestOffset || dy < kLowestOffset) continue;
+      values_[Index(dx, dy)] = value;
+    }
+  }
 }
 
 }  // namespace diffraction

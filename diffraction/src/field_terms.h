@@ -61,6 +61,8 @@ class FieldTerms {
   TermOutcome wave_number_;
   std::array<TermOutcome, kMagnitudes> first_root_;
 
+  void Store(int dx_magnitude, int dy_magnitude, platform::Real6 term);
+
   // Where the stop of the term at Index(dx, dy) lies: stops are kept once
   // per |dx|, |dy|, the values for every sign, side by side for the sum.
   static constexpr std::size_t MagnitudeIndex(std::size_t index) {
