@@ -1,11 +1,17 @@
 #include "diffraction/show_pattern.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "at_step.h"
+#include "diffraction/compute_field.h"
 #include "diffraction/screen_points.h"
 #include "platform/graphics.h"
 #include "state/step_address.h"
+#include "worker_pool.h"
 
 namespace diffraction {
 
@@ -50,11 +56,75 @@ std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
   return static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
 }
 
+namespace {
+
+// The levels of the screen, worked out ahead on every thread at hand; a
+// point whose level stops the run records the stop, raised when the picture
+// reaches that point.
+class Levels {
+ public:
+  explicit Levels(const state::ProgramState& state) : state_(state) {}
+
+  void Compute(unsigned thread_count) {
+    if (thread_count > 1) {
+      const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [this] { TakeColumns(); });
+      TakeColumns();
+    } else {
+      TakeColumns();
+    }
+  }
+
+  // The level of point (i, j); raises its stop instead when it has one.
+  std::int16_t At(int column, int row) const {
+    const Column& levels = columns_[static_cast<std::size_t>(column)];
+    if (row == levels.stopped_row) throw platform::RunError(levels.stop, levels.where);
+    return levels.levels[static_cast<std::size_t>(row)];
+  }
+
+ private:
+  struct Column {
+    std::array<std::int16_t, state::kScreenSize + 1> levels;
+    int stopped_row = 0;  // 0: none
+    platform::RunErrorCode stop{};
+    platform::StepAddress where{};
+  };
+
+  void TakeColumns() {
+    for (int column = next_++; column <= state::kScreenSize; column = next_++) {
+      // Nothing past the first column that stops is drawn.
+      if (column > first_stopped_.load(std::memory_order_relaxed)) return;
+      Column& levels = columns_[static_cast<std::size_t>(column)];
+      for (int row = 1; row <= state::kScreenSize; ++row) {
+        try {
+          levels.levels[static_cast<std::size_t>(row)] =
+              IntensityLevelOf(state_.ScreenField(column, row), state_.OpenCellCount);
+        } catch (const platform::RunError& error) {
+          levels.stopped_row = row;
+          levels.stop = error.code();
+          levels.where = error.where();
+          int current = first_stopped_.load();
+          while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  const state::ProgramState& state_;
+  std::array<Column, state::kScreenSize + 1> columns_;
+  std::atomic<int> next_{1};
+  std::atomic<int> first_stopped_{state::kScreenSize + 1};
+};
+
+}  // namespace
+
 void ShowPattern(state::ProgramState& state) {
+  const auto levels = std::make_unique<Levels>(state);
+  levels->Compute(std::min(UsableCpuCount(), static_cast<unsigned>(state::kScreenSize)));
   for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
     for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
-      state.IntensityLevel = IntensityLevelOf(
-          state.ScreenField(state.ScreenColumn, state.ScreenRow), state.OpenCellCount);
+      state.IntensityLevel = levels->At(state.ScreenColumn, state.ScreenRow);
 
       const int x = PointX(state.ScreenColumn);
       const int y = PointY(state.ScreenRow);

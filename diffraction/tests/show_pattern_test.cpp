@@ -7,6 +7,8 @@
 
 #include "field_fixture.h"
 #include "platform/graphics.h"
+#include "platform/stop.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 namespace {
@@ -116,6 +118,42 @@ TEST_F(Picture, SingleCellRunCoversTheBandsOneLevelEach) {
   ShowPattern(state);
   for (int j = 1; j <= 100; ++j) {
     ASSERT_EQ(BlockAt(testing::CurrentScreen(), 1, j), BlockFor(j - 1)) << "level " << j - 1;
+  }
+}
+
+TEST_F(Picture, AStopInTheMiddleIsRaisedAtItsPointAfterThePointsBeforeIt) {
+  // Two points whose level is too large to round, the later one in an
+  // earlier-finished part of the screen: the picture stops at the first in
+  // its order, every block before it drawn and none after.
+  state::ProgramState state;
+  state.OpenCellCount = 1;
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) state.ScreenField(i, j) = Real6::FromInt((i + j) % 2);
+  }
+  const Real6 huge = Real6::FromInt(1 << 30) * Real6::FromInt(1 << 12);  // level 100 * 2^42
+  state.ScreenField(37, 58) = huge;
+  state.ScreenField(60, 5) = huge;
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) platform::PutPixel(2 * i + 300, 2 * j + 50, 10);
+  }
+  try {
+    ShowPattern(state);
+    FAIL() << "the picture ran to its end";
+  } catch (const platform::RunError& error) {
+    EXPECT_EQ(error.code(), platform::RunErrorCode::kInvalidOperation);
+    EXPECT_EQ(error.where(), state::step::kRoundLevel);
+  }
+  EXPECT_EQ(state.ScreenColumn, 37);
+  EXPECT_EQ(state.ScreenRow, 58);
+  EXPECT_EQ(state.IntensityLevel, IntensityLevelOf(state.ScreenField(37, 57), 1));
+  const platform::Framebuffer& screen = testing::CurrentScreen();
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) {
+      const bool drawn = i < 37 || (i == 37 && j < 58);
+      const std::array<int, 4> dot = {10, 0, 0, 0};
+      ASSERT_EQ(BlockAt(screen, i, j), drawn ? BlockFor(100 * ((i + j) % 2)) : dot)
+          << "at (" << i << ", " << j << ")";
+    }
   }
 }
 
