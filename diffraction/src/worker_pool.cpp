@@ -47,12 +47,14 @@ unsigned WorkerPool::ThreadCount() {
 
 void WorkerPool::FindCpus() {
   cpus_.clear();
+#if defined(__linux__)
   has_mask_ = sched_getaffinity(0, sizeof mask_, &mask_) == 0;
   if (!has_mask_) return;
   const int own = sched_getcpu();
   for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (CPU_ISSET(cpu, &mask_) && static_cast<int>(cpu) != own) cpus_.push_back(cpu);
   }
+#endif
 }
 
 void WorkerPool::MakeStacks(unsigned count) {
@@ -78,15 +80,17 @@ bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
-  // A new thread is queued on its starter's CPU, busy with the job, and may
-  // wait there for milliseconds: each starts on a CPU of its own instead,
-  // and may go anywhere once it runs (ThreadMain).
+    // A new thread is queued on its starter's CPU, busy with the job, and may
+    // wait there for milliseconds: each starts on a CPU of its own instead,
+    // and may go anywhere once it runs (ThreadMain).
+#if defined(__linux__)
   if (index < cpus_.size()) {
     cpu_set_t first;
     CPU_ZERO(&first);
     CPU_SET(cpus_[index], &first);
     pthread_attr_setaffinity_np(&attributes, sizeof first, &first);
   }
+#endif
   const bool created = pthread_create(&thread, &attributes, &WorkerPool::ThreadMain, this) == 0;
   pthread_attr_destroy(&attributes);
   return created;
@@ -123,7 +127,9 @@ void* WorkerPool::ThreadMain(void* pool) noexcept {
 }
 
 void WorkerPool::Serve() {
+#if defined(__linux__)
   if (has_mask_) sched_setaffinity(0, sizeof mask_, &mask_);
+#endif
   StartThreads(kThreadsStartedByEach);
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -80,7 +80,7 @@ class WorkerPool {
   unsigned threads_starting_ = 0;
   bool stopping_ = false;
   std::vector<pthread_t> threads_;  // its room is made by the job's caller
-  cpu_set_t mask_{};                // the process's CPUs when the first started
+  cpu_set_t mask_{};                // the process's CPUs when the first started (Linux)
   bool has_mask_ = false;
   std::vector<std::size_t> cpus_;
   std::vector<void*> stacks_;  // thread k's stack, when there is one
