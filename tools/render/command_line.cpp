@@ -45,6 +45,7 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   bool seen_scale = false;
   bool seen_kernel = false;
   bool seen_value[std::size(kValueOptions)] = {};
+  FigureOptionTexts figure_texts;
 
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     std::string_view argument = arguments[k];
@@ -96,13 +97,21 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
       (name == "--scale" ? scale_text : kernel_text) = std::string(*text);
       continue;
     }
+    if (IsFigureOption(name)) {
+      const std::optional<std::string_view> text = take_value();
+      if (!text) return Usage(std::string(name) + " needs a value");
+      if (auto problem = TakeFigureOption(name, *text, figure_texts)) return Usage(*problem);
+      continue;
+    }
     return Usage("unknown option '" + std::string(name) + "'");
   }
 
   const int actions = int{seen_help} + int{seen_version} + int{seen_list};
   const bool any_render_option =
       std::find(std::begin(seen_value), std::end(seen_value), true) != std::end(seen_value) ||
-      seen_scale || seen_kernel;
+      seen_scale || seen_kernel || figure_texts.file || figure_texts.width ||
+      figure_texts.colormap || figure_texts.contrast || figure_texts.model ||
+      figure_texts.profile || figure_texts.compare || figure_texts.sweep;
   if (actions > 1 || (actions == 1 && any_render_option)) {
     return Usage("--help, --version and --list-presets stand alone");
   }
@@ -119,9 +128,26 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
     return options;
   }
 
-  if (options.wavelength.empty()) return Usage("--wavelength is missing");
-  if (options.distance.empty()) return Usage("--distance is missing");
-  if (options.aperture_file.empty() == options.preset.empty()) {
+  const OtherOptions others{
+      .wavelength = !options.wavelength.empty(),
+      .distance = !options.distance.empty(),
+      .barrier = !options.aperture_file.empty() || !options.preset.empty(),
+      .aperture_from_stdin = options.aperture_file == "-",
+      .png = !options.png_file.empty(),
+      .field = !options.field_file.empty(),
+  };
+  if (auto problem = CheckFigureOptions(figure_texts, others, options.figure)) {
+    return Usage(*problem);
+  }
+  if (options.wavelength.empty() && !SweepReplacesWavelength(options.figure)) {
+    return Usage("--wavelength is missing");
+  }
+  if (options.distance.empty() && !SweepReplacesDistance(options.figure)) {
+    return Usage("--distance is missing");
+  }
+  if (SweepReplacesBarrier(options.figure)) {
+    // --sweep presets stands for every barrier.
+  } else if (options.aperture_file.empty() == options.preset.empty()) {
     return Usage("give either --aperture FILE or --preset NAME");
   }
   if (seen_scale) {

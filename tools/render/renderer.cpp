@@ -19,6 +19,8 @@
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
+#include "figure_file.h"
+#include "figure_run.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
@@ -69,15 +71,16 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
   return text;
 }
 
-// The barrier of --preset or --aperture; a message when there is none.
-std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options) {
-  if (!options.preset.empty()) {
-    if (const Preset* preset = FindPreset(options.preset)) return preset->barrier;
-    return "no preset named '" + options.preset + "' (see --list-presets)";
+// The barrier of a preset or a file; a message when there is none.
+std::variant<app::ApertureGrid, std::string> LoadBarrier(const std::string& preset_name,
+                                                         const std::string& file_name) {
+  if (!preset_name.empty()) {
+    if (const Preset* preset = FindPreset(preset_name)) return preset->barrier;
+    return "no preset named '" + preset_name + "' (see --list-presets)";
   }
-  const bool from_stdin = options.aperture_file == "-";
-  const std::string shown_name = from_stdin ? "<standard input>" : options.aperture_file;
-  std::FILE* file = from_stdin ? stdin : std::fopen(options.aperture_file.c_str(), "rb");
+  const bool from_stdin = file_name == "-";
+  const std::string shown_name = from_stdin ? "<standard input>" : file_name;
+  std::FILE* file = from_stdin ? stdin : std::fopen(file_name.c_str(), "rb");
   if (file == nullptr) return "cannot read " + shown_name + ": " + Reason();
   std::optional<std::string> text = ReadAll(file, kLongestBarrierText);
   const std::string read_reason = text ? "" : Reason();
@@ -91,6 +94,10 @@ std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options)
     return DescribeError(shown_name, {app::kBarrierSize + 1, 0, "more than 20 lines"});
   }
   return std::get<app::ApertureGrid>(parsed);
+}
+
+std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options) {
+  return LoadBarrier(options.preset, options.aperture_file);
 }
 
 // A number as the prompt's reader takes it: the blanks around it skipped.
@@ -114,11 +121,15 @@ void TypeBarrier(const app::ApertureGrid& barrier) {
 
 // The interactive run from the start of graphics to the end label, with the
 // barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
-void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
-                  ProgressBar& progress) {
+void StartGraphics(app::ProgramState& state) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
   platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
+}
+
+void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
+                  ProgressBar& progress) {
+  StartGraphics(state);
   state.OpenCellCount = 0;
   app::DrawFrameAndLabels();
   TypeBarrier(barrier);
@@ -144,9 +155,123 @@ void PrintPresets() {
   }
 }
 
+// ---- Figures (--figure): the runs beyond the main one and the file.
+
+// What a figure calls a barrier.
+std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
+  if (!preset_name.empty()) return preset_name;
+  if (file_name == "-") return "standard input";
+  const std::size_t slash = file_name.find_last_of('/');
+  return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+}
+
+// --compare names a preset, or else a barrier file.
+std::string ComparePreset(const FigureOptions& figure) {
+  return FindPreset(figure.compare) != nullptr ? figure.compare : "";
+}
+
+void ReportStop(const platform::RunError& stop) {
+  std::fputs(platform::FormatRunErrorReport(stop).c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::optional<std::string> WriteFigure(FigureFile& file, const FigureOptions& figure,
+                                       const std::vector<FigureRun>& runs,
+                                       const FigureTitle& title) {
+  std::string bytes;
+  try {
+    bytes = DrawFigureOf(figure, runs, title);
+  } catch (const std::exception& error) {
+    return "cannot draw " + figure.file + ": " + error.what();
+  }
+  return file.Commit(bytes);
+}
+
+// A contact sheet: one run per value of the sweep, or per preset.
+int RenderSweep(const Options& options) {
+  const FigureSweep& sweep = *options.figure.sweep;
+  struct Panel {
+    std::string name;
+    std::string caption;
+    app::ApertureGrid barrier;
+    std::string wavelength;
+    std::string distance;
+  };
+  std::vector<Panel> panels;
+  if (sweep.over == FigureSweep::Over::kPresets) {
+    for (const Preset& preset : Presets()) {
+      panels.push_back({std::string(preset.name), std::string(preset.name), preset.barrier,
+                        options.wavelength, options.distance});
+    }
+  } else {
+    const auto barrier = LoadBarrier(options);
+    if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+    const bool over_wavelength = sweep.over == FigureSweep::Over::kWavelength;
+    for (const std::string& value : sweep.values) {
+      panels.push_back({BarrierName(options.preset, options.aperture_file),
+                        (over_wavelength ? "λ " : "D ") + value,
+                        std::get<app::ApertureGrid>(barrier),
+                        over_wavelength ? value : options.wavelength,
+                        over_wavelength ? options.distance : value});
+    }
+  }
+  // Every number is read before anything is computed, in the prompts' order.
+  std::vector<app::ProgramState> states(panels.size());
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
+    const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
+    if (!wavelength || !distance) {
+      ReportStop(platform::RunError(
+          platform::RunErrorCode::kInvalidNumber,
+          wavelength ? app::step::kReadScreenDistance : app::step::kReadWavelength));
+      return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
+    }
+    states[k].ApertureMask = panels[k].barrier;
+    states[k].Wavelength = *wavelength;
+    states[k].ScreenDistance = *distance;
+  }
+  auto opened = FigureFile::Open(options.figure.file);
+  if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
+  FigureFile& file = std::get<FigureFile>(opened);
+
+  try {
+    StartGraphics(states.front());
+    for (app::ProgramState& state : states) {
+      ComputeClassicField(state, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+    }
+  } catch (const platform::RunError& stop) {
+    ReportStop(stop);
+    return static_cast<int>(stop.code());
+  } catch (const platform::ExitStop& exit_stop) {
+    return exit_stop.exit_status();
+  }
+
+  std::vector<FigureRun> runs;
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    runs.push_back({panels[k].name, panels[k].caption, &states[k]});
+  }
+  const FigureTitle title{
+      sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
+      sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
+  };
+  if (auto problem = WriteFigure(file, options.figure, runs, title)) return UsageFailure(*problem);
+  return 0;
+}
+
+// ---- End of figures.
+
 int Render(const Options& options) {
+  if (options.figure.sweep) return RenderSweep(options);
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // The figure's second barrier is read with the first.
+  std::optional<app::ApertureGrid> compare_barrier;
+  if (!options.figure.compare.empty()) {
+    const std::string preset = ComparePreset(options.figure);
+    const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
+    if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
+    compare_barrier = std::get<app::ApertureGrid>(loaded);
+  }
 
   // Read in the order of the prompts; the report is the interactive one.
   app::ProgramState state;
@@ -172,6 +297,12 @@ int Render(const Options& options) {
   state.ScreenDistance = *distance;
 
   // Opened before the run, so an unwritable file costs no computation.
+  std::optional<FigureFile> figure_file;
+  if (!options.figure.file.empty()) {
+    auto opened = FigureFile::Open(options.figure.file);
+    if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
+    figure_file.emplace(std::move(std::get<FigureFile>(opened)));
+  }
   std::FILE* field_file = nullptr;
   const bool field_to_stdout = options.field_file == "-";
   if (!options.field_file.empty() && !field_to_stdout) {
@@ -194,10 +325,23 @@ int Render(const Options& options) {
     }
     return exit_stop.exit_status();
   }
+  // The screen as the run left it, before the figure's second run draws its dots.
+  const platform::Framebuffer end_screen = platform::Screen();
+  app::ProgramState compare_state;
+  if (!stop && compare_barrier) {
+    compare_state.ApertureMask = *compare_barrier;
+    compare_state.Wavelength = state.Wavelength;
+    compare_state.ScreenDistance = state.ScreenDistance;
+    try {
+      ComputeClassicField(compare_state, options.kernel, false);
+    } catch (const platform::RunError& error) {
+      stop = error;
+    }
+  }
 
   int status = 0;
   if (!options.png_file.empty()) {
-    const int error = platform::WritePng(platform::Screen(), options.png_file, options.scale);
+    const int error = platform::WritePng(end_screen, options.png_file, options.scale);
     if (error != 0) {
       status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
     }
@@ -213,6 +357,19 @@ int Render(const Options& options) {
     return status != 0 ? status : static_cast<int>(stop->code());
   }
 
+  if (figure_file) {
+    std::vector<FigureRun> runs = {
+        {BarrierName(options.preset, options.aperture_file), "", &state}};
+    if (compare_barrier) {
+      const std::string preset = ComparePreset(options.figure);
+      runs.push_back(
+          {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+    }
+    if (auto problem = WriteFigure(*figure_file, options.figure, runs,
+                                   {options.wavelength, options.distance})) {
+      status = UsageFailure(*problem);
+    }
+  }
   if (!options.field_file.empty()) {
     std::FILE* out = field_to_stdout ? stdout : field_file;
     const bool written = WriteFieldCsv(state, out);
@@ -223,7 +380,7 @@ int Render(const Options& options) {
                        (field_to_stdout ? std::string("standard output") : options.field_file) +
                        ": " + Reason());
     }
-  } else if (options.png_file.empty()) {
+  } else if (options.png_file.empty() && options.figure.file.empty()) {
     std::printf("%s\n", SummaryLine(state).c_str());
   }
   return status;
