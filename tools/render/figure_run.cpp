@@ -99,8 +99,6 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
       options.model == FigureModel::kClassic ? figure::Model::kClassic : figure::Model::kIntensity;
   drawn.wavelength = title.wavelength;
   drawn.distance = title.distance;
-  drawn.wavelength_value = runs.front().state->Wavelength.ToDouble();
-  drawn.distance_value = runs.front().state->ScreenDistance.ToDouble();
   if (options.sweep) {
     drawn.sweep = options.sweep->over == FigureSweep::Over::kPresets ? "one map per preset"
                                                                      : SweepText(*options.sweep);
@@ -128,6 +126,8 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
     map.caption = run.caption;
     map.barrier = run.state->ApertureMask;
     map.open_cells = run.state->OpenCellCount;
+    map.wavelength = run.state->Wavelength.ToDouble();
+    map.distance = run.state->ScreenDistance.ToDouble();
     map.field =
         drawn.model == figure::Model::kIntensity ? intensities[k].get() : ClassicValues(*run.state);
     drawn.runs.push_back(std::move(map));

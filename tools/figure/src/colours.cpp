@@ -150,10 +150,11 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
         break;
       }
       const double step = NiceStep(high - low, 5);
-      for (double value = std::ceil(low / step) * step; value <= high + step * 1e-9;
-           value += step) {
-        ticks.push_back({(value - low) / (high - low),
-                         ShortNumber(std::abs(value) < step * 1e-9 ? 0.0 : value)});
+      // A tick a hair outside the range (0 below a smallest value of 1e-9) still counts.
+      const double slack = step * 1e-3;
+      for (double k = std::ceil((low - slack) / step); k * step <= high + slack; ++k) {
+        const double value = k * step + 0.0;  // no "-0"
+        ticks.push_back({std::clamp((value - low) / (high - low), 0.0, 1.0), ShortNumber(value)});
       }
       break;
     }
@@ -218,7 +219,13 @@ ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* cons
 
 std::string ShortNumber(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3g", value);
+  const double magnitude = std::abs(value);
+  if (magnitude != 0 && (magnitude >= 1e5 || magnitude < 1e-3)) {
+    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    std::snprintf(text, sizeof text, "%.3g", value / std::pow(10.0, exponent));
+    return std::string(text) + "·10" + Superscript(exponent);
+  }
+  std::snprintf(text, sizeof text, "%.4g", value);
   return text;
 }
 

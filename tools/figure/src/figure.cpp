@@ -384,19 +384,23 @@ std::string Plural(int count, const char* one, const char* many) {
 std::string FresnelText(double wavelength, double distance) {
   const double number = FresnelNumber(wavelength, distance);
   const std::string value = std::isinf(number) ? "∞" : ShortNumber(number);
-  return "Fresnel number 100/(λ·D) = " + value + ": " + RegimeOf(number);
+  return "Fresnel number " + value + ": " + RegimeOf(number);
 }
 
 std::string ModelText(Model model) {
-  return model == Model::kClassic ? "classic model (the wave at one instant)"
-                                  : "intensity model (the average over a period)";
+  return model == Model::kClassic ? "classic model" : "intensity model";
 }
 
 std::string ColourText(const Figure& figure) {
   static constexpr const char* kMaps[] = {"grey", "viridis", "inferno", "magma", "cividis"};
   static constexpr const char* kContrasts[] = {"share of n²", "auto", "square root", "log"};
-  std::string text = "colour map " + std::string(kMaps[static_cast<int>(figure.colormap)]) +
-                     ", contrast " + kContrasts[static_cast<int>(figure.contrast)];
+  std::string text = figure.model == Model::kClassic
+                         ? "ScreenField: the squared sum of the waves at one instant, in exact "
+                           "Real6 arithmetic"
+                         : "intensity: (Σ sin kr)² + (Σ cos kr)², the waves' square averaged over "
+                           "a period, in doubles";
+  text += "  ·  colour map " + std::string(kMaps[static_cast<int>(figure.colormap)]) +
+          ", contrast " + kContrasts[static_cast<int>(figure.contrast)];
   if (figure.runs.size() > 1) {
     text += figure.contrast == Contrast::kShare ? ", each map against its own n²"
                                                 : ", one scale for every map";
@@ -404,37 +408,60 @@ std::string ColourText(const Figure& figure) {
   return text;
 }
 
+bool SameBarrier(const Figure& figure) {
+  return std::all_of(figure.runs.begin(), figure.runs.end(),
+                     [&](const RunMap& run) { return run.barrier == figure.runs.front().barrier; });
+}
+
 void DrawTitles(Canvas& canvas, const Figure& figure) {
-  std::string title;
+  constexpr const char* kDot = "  ·  ";
   const RunMap& first = figure.runs.front();
-  if (figure.kind == Kind::kSweep) {
-    bool same_barrier = true;
-    for (const RunMap& run : figure.runs) same_barrier &= run.barrier == first.barrier;
-    title = same_barrier
-                ? first.name + "  ·  n = " + Plural(first.open_cells, "open cell", "open cells")
-                : "the presets";
-    if (!figure.wavelength.empty()) title += "  ·  λ " + Trimmed(figure.wavelength);
-    if (!figure.distance.empty()) title += "  ·  D " + Trimmed(figure.distance);
-    title += "  ·  " + figure.sweep + "  ·  " + ModelText(figure.model);
-    if (!figure.wavelength.empty() && !figure.distance.empty()) {
-      title += "  ·  " + FresnelText(figure.wavelength_value, figure.distance_value);
-    }
+  std::string title;
+  if (figure.kind == Kind::kCompare) {
+    title = "A: " + first.name + " (n = " + std::to_string(first.open_cells) +
+            ") against B: " + figure.runs[1].name +
+            " (n = " + std::to_string(figure.runs[1].open_cells) + ")";
+  } else if (figure.kind == Kind::kSweep && !SameBarrier(figure)) {
+    title = "the presets";
   } else {
-    if (figure.kind == Kind::kCompare) {
-      title = "A: " + first.name + " (n = " + std::to_string(first.open_cells) +
-              ") against B: " + figure.runs[1].name +
-              " (n = " + std::to_string(figure.runs[1].open_cells) + ")";
-    } else {
-      title = first.name + "  ·  n = " + Plural(first.open_cells, "open cell", "open cells");
-    }
-    title += "  ·  λ " + Trimmed(figure.wavelength) + "  ·  D " + Trimmed(figure.distance) +
-             "  ·  " + ModelText(figure.model) + "  ·  " +
-             FresnelText(figure.wavelength_value, figure.distance_value);
+    title = first.name + kDot + "n = " + Plural(first.open_cells, "open cell", "open cells");
+  }
+  if (!figure.wavelength.empty()) title += kDot + ("λ " + Trimmed(figure.wavelength));
+  if (!figure.distance.empty()) title += kDot + ("D " + Trimmed(figure.distance));
+  if (!figure.sweep.empty()) title += kDot + figure.sweep;
+  title += kDot + ModelText(figure.model);
+  if (!figure.wavelength.empty() && !figure.distance.empty()) {
+    title += kDot + FresnelText(first.wavelength, first.distance);
   }
   canvas.Ink(kInk);
   canvas.Text(kMargin, kTitleBaseline, title, 14, Canvas::Align::kLeft, false, true);
   canvas.Ink(kFaint);
-  canvas.Text(kMargin, kSubtitleBaseline, ColourText(figure), 11, Canvas::Align::kLeft);
+  canvas.Text(kMargin, kSubtitleBaseline, ColourText(figure), 10.5, Canvas::Align::kLeft);
+}
+
+// Below the barrier of a single figure: how to read it.
+void DrawNotes(Canvas& canvas, const Box& barrier, const Figure& figure) {
+  std::vector<std::string> lines = {
+      "Point (i, j) lies where the program draws it:",
+      "column i to the right, row j down.",
+      "",
+      "λ and D are lengths in barrier cells. The Fresnel",
+      "number 100/(λ·D) compares the square of the",
+      "barrier's half-width, 10 cells, with λ·D: above 10",
+      "near field, below 0.1 far field, intermediate",
+      "between.",
+  };
+  if (figure.profile) {
+    lines.insert(lines.end(),
+                 {"", "The red line on the map is the profile below;",
+                  "the classic picture's grey levels change at", "its dashed thresholds."});
+  }
+  canvas.Ink(kFaint);
+  double y = barrier.Bottom() + kBelowAxes + 40;
+  for (const std::string& line : lines) {
+    canvas.Text(barrier.x - kAxisRoom + 6, y, line, 10.5, Canvas::Align::kLeft);
+    y += 15;
+  }
 }
 
 void DrawCaption(Canvas& canvas, const Box& panel, const std::string& text, double size = 11) {
@@ -458,8 +485,17 @@ void Draw(Canvas& canvas, const Figure& figure, const Layout& layout) {
     const Box& map = layout.maps[k];
     DrawMap(canvas, map, run, scale, figure.colormap, axes);
     if (figure.kind == Kind::kSweep) {
-      DrawCaption(canvas, k < layout.barriers.size() ? layout.barriers[k] : map, run.caption, 11);
+      const std::string caption =
+          SameBarrier(figure)
+              ? run.caption + "  ·  F " + ShortNumber(FresnelNumber(run.wavelength, run.distance))
+              : run.caption + ", n = " + std::to_string(run.open_cells);
+      DrawCaption(canvas, k < layout.barriers.size() ? layout.barriers[k] : map, caption, 11);
       if (k < layout.barriers.size()) DrawBarrier(canvas, layout.barriers[k], run.barrier, false);
+      if (run.open_cells == 0) {
+        canvas.Ink({0.75, 0.75, 0.78});
+        canvas.Text(map.x + map.width / 2, map.y + map.height / 2, "no open cell", 11,
+                    Canvas::Align::kCentre, true);
+      }
       continue;
     }
     const std::string letter = figure.kind == Kind::kCompare ? (k == 0 ? "A: " : "B: ") : "";
@@ -470,6 +506,7 @@ void Draw(Canvas& canvas, const Figure& figure, const Layout& layout) {
     DrawCaption(canvas, map, letter + quantity + " at the 100 × 100 screen points");
     if (figure.profile) MarkProfile(canvas, map, *figure.profile);
   }
+  if (figure.kind == Kind::kSingle) DrawNotes(canvas, layout.barriers[0], figure);
   DrawMapBar(canvas, layout.colour_bars[0], scale, figure.colormap, figure.model);
   if (layout.difference) {
     DrawDifference(canvas, *layout.difference, layout.colour_bars[1], figure.runs[0],
@@ -625,8 +662,8 @@ Layout PlanLayout(const Shape& shape) {
     layout.maps.push_back(map_a);
     layout.maps.push_back(map_b);
     layout.colour_bars.push_back({map_b.Right() + kBarGap, maps_top, kBarWidth, kMap});
-    const Box difference{layout.colour_bars[0].Right() + kBarLabels + kAxisRoom, maps_top, kMap,
-                         kMap};
+    const Box difference{layout.colour_bars[0].Right() + kBarLabels + 20 + kAxisRoom, maps_top,
+                         kMap, kMap};
     layout.difference = difference;
     layout.colour_bars.push_back({difference.Right() + kBarGap, maps_top, kBarWidth, kMap});
     right = layout.colour_bars.back().Right() + kBarLabels;

@@ -30,6 +30,8 @@ struct RunMap {
   std::string caption;  // a sweep panel's label, e.g. "λ 3.5"
   app::ApertureGrid barrier;
   int open_cells = 0;
+  double wavelength = 0;  // for its Fresnel number
+  double distance = 0;
   std::vector<double> field;
 };
 
@@ -49,8 +51,6 @@ struct Figure {
   // the value it varies in `sweep` and each panel's in its caption.
   std::string wavelength;
   std::string distance;
-  double wavelength_value = 0;  // for the Fresnel number
-  double distance_value = 0;
   std::string sweep;               // e.g. "λ from 2 to 7 by 0.5"
   std::vector<RunMap> runs;        // 1 (single), 2 (compare) or up to 36 (sweep)
   std::optional<Profile> profile;  // single and compare
