@@ -5,10 +5,13 @@ set -euo pipefail
 
 # The default build configures the tests and benchmarks too, so their
 # libraries belong to the build; the programs the tests drive come with --test.
+# The renderer's figures are drawn with cairo, their text in DejaVu Sans.
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
-                libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev)
+                libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
+                libcairo2-dev fonts-dejavu-core)
+# pdftoppm (poppler-utils) reads the figure tests' PDF back.
 test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
-               xvfb xauth xdotool x11-apps x11-xkb-utils tmux)
+               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then

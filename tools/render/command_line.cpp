@@ -178,6 +178,7 @@ std::string_view UsageText() {
   return R"(Usage:
   diffraction-render --wavelength X --distance D (--aperture FILE | --preset NAME)
                      [--png FILE] [--scale N] [--field FILE] [--kernel fast|reference]
+                     [--figure FILE [figure options]]
   diffraction-render --list-presets
   diffraction-render --help
   diffraction-render --version
@@ -199,7 +200,37 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
   --kernel K       'fast' (default) or 'reference', the literal algorithm
   --list-presets   each preset's name, description and barrier text
 
-Without --png and --field one summary line is printed.
+Without --png, --field and --figure one summary line is printed.
+
+Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
+  --figure FILE    the barrier, the field as a colour map with axes and a
+                   colour bar, and a title naming lambda, D, the open cells n,
+                   the model and the Fresnel number 100/(lambda*D) with its
+                   regime (near field, intermediate, far field)
+  --profile row=J | column=I
+                   add the values along that line as a chart in percent of
+                   n^2, with the classic picture's grey-level thresholds (20,
+                   35, 45, 60, 75, 90 %) as guides, and mark the line on the map
+  --colormap NAME  grey (default), viridis, inferno, magma or cividis
+  --contrast C     share: 100*field/n^2 from 0 to 100, as the classic picture;
+                   auto (default): the field's own range; sqrt: its square
+                   root; log: its logarithm down to 1e-6 of the largest value
+  --model M        classic (default): ScreenField, the square of the sum of
+                   the waves at one instant, the program's own values in its
+                   exact Real6 arithmetic; intensity: (sum of sin kr)^2 + (sum
+                   of cos kr)^2, twice the square of the same waves averaged
+                   over a period (what a screen records; largest value n^2
+                   too), computed in double arithmetic. --field and --png
+                   always show the classic values.
+  --compare B      a second barrier, a preset's name or else a barrier file
+                   ('-' reads standard input), with the same lambda and D:
+                   both maps on one colour scale and a map of A - B
+  --sweep S        a contact sheet, one map per run on one colour scale, at
+                   most 36: wavelength=A:B:STEP (in place of --wavelength),
+                   distance=A:B:STEP (in place of --distance), or presets
+                   (every preset, in place of --preset or --aperture). Not
+                   with --compare, --profile, --png or --field.
+  --width PIXELS   a PNG figure's width, 320 to 10000 (default 1600)
 
 Exit status: 0 success; 1 graphics driver file not found; 2 usage error or
 an output that cannot be written; 106 invalid number; 200 division by zero;
