@@ -32,7 +32,7 @@ constexpr double kBarWidth = 18;
 constexpr double kBarGap = 22;
 constexpr double kBarLabels = 96;  // right of a bar: tick labels and caption
 constexpr double kBelowAxes = 46;  // under a panel: tick labels and caption
-constexpr double kProfileGap = 64;
+constexpr double kProfileGap = 36;
 constexpr double kProfileHeight = 220;
 
 // The classic picture's grey-level thresholds, percent of n^2.
@@ -293,13 +293,24 @@ void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile) {
     cairo_close_path(canvas.get());
     cairo_fill(canvas.get());
   };
-  if (profile.line == Profile::Line::kRow) {
-    canvas.Line(map.x, map.y + at, map.Right(), map.y + at, 1.2);
+  const bool row = profile.line == Profile::Line::kRow;
+  if (row) {
     arrow(map.Right() + 9, map.y + at, -1, 0);
   } else {
-    canvas.Line(map.x + at, map.y, map.x + at, map.Bottom(), 1.2);
     arrow(map.x + at, map.y - 9, 0, 1);
   }
+  // Dark under light, dashed: seen on every colour map.
+  const double x1 = row ? map.x : map.x + at;
+  const double y1 = row ? map.y + at : map.y;
+  const double x2 = row ? map.Right() : map.x + at;
+  const double y2 = row ? map.y + at : map.Bottom();
+  canvas.Ink({0, 0, 0}, 0.55);
+  canvas.Line(x1, y1, x2, y2, 2.2);
+  const double dashes[] = {5, 3};
+  cairo_set_dash(canvas.get(), dashes, 2, 0);
+  canvas.Ink({1, 1, 1}, 0.95);
+  canvas.Line(x1, y1, x2, y2, 1);
+  cairo_set_dash(canvas.get(), nullptr, 0, 0);
 }
 
 void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure) {
@@ -383,7 +394,11 @@ std::string Plural(int count, const char* one, const char* many) {
 
 std::string FresnelText(double wavelength, double distance) {
   const double number = FresnelNumber(wavelength, distance);
-  const std::string value = std::isinf(number) ? "∞" : ShortNumber(number);
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.3g", number);
+  const std::string value = std::isinf(number)               ? "∞"
+                            : number >= 1e5 || number < 1e-3 ? ShortNumber(number)
+                                                             : digits;
   return "Fresnel number " + value + ": " + RegimeOf(number);
 }
 
@@ -453,7 +468,7 @@ void DrawNotes(Canvas& canvas, const Box& barrier, const Figure& figure) {
   };
   if (figure.profile) {
     lines.insert(lines.end(),
-                 {"", "The red line on the map is the profile below;",
+                 {"", "The dashed line on the map is the profile below;",
                   "the classic picture's grey levels change at", "its dashed thresholds."});
   }
   canvas.Ink(kFaint);
