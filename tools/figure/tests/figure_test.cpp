@@ -205,8 +205,8 @@ TEST_P(MapColours, EachSquareShowsItsPointsValue) {
 
 INSTANTIATE_TEST_SUITE_P(, MapColours,
                          ::testing::Values(MapCase{"share", "grey", "double-slit", "3", "25"},
-                                           MapCase{"auto", "viridis", "ring", "4", "30"},
-                                           MapCase{"sqrt", "inferno", "cross", "100", "50"},
+                                           MapCase{"auto", "viridis", "grating", "4", "30"},
+                                           MapCase{"sqrt", "inferno", "single-slit", "100", "50"},
                                            MapCase{"log", "cividis", "pinhole", "2.5", "10"},
                                            MapCase{"auto", "magma", "open", "3", "25"}),
                          [](const auto& param_info) {
