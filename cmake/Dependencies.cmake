@@ -1,6 +1,7 @@
 # Every dependency comes from Debian's packages; nothing is fetched at configure time.
 find_package(PkgConfig REQUIRED)
 find_package(SDL2 REQUIRED)
+find_package(X11)
 find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
 

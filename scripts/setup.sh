@@ -6,7 +6,7 @@ set -euo pipefail
 # The default build configures the tests and benchmarks too, so their
 # libraries belong to the build; the programs the tests drive come with --test.
 # The renderer's figures are drawn with cairo, their text in DejaVu Sans.
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
                 libcairo2-dev fonts-dejavu-core)
 # pdftoppm (poppler-utils) reads the figure tests' PDF back.

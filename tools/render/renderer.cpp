@@ -1,13 +1,16 @@
 #include "renderer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "aperture/edit_aperture.h"
@@ -19,19 +22,20 @@
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
-#include "figure_file.h"
 #include "figure_run.h"
 #include "platform/display.h"
+#include "platform/driver_location.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
+#include "platform/output_file.h"
 #include "platform/png.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
 
-#ifndef DIFFRACTION_DRIVER_PATH
-#error "DIFFRACTION_DRIVER_PATH names the directory of the graphics driver file"
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
 #endif
 #ifndef DIFFRACTION_VERSION
 #error "DIFFRACTION_VERSION is the project's version"
@@ -51,6 +55,14 @@ int UsageFailure(std::string_view message) {
   std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
                static_cast<int>(kProgram.size()), kProgram.data(), static_cast<int>(message.size()),
                message.data(), static_cast<int>(kProgram.size()), kProgram.data());
+  return kExitUsage;
+}
+
+// An output that failed after the computation: the command line was fine,
+// so no hint.
+int WriteFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
   return kExitUsage;
 }
 
@@ -124,7 +136,9 @@ void TypeBarrier(const app::ApertureGrid& barrier) {
 void StartGraphics(app::ProgramState& state) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
 }
 
 void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
@@ -147,15 +161,101 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
   app::DrawEndLabel();
 }
 
-void PrintPresets() {
+std::string PresetsText() {
+  std::string text;
   for (const Preset& preset : Presets()) {
-    std::printf("%.*s - %.*s\n%s\n", static_cast<int>(preset.name.size()), preset.name.data(),
-                static_cast<int>(preset.description.size()), preset.description.data(),
-                FormatBarrierText(preset.barrier).c_str());
+    text += std::string(preset.name) + " - " + std::string(preset.description) + "\n" +
+            FormatBarrierText(preset.barrier) + "\n";
   }
+  return text;
 }
 
-// ---- Figures (--figure): the runs beyond the main one and the file.
+std::string RunErrorReport(platform::RunError error) {
+  return platform::FormatRunErrorReport(error);
+}
+
+// Standard output is an output like any file: collected here and written at
+// the end, where a failure is found and reported.
+std::string g_standard_output;
+
+// The outputs asked for, checked and made ready before the computation.
+struct Outputs {
+  platform::OutputFile png;
+  platform::OutputFile field;
+  platform::OutputFile figure;
+};
+
+std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
+  auto open = [](platform::OutputFile& file,
+                 const std::string& path) -> std::optional<std::string> {
+    if (path.empty()) return std::nullopt;
+    if (const int error = file.Open(path); error != 0) {
+      return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+             std::strerror(error);
+    }
+    return std::nullopt;
+  };
+  if (auto message = open(outputs.png, options.png_file)) return message;
+  if (auto message = open(outputs.field, options.field_file)) return message;
+  if (!options.png_file.empty() && !options.field_file.empty() &&
+      outputs.png.SameTarget(outputs.field)) {
+    return "--png " + options.png_file + " and --field " + options.field_file +
+           " name the same file";
+  }
+  if (auto message = open(outputs.figure, options.figure.file)) return message;
+  for (const auto& [other, name, path] :
+       {std::tuple{&outputs.png, "--png ", &options.png_file},
+        std::tuple{&outputs.field, "--field ", &options.field_file}}) {
+    if (!options.figure.file.empty() && !path->empty() && outputs.figure.SameTarget(*other)) {
+      return "--figure " + options.figure.file + " and " + name + *path + " name the same file";
+    }
+  }
+  return std::nullopt;
+}
+
+// All are written before any is committed, so a failing one leaves the
+// others' old files in place too. The picture is the screen as the run left
+// it; the figure's bytes are drawn already.
+std::optional<std::string> WriteOutputs(const Options& options, const app::ProgramState& state,
+                                        const platform::Framebuffer& screen,
+                                        std::string figure_bytes, Outputs& outputs) {
+  struct Pending {
+    platform::OutputFile& file;
+    const std::string& path;
+    std::string bytes;
+  };
+  std::vector<Pending> pending;
+  if (!options.png_file.empty()) {
+    std::string bytes;
+    if (const int error =
+            platform::EncodePng(screen, platform::ScreenPalette(), options.scale, bytes);
+        error != 0) {
+      return "cannot write " + options.png_file + ": " + std::strerror(error);
+    }
+    pending.push_back({outputs.png, options.png_file, std::move(bytes)});
+  }
+  if (!options.field_file.empty()) {
+    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+  }
+  if (!options.figure.file.empty()) {
+    pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});
+  }
+  auto failure = [](const std::string& path, int error) {
+    return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+           std::strerror(error);
+  };
+  for (Pending& output : pending) {
+    int error = output.file.Begin();
+    if (error == 0) error = output.file.Write(output.bytes);
+    if (error != 0) return failure(output.path, error);
+  }
+  for (Pending& output : pending) {
+    if (const int error = output.file.Commit(); error != 0) return failure(output.path, error);
+  }
+  return std::nullopt;
+}
+
+// ---- Figures (--figure): the runs beyond the main one.
 
 // What a figure calls a barrier.
 std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
@@ -170,21 +270,17 @@ std::string ComparePreset(const FigureOptions& figure) {
   return FindPreset(figure.compare) != nullptr ? figure.compare : "";
 }
 
-void ReportStop(const platform::RunError& stop) {
-  std::fputs(platform::FormatRunErrorReport(stop).c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::optional<std::string> WriteFigure(FigureFile& file, const FigureOptions& figure,
-                                       const std::vector<FigureRun>& runs,
-                                       const FigureTitle& title) {
-  std::string bytes;
+// The figure file's bytes, or why they could not be drawn.
+std::variant<std::string, std::string> DrawFigureBytes(const FigureOptions& figure,
+                                                       const std::vector<FigureRun>& runs,
+                                                       const FigureTitle& title) {
   try {
-    bytes = DrawFigureOf(figure, runs, title);
+    return std::variant<std::string, std::string>(std::in_place_index<0>,
+                                                  DrawFigureOf(figure, runs, title));
   } catch (const std::exception& error) {
-    return "cannot draw " + figure.file + ": " + error.what();
+    return std::variant<std::string, std::string>(
+        std::in_place_index<1>, "cannot draw " + figure.file + ": " + error.what());
   }
-  return file.Commit(bytes);
 }
 
 // A contact sheet: one run per value of the sweep, or per preset.
@@ -215,13 +311,17 @@ int RenderSweep(const Options& options) {
                         over_wavelength ? options.distance : value});
     }
   }
+  platform::OutputFile file;
+  if (const int error = file.Open(options.figure.file); error != 0) {
+    return UsageFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
+  }
   // Every number is read before anything is computed, in the prompts' order.
   std::vector<app::ProgramState> states(panels.size());
   for (std::size_t k = 0; k < panels.size(); ++k) {
     const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
     const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
     if (!wavelength || !distance) {
-      ReportStop(platform::RunError(
+      g_standard_output += RunErrorReport(platform::RunError(
           platform::RunErrorCode::kInvalidNumber,
           wavelength ? app::step::kReadScreenDistance : app::step::kReadWavelength));
       return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
@@ -230,9 +330,6 @@ int RenderSweep(const Options& options) {
     states[k].Wavelength = *wavelength;
     states[k].ScreenDistance = *distance;
   }
-  auto opened = FigureFile::Open(options.figure.file);
-  if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
-  FigureFile& file = std::get<FigureFile>(opened);
 
   try {
     StartGraphics(states.front());
@@ -240,7 +337,7 @@ int RenderSweep(const Options& options) {
       ComputeClassicField(state, options.kernel, sweep.over == FigureSweep::Over::kPresets);
     }
   } catch (const platform::RunError& stop) {
-    ReportStop(stop);
+    g_standard_output += RunErrorReport(stop);
     return static_cast<int>(stop.code());
   } catch (const platform::ExitStop& exit_stop) {
     return exit_stop.exit_status();
@@ -254,7 +351,14 @@ int RenderSweep(const Options& options) {
       sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
       sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
   };
-  if (auto problem = WriteFigure(file, options.figure, runs, title)) return UsageFailure(*problem);
+  auto drawn = DrawFigureBytes(options.figure, runs, title);
+  if (const auto* message = std::get_if<1>(&drawn)) return WriteFailure(*message);
+  int error = file.Begin();
+  if (error == 0) error = file.Write(std::get<0>(drawn));
+  if (error == 0) error = file.Commit();
+  if (error != 0) {
+    return WriteFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
+  }
   return 0;
 }
 
@@ -272,142 +376,135 @@ int Render(const Options& options) {
     if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
     compare_barrier = std::get<app::ApertureGrid>(loaded);
   }
+  Outputs outputs;
+  if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
 
   // Read in the order of the prompts; the report is the interactive one.
   app::ProgramState state;
   const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
   if (!wavelength) {
-    std::fputs(
-        platform::FormatRunErrorReport(
-            platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength))
-            .c_str(),
-        stdout);
+    g_standard_output += RunErrorReport(
+        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength));
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.Wavelength = *wavelength;
   const std::optional<platform::Real6> distance = ReadNumber(options.distance);
   if (!distance) {
-    std::fputs(
-        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                                          app::step::kReadScreenDistance))
-            .c_str(),
-        stdout);
+    g_standard_output += RunErrorReport(
+        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadScreenDistance));
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.ScreenDistance = *distance;
 
-  // Opened before the run, so an unwritable file costs no computation.
-  std::optional<FigureFile> figure_file;
-  if (!options.figure.file.empty()) {
-    auto opened = FigureFile::Open(options.figure.file);
-    if (const auto* message = std::get_if<std::string>(&opened)) return UsageFailure(*message);
-    figure_file.emplace(std::move(std::get<FigureFile>(opened)));
-  }
-  std::FILE* field_file = nullptr;
-  const bool field_to_stdout = options.field_file == "-";
-  if (!options.field_file.empty() && !field_to_stdout) {
-    field_file = std::fopen(options.field_file.c_str(), "wb");
-    if (field_file == nullptr) {
-      return UsageFailure("cannot write " + options.field_file + ": " + Reason());
-    }
-  }
-
-  std::optional<platform::RunError> stop;
   try {
     ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
     RunSimulator(state, std::get<app::ApertureGrid>(barrier), options.kernel, progress);
   } catch (const platform::RunError& error) {
-    stop = error;
+    // The run did not succeed: no output is replaced (the files go with `outputs`).
+    g_standard_output += RunErrorReport(error);
+    return static_cast<int>(error.code());
   } catch (const platform::ExitStop& exit_stop) {
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
     return exit_stop.exit_status();
   }
+
   // The screen as the run left it, before the figure's second run draws its dots.
   const platform::Framebuffer end_screen = platform::Screen();
-  app::ProgramState compare_state;
-  if (!stop && compare_barrier) {
-    compare_state.ApertureMask = *compare_barrier;
-    compare_state.Wavelength = state.Wavelength;
-    compare_state.ScreenDistance = state.ScreenDistance;
-    try {
-      ComputeClassicField(compare_state, options.kernel, false);
-    } catch (const platform::RunError& error) {
-      stop = error;
-    }
-  }
-
-  int status = 0;
-  if (!options.png_file.empty()) {
-    const int error = platform::WritePng(end_screen, options.png_file, options.scale);
-    if (error != 0) {
-      status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
-    }
-  }
-  if (stop) {
-    // The values are not all there: no field file is left behind.
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
-    std::fputs(platform::FormatRunErrorReport(*stop).c_str(), stdout);
-    std::fflush(stdout);
-    return status != 0 ? status : static_cast<int>(stop->code());
-  }
-
-  if (figure_file) {
+  std::string figure_bytes;
+  if (!options.figure.file.empty()) {
+    app::ProgramState compare_state;
     std::vector<FigureRun> runs = {
         {BarrierName(options.preset, options.aperture_file), "", &state}};
     if (compare_barrier) {
+      compare_state.ApertureMask = *compare_barrier;
+      compare_state.Wavelength = state.Wavelength;
+      compare_state.ScreenDistance = state.ScreenDistance;
+      try {
+        ComputeClassicField(compare_state, options.kernel, false);
+      } catch (const platform::RunError& error) {
+        g_standard_output += RunErrorReport(error);
+        return static_cast<int>(error.code());
+      }
       const std::string preset = ComparePreset(options.figure);
       runs.push_back(
           {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
     }
-    if (auto problem = WriteFigure(*figure_file, options.figure, runs,
-                                   {options.wavelength, options.distance})) {
-      status = UsageFailure(*problem);
-    }
+    auto drawn = DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});
+    if (const auto* message = std::get_if<1>(&drawn)) return WriteFailure(*message);
+    figure_bytes = std::move(std::get<0>(drawn));
   }
-  if (!options.field_file.empty()) {
-    std::FILE* out = field_to_stdout ? stdout : field_file;
-    const bool written = WriteFieldCsv(state, out);
-    const bool closed = field_to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (!written || !closed) {
-      status =
-          UsageFailure("cannot write " +
-                       (field_to_stdout ? std::string("standard output") : options.field_file) +
-                       ": " + Reason());
-    }
-  } else if (options.png_file.empty() && options.figure.file.empty()) {
-    std::printf("%s\n", SummaryLine(state).c_str());
+
+  if (const auto message =
+          WriteOutputs(options, state, end_screen, std::move(figure_bytes), outputs)) {
+    return WriteFailure(*message);
   }
-  return status;
+  if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
+    g_standard_output += SummaryLine(state) + "\n";
+  }
+  return 0;
 }
 
-}  // namespace
+// Writes what was collected for standard output and closes it: a failure
+// there is the run's failure too.
+int FinishStandardOutput(int status) {
+  std::string_view rest = g_standard_output;
+  int error = 0;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) return status;
+  return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
+}
 
-int Main(int argc, char** argv) {
+// A closed standard descriptor would be taken by the first file opened, and
+// the program's text would land in it: each gets a stand-in that fails every
+// transfer, so the closed one reports as such.
+void HoldStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+int Run(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = ParseCommandLine(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const Options& options = std::get<Options>(parsed);
   switch (options.action) {
     case Action::kHelp:
-      std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+      g_standard_output = UsageText();
       return 0;
     case Action::kVersion:
-      std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(),
-                  DIFFRACTION_VERSION);
+      g_standard_output = std::string(kProgram) + " " + DIFFRACTION_VERSION + "\n";
       return 0;
     case Action::kListPresets:
-      PrintPresets();
+      g_standard_output = PresetsText();
       return 0;
     case Action::kRender:
       break;
   }
   return Render(options);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  HoldStandardDescriptors();
+  // A reader that goes away is a write error like any other, reported as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  platform::RemoveOutputFilesOnEndSignals();
+  return FinishStandardOutput(Run(argc, argv));
 }
 
 }  // namespace render
