@@ -22,7 +22,7 @@ struct FigureProfile {
 // A series of runs, one panel each.
 struct FigureSweep {
   enum class Over { kWavelength, kDistance, kPresets } over = Over::kWavelength;
-  // The values as the prompt would be typed them, one per panel (none for
+  // The values as they would be typed at the prompt, one per panel (none for
   // presets), and the series as written for the title.
   std::vector<std::string> values;
   double first = 0;

@@ -628,7 +628,7 @@ TEST(FigureStops, NoFigureAndNothingLeftBehind) {
   }
 }
 
-TEST(FigureFile, ReplacesTheFileOnlyWhenWritten) {
+TEST(FigureOutput, ReplacesTheFileOnlyWhenWritten) {
   const test_support::TempDirectory scratch;
   const fs::path figure = scratch.path() / "figure.svg";
   test_support::WriteFile(figure, "old");
@@ -683,6 +683,60 @@ TEST(Title, FresnelNumberAndRegime) {
   EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(1, 5)), "near field");
   EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(3, 25)), "intermediate");
   EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(100, 50)), "far field");
+}
+
+// The README's gallery commands: each "build/diffraction-render ... --figure
+// docs/NAME.png" with its continuation lines, and NAME.
+std::vector<std::pair<std::vector<std::string>, std::string>> GalleryCommands(
+    const std::string& readme) {
+  std::vector<std::pair<std::vector<std::string>, std::string>> commands;
+  std::istringstream lines(readme);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("    build/diffraction-render ")) continue;
+    std::string command = line;
+    while (!command.empty() && command.back() == '\\' && std::getline(lines, line)) {
+      command.pop_back();
+      command += line;
+    }
+    std::istringstream words(command);
+    std::vector<std::string> arguments;
+    std::string word;
+    words >> word;  // the program
+    std::string figure;
+    while (words >> word) {
+      if (!arguments.empty() && arguments.back() == "--figure") figure = word;
+      arguments.push_back(word);
+    }
+    if (figure.starts_with("docs/figure-")) commands.emplace_back(arguments, figure);
+  }
+  return commands;
+}
+
+TEST(Gallery, TheReadmesCommandsMakeItsPictures) {
+  const std::string readme = test_support::ReadFile(DIFFRACTION_SOURCE_DIR "/README.md");
+  const auto commands = GalleryCommands(readme);
+  ASSERT_GE(commands.size(), 4U);
+  const test_support::TempDirectory scratch;
+  for (auto [arguments, figure] : commands) {
+    EXPECT_NE(readme.find("](" + figure + ")"), std::string::npos) << figure << " is not shown";
+    const fs::path made = scratch.path() / fs::path(figure).filename();
+    std::replace(arguments.begin(), arguments.end(), figure, made.string());
+    const auto run = Render(arguments);
+    ASSERT_EQ(run.exit_status, 0) << figure << ": " << run.errors;
+    const auto expected = test_support::ReadPng(fs::path(DIFFRACTION_SOURCE_DIR) / figure);
+    const auto actual = test_support::ReadPng(made);
+    ASSERT_TRUE(expected && actual) << figure;
+    ASSERT_EQ(actual->width, expected->width) << figure;
+    ASSERT_EQ(actual->height, expected->height) << figure;
+    // The same picture; the text may be set a hair differently by another
+    // version of the font libraries.
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < actual->pixels.size(); ++k) {
+      differing += !(actual->pixels[k] == expected->pixels[k]);
+    }
+    EXPECT_LT(differing, actual->pixels.size() / 50) << figure << ": " << differing << " pixels";
+  }
 }
 
 }  // namespace
