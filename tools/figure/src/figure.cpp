@@ -3,12 +3,14 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -598,6 +600,13 @@ std::string EncodePng(cairo_surface_t* image) {
   return bytes;
 }
 
+// cairo and fontconfig keep their font caches for the life of the process;
+// given back at its end, so that a leak checker sees only real leaks.
+void ReleaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -731,6 +740,8 @@ std::string DrawFigure(const Figure& figure) {
       figure.runs.size() > static_cast<std::size_t>(kLargestSweep)) {
     throw std::invalid_argument("a figure's runs do not match its kind");
   }
+  static const bool release_at_exit = std::atexit(ReleaseFontCaches) == 0;
+  (void)release_at_exit;
   const Layout layout = PlanLayout(ShapeOf(figure));
   std::string bytes;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
