@@ -481,6 +481,30 @@ void DrawNotes(Canvas& canvas, const Box& barrier, const Figure& figure) {
   }
 }
 
+// Above the difference map: how to read the comparison.
+void DrawCompareNotes(Canvas& canvas, const Box& difference, const Figure& figure) {
+  std::vector<std::string> lines = {
+      "A and B are computed with the same λ and D.",
+      figure.contrast == Contrast::kShare ? "Each map shows its share of its own n²: the same"
+                                          : "Both maps share one colour scale: the same",
+      figure.contrast == Contrast::kShare ? "colour is the same share on both."
+                                          : "colour is the same value on both.",
+      "",
+      "The difference A − B is taken in what the colour",
+      "bar shows: red where A is the brighter, blue",
+      "where B is, white where they agree.",
+  };
+  if (figure.profile) {
+    lines.insert(lines.end(), {"", "The dashed lines on A and B are the profile below."});
+  }
+  canvas.Ink(kFaint);
+  double y = kPanelsTop + 12;
+  for (const std::string& line : lines) {
+    canvas.Text(difference.x - kAxisRoom + 6, y, line, 10.5, Canvas::Align::kLeft);
+    y += 15;
+  }
+}
+
 void DrawCaption(Canvas& canvas, const Box& panel, const std::string& text, double size = 11) {
   canvas.Ink(kInk);
   canvas.Text(panel.x, panel.y - 8, text, size, Canvas::Align::kLeft);
@@ -524,6 +548,7 @@ void Draw(Canvas& canvas, const Figure& figure, const Layout& layout) {
     if (figure.profile) MarkProfile(canvas, map, *figure.profile);
   }
   if (figure.kind == Kind::kSingle) DrawNotes(canvas, layout.barriers[0], figure);
+  if (figure.kind == Kind::kCompare) DrawCompareNotes(canvas, *layout.difference, figure);
   DrawMapBar(canvas, layout.colour_bars[0], scale, figure.colormap, figure.model);
   if (layout.difference) {
     DrawDifference(canvas, *layout.difference, layout.colour_bars[1], figure.runs[0],
