@@ -209,8 +209,9 @@ Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
                    regime (near field, intermediate, far field)
   --profile row=J | column=I
                    add the values along that line as a chart in percent of
-                   n^2, with the classic picture's grey-level thresholds (20,
-                   35, 45, 60, 75, 90 %) as guides, and mark the line on the map
+                   n^2, with the classic picture's grey-level thresholds
+                   (20, 35, 45, 60, 75, 90 %) as guides; the line is marked
+                   on the map
   --colormap NAME  grey (default), viridis, inferno, magma or cividis
   --contrast C     share: 100*field/n^2 from 0 to 100, as the classic picture;
                    auto (default): the field's own range; sqrt: its square
