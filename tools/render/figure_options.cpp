@@ -136,6 +136,11 @@ bool IsFigureOption(std::string_view name) {
                      [&](const TextOption& option) { return option.name == name; });
 }
 
+bool AnyFigureOption(const FigureOptionTexts& texts) {
+  return std::any_of(std::begin(kFigureOptions), std::end(kFigureOptions),
+                     [&](const TextOption& option) { return (texts.*option.text).has_value(); });
+}
+
 std::optional<std::string> TakeFigureOption(std::string_view name, std::string_view value,
                                             FigureOptionTexts& texts) {
   for (const TextOption& option : kFigureOptions) {

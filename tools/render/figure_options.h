@@ -51,6 +51,9 @@ struct FigureOptionTexts {
   std::optional<std::string> file, width, colormap, contrast, model, profile, compare, sweep;
 };
 
+// Whether any figure option was given.
+bool AnyFigureOption(const FigureOptionTexts& texts);
+
 // Whether `name` is a figure option; if so takes its text, or says what is wrong.
 bool IsFigureOption(std::string_view name);
 std::optional<std::string> TakeFigureOption(std::string_view name, std::string_view value,

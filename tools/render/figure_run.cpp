@@ -2,13 +2,34 @@
 
 #include <cmath>
 #include <future>
+#include <stdexcept>
 
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
+#ifndef DIFFRACTION_NO_FIGURES
 #include "figure/figure.h"
 #include "figure/intensity.h"
+#endif
 
 namespace render {
+
+void ComputeClassicField(state::ProgramState& state, Kernel kernel, bool allow_closed) {
+  std::int16_t open = 0;
+  for (const std::int16_t cell : state.ApertureMask)
+    open = static_cast<std::int16_t>(open + (cell == 1));
+  state.OpenCellCount = open;
+  if (kernel == Kernel::kReference) {
+    diffraction::ComputeFieldReference(state);
+  } else {
+    diffraction::ComputeField(state);
+  }
+  // The picture of a barrier without an open cell stops at its first point.
+  if (state.OpenCellCount == 0 && !allow_closed) {
+    diffraction::IntensityLevelOf(state.ScreenField(1, 1), 0);
+  }
+}
+
+#ifndef DIFFRACTION_NO_FIGURES
 
 namespace {
 
@@ -54,9 +75,9 @@ figure::Contrast ContrastOf(FigureContrast contrast) {
   return figure::Contrast::kAuto;
 }
 
-std::vector<double> ClassicValues(const app::ProgramState& state) {
+std::vector<double> ClassicValues(const state::ProgramState& state) {
   std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(app::kScreenSize * app::kScreenSize));
+  values.reserve(static_cast<std::size_t>(state::kScreenSize * state::kScreenSize));
   for (const platform::Real6 value : state.ScreenField) values.push_back(value.ToDouble());
   return values;
 }
@@ -68,22 +89,6 @@ std::string SweepText(const FigureSweep& sweep) {
 }
 
 }  // namespace
-
-void ComputeClassicField(app::ProgramState& state, Kernel kernel, bool allow_closed) {
-  std::int16_t open = 0;
-  for (const std::int16_t cell : state.ApertureMask)
-    open = static_cast<std::int16_t>(open + (cell == 1));
-  state.OpenCellCount = open;
-  if (kernel == Kernel::kReference) {
-    diffraction::ComputeFieldReference(state);
-  } else {
-    diffraction::ComputeField(state);
-  }
-  // The picture of a barrier without an open cell stops at its first point.
-  if (state.OpenCellCount == 0 && !allow_closed) {
-    diffraction::IntensityLevelOf(state.ScreenField(1, 1), 0);
-  }
-}
 
 std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureRun>& runs,
                          const FigureTitle& title) {
@@ -134,5 +139,13 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
   }
   return figure::DrawFigure(drawn);
 }
+
+#else
+
+std::string DrawFigureOf(const FigureOptions&, const std::vector<FigureRun>&, const FigureTitle&) {
+  throw std::runtime_error("this build of the renderer draws no figures");
+}
+
+#endif  // DIFFRACTION_NO_FIGURES
 
 }  // namespace render

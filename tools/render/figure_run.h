@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 #include "command_line.h"
 #include "figure_options.h"
 
@@ -15,7 +15,7 @@ namespace render {
 struct FigureRun {
   std::string name;     // the barrier
   std::string caption;  // a sweep panel's label
-  const app::ProgramState* state = nullptr;
+  const state::ProgramState* state = nullptr;
 };
 
 // The classic field of a state whose barrier, wavelength and distance are
@@ -23,7 +23,7 @@ struct FigureRun {
 // graphics started (the field kernel draws its progress dots) and stops as
 // the program does: RunError 200 or 205 from the sum, and 200 for a barrier
 // without an open cell unless `allow_closed` (a sheet of presets shows one).
-void ComputeClassicField(app::ProgramState& state, Kernel kernel, bool allow_closed);
+void ComputeClassicField(state::ProgramState& state, Kernel kernel, bool allow_closed);
 
 // The figure's title values: as typed for single and compare figures.
 struct FigureTitle {

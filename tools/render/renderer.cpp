@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "aperture/edit_aperture.h"
-#include "app/program_state.h"
+#include "app/run.h"
 #include "app/screen.h"
-#include "app/step_address.h"
 #include "barrier_text.h"
 #include "command_line.h"
 #include "diffraction/compute_field.h"
@@ -33,6 +32,8 @@
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
+#include "state/program_state.h"
+#include "state/step_address.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
 #error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
@@ -84,8 +85,8 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
 }
 
 // The barrier of a preset or a file; a message when there is none.
-std::variant<app::ApertureGrid, std::string> LoadBarrier(const std::string& preset_name,
-                                                         const std::string& file_name) {
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const std::string& preset_name,
+                                                           const std::string& file_name) {
   if (!preset_name.empty()) {
     if (const Preset* preset = FindPreset(preset_name)) return preset->barrier;
     return "no preset named '" + preset_name + "' (see --list-presets)";
@@ -103,12 +104,12 @@ std::variant<app::ApertureGrid, std::string> LoadBarrier(const std::string& pres
   if (auto* error = std::get_if<BarrierTextError>(&parsed))
     return DescribeError(shown_name, *error);
   if (text->size() > kLongestBarrierText) {
-    return DescribeError(shown_name, {app::kBarrierSize + 1, 0, "more than 20 lines"});
+    return DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
   }
-  return std::get<app::ApertureGrid>(parsed);
+  return std::get<state::ApertureGrid>(parsed);
 }
 
-std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options) {
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& options) {
   return LoadBarrier(options.preset, options.aperture_file);
 }
 
@@ -122,44 +123,81 @@ std::optional<platform::Real6> ReadNumber(std::string_view text) {
 
 // The barrier's 400 keys in the editor's order, on the keyboard queue: a
 // space for an open cell, '#' for an opaque one.
-void TypeBarrier(const app::ApertureGrid& barrier) {
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+void TypeBarrier(const state::ApertureGrid& barrier) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
                                            : platform::PcKey{0x04, '#'});
     }
   }
 }
 
-// The interactive run from the start of graphics to the end label, with the
-// barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
-void StartGraphics(app::ProgramState& state) {
-  platform::UseHeadlessDisplay();
-  platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(
-      state.GraphDriver, state.GraphMode,
-      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
+// The two numbers as the prompts would have read them.
+struct Numbers {
+  platform::Real6 wavelength;
+  platform::Real6 distance;
+};
+
+// Read in the order of the prompts; an invalid one stops as at its prompt.
+std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
+  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
+  if (!wavelength) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
+  }
+  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
+  if (!distance) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                              state::step::kReadScreenDistance);
+  }
+  return Numbers{*wavelength, *distance};
 }
 
-void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
-                  ProgressBar& progress) {
-  StartGraphics(state);
-  state.OpenCellCount = 0;
-  app::DrawFrameAndLabels();
-  TypeBarrier(barrier);
-  aperture::EditAperture(state);
-  const diffraction::ColumnDrawn column_drawn = [&](int column) {
-    progress.Update(column, app::kScreenSize);
-  };
-  if (kernel == Kernel::kReference) {
-    diffraction::ComputeFieldReference(state, column_drawn);
-  } else {
-    diffraction::ComputeField(state, {.workers = 0, .column_drawn = column_drawn});
+// The program's run with what a user would type given beforehand: the
+// numbers, the barrier's keys on the keyboard queue, a display that shows
+// nothing; the field by the chosen kernel with a progress bar; the end
+// label drawn, and no wait for "k". A stop leaves the screen as it was.
+class BatchRun final : public app::Run {
+ public:
+  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
+           ProgressBar& progress)
+      : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
+                                                 DIFFRACTION_DRIVER_PATH)),
+        numbers_(numbers),
+        barrier_(barrier),
+        kernel_(kernel),
+        progress_(progress) {}
+
+ private:
+  void ReadParameters() override {
+    mutable_state().Wavelength = numbers_.wavelength;
+    mutable_state().ScreenDistance = numbers_.distance;
   }
-  progress.Finish();
-  diffraction::ShowPattern(state);
-  app::DrawEndLabel();
-}
+
+  void StartGraphics() override {
+    platform::UseHeadlessDisplay();
+    app::Run::StartGraphics();
+    TypeBarrier(barrier_);
+  }
+
+  void ComputeField() override {
+    const diffraction::ColumnDrawn column_drawn = [&](int column) {
+      progress_.Update(column, state::kScreenSize);
+    };
+    if (kernel_ == Kernel::kReference) {
+      diffraction::ComputeFieldReference(mutable_state(), column_drawn);
+    } else {
+      diffraction::ComputeField(mutable_state(), {.workers = 0, .column_drawn = column_drawn});
+    }
+    progress_.Finish();
+  }
+
+  void WaitForEnd() override { app::DrawEndLabel(); }
+
+  Numbers numbers_;
+  const state::ApertureGrid& barrier_;
+  Kernel kernel_;
+  ProgressBar& progress_;
+};
 
 std::string PresetsText() {
   std::string text;
@@ -216,7 +254,7 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
 // All are written before any is committed, so a failing one leaves the
 // others' old files in place too. The picture is the screen as the run left
 // it; the figure's bytes are drawn already.
-std::optional<std::string> WriteOutputs(const Options& options, const app::ProgramState& state,
+std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
                                         const platform::Framebuffer& screen,
                                         std::string figure_bytes, Outputs& outputs) {
   struct Pending {
@@ -255,6 +293,14 @@ std::optional<std::string> WriteOutputs(const Options& options, const app::Progr
   return std::nullopt;
 }
 
+// A run-time error stop, before the run or during it: the program's report
+// on standard output, its code as the status. No output is replaced (the
+// files go with their OutputFile).
+int ReportStop(const platform::RunError& error) {
+  g_standard_output += RunErrorReport(error);
+  return static_cast<int>(error.code());
+}
+
 // ---- Figures (--figure): the runs beyond the main one.
 
 // What a figure calls a barrier.
@@ -268,6 +314,16 @@ std::string BarrierName(const std::string& preset_name, const std::string& file_
 // --compare names a preset, or else a barrier file.
 std::string ComparePreset(const FigureOptions& figure) {
   return FindPreset(figure.compare) != nullptr ? figure.compare : "";
+}
+
+// The graphics started on a display that shows nothing, for the runs of a
+// sheet: the field kernel draws its progress dots there.
+void StartHeadlessGraphics(state::ProgramState& state) {
+  platform::UseHeadlessDisplay();
+  platform::DetectGraph(state.GraphDriver, state.GraphMode);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
 }
 
 // The figure file's bytes, or why they could not be drawn.
@@ -289,7 +345,7 @@ int RenderSweep(const Options& options) {
   struct Panel {
     std::string name;
     std::string caption;
-    app::ApertureGrid barrier;
+    state::ApertureGrid barrier;
     std::string wavelength;
     std::string distance;
   };
@@ -306,7 +362,7 @@ int RenderSweep(const Options& options) {
     for (const std::string& value : sweep.values) {
       panels.push_back({BarrierName(options.preset, options.aperture_file),
                         (over_wavelength ? "λ " : "D ") + value,
-                        std::get<app::ApertureGrid>(barrier),
+                        std::get<state::ApertureGrid>(barrier),
                         over_wavelength ? value : options.wavelength,
                         over_wavelength ? options.distance : value});
     }
@@ -316,15 +372,14 @@ int RenderSweep(const Options& options) {
     return UsageFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
   }
   // Every number is read before anything is computed, in the prompts' order.
-  std::vector<app::ProgramState> states(panels.size());
+  std::vector<state::ProgramState> states(panels.size());
   for (std::size_t k = 0; k < panels.size(); ++k) {
     const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
     const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
     if (!wavelength || !distance) {
-      g_standard_output += RunErrorReport(platform::RunError(
+      return ReportStop(platform::RunError(
           platform::RunErrorCode::kInvalidNumber,
-          wavelength ? app::step::kReadScreenDistance : app::step::kReadWavelength));
-      return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
+          wavelength ? state::step::kReadScreenDistance : state::step::kReadWavelength));
     }
     states[k].ApertureMask = panels[k].barrier;
     states[k].Wavelength = *wavelength;
@@ -332,13 +387,12 @@ int RenderSweep(const Options& options) {
   }
 
   try {
-    StartGraphics(states.front());
-    for (app::ProgramState& state : states) {
-      ComputeClassicField(state, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+    StartHeadlessGraphics(states.front());
+    for (state::ProgramState& run : states) {
+      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
     }
   } catch (const platform::RunError& stop) {
-    g_standard_output += RunErrorReport(stop);
-    return static_cast<int>(stop.code());
+    return ReportStop(stop);
   } catch (const platform::ExitStop& exit_stop) {
     return exit_stop.exit_status();
   }
@@ -369,41 +423,28 @@ int Render(const Options& options) {
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
   // The figure's second barrier is read with the first.
-  std::optional<app::ApertureGrid> compare_barrier;
+  std::optional<state::ApertureGrid> compare_barrier;
   if (!options.figure.compare.empty()) {
     const std::string preset = ComparePreset(options.figure);
     const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
     if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
-    compare_barrier = std::get<app::ApertureGrid>(loaded);
+    compare_barrier = std::get<state::ApertureGrid>(loaded);
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  const auto numbers = ReadNumbers(options);
+  if (const auto* error = std::get_if<platform::RunError>(&numbers)) return ReportStop(*error);
 
-  // Read in the order of the prompts; the report is the interactive one.
-  app::ProgramState state;
-  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
-  if (!wavelength) {
-    g_standard_output += RunErrorReport(
-        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength));
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
-  }
-  state.Wavelength = *wavelength;
-  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
-  if (!distance) {
-    g_standard_output += RunErrorReport(
-        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadScreenDistance));
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
-  }
-  state.ScreenDistance = *distance;
-
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
+  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
+               progress);
   try {
-    ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-    RunSimulator(state, std::get<app::ApertureGrid>(barrier), options.kernel, progress);
+    run.Execute();
   } catch (const platform::RunError& error) {
-    // The run did not succeed: no output is replaced (the files go with `outputs`).
-    g_standard_output += RunErrorReport(error);
-    return static_cast<int>(error.code());
+    progress.Finish();
+    return ReportStop(error);
   } catch (const platform::ExitStop& exit_stop) {
+    progress.Finish();
     return exit_stop.exit_status();
   }
 
@@ -411,18 +452,17 @@ int Render(const Options& options) {
   const platform::Framebuffer end_screen = platform::Screen();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
-    app::ProgramState compare_state;
+    state::ProgramState compare_state;
     std::vector<FigureRun> runs = {
-        {BarrierName(options.preset, options.aperture_file), "", &state}};
+        {BarrierName(options.preset, options.aperture_file), "", &run.state()}};
     if (compare_barrier) {
       compare_state.ApertureMask = *compare_barrier;
-      compare_state.Wavelength = state.Wavelength;
-      compare_state.ScreenDistance = state.ScreenDistance;
+      compare_state.Wavelength = run.state().Wavelength;
+      compare_state.ScreenDistance = run.state().ScreenDistance;
       try {
         ComputeClassicField(compare_state, options.kernel, false);
       } catch (const platform::RunError& error) {
-        g_standard_output += RunErrorReport(error);
-        return static_cast<int>(error.code());
+        return ReportStop(error);
       }
       const std::string preset = ComparePreset(options.figure);
       runs.push_back(
@@ -434,11 +474,11 @@ int Render(const Options& options) {
   }
 
   if (const auto message =
-          WriteOutputs(options, state, end_screen, std::move(figure_bytes), outputs)) {
+          WriteOutputs(options, run.state(), end_screen, std::move(figure_bytes), outputs)) {
     return WriteFailure(*message);
   }
   if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
-    g_standard_output += SummaryLine(state) + "\n";
+    g_standard_output += SummaryLine(run.state()) + "\n";
   }
   return 0;
 }

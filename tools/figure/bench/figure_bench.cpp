@@ -20,8 +20,8 @@ extern char** environ;
 namespace {
 
 // Two slits of 2 by 12 cells, and a field of rings to draw.
-app::ApertureGrid Slits() {
-  app::ApertureGrid barrier;
+state::ApertureGrid Slits() {
+  state::ApertureGrid barrier;
   for (int b = 5; b <= 16; ++b) {
     barrier(7, b) = barrier(8, b) = barrier(13, b) = barrier(14, b) = 1;
   }
@@ -64,7 +64,7 @@ BENCHMARK(BM_DrawSheetOf36)
     ->Unit(benchmark::kMillisecond);
 
 void BM_IntensityModel(benchmark::State& bench) {
-  app::ApertureGrid open;
+  state::ApertureGrid open;
   for (auto& cell : open) cell = 1;
   for (auto _ : bench) benchmark::DoNotOptimize(figure::IntensityField(open, 3, 25));
 }

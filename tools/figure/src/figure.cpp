@@ -20,8 +20,8 @@ namespace figure {
 
 namespace {
 
-constexpr int kPoints = app::kScreenSize;
-constexpr int kCells = app::kBarrierSize;
+constexpr int kPoints = state::kScreenSize;
+constexpr int kCells = state::kBarrierSize;
 constexpr const char* kFont = "DejaVu Sans";
 
 // The figure's frame, in units.
@@ -170,7 +170,7 @@ void DrawAxes(Canvas& canvas, const Box& box, int count, const std::string& acro
   canvas.UpwardText(box.x - kAxisRoom + 6, box.y + box.height / 2, down, 11);
 }
 
-void DrawBarrier(Canvas& canvas, const Box& box, const app::ApertureGrid& barrier, bool axes) {
+void DrawBarrier(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes) {
   const double cell = box.width / kCells;
   for (int a = 1; a <= kCells; ++a) {
     for (int b = 1; b <= kCells; ++b) {

@@ -10,12 +10,12 @@ namespace {
 
 // dx and dy lie from 1 + 1 - 40 to 100 + 20 - 40; a term depends on |dx|
 // and |dy| alone, so one table of 81 x 81 holds every one.
-constexpr int kLargestOffset = app::kScreenSize + app::kBarrierSize - 40;
+constexpr int kLargestOffset = state::kScreenSize + state::kBarrierSize - 40;
 constexpr int kMagnitudes = kLargestOffset + 1;
 
 }  // namespace
 
-std::vector<double> IntensityField(const app::ApertureGrid& barrier, double wavelength,
+std::vector<double> IntensityField(const state::ApertureGrid& barrier, double wavelength,
                                    double distance) {
   const double wave_number = 2 * std::numbers::pi / wavelength;
   std::vector<double> sines(kMagnitudes * kMagnitudes);
@@ -29,14 +29,14 @@ std::vector<double> IntensityField(const app::ApertureGrid& barrier, double wave
     }
   }
   std::vector<std::array<int, 2>> cells;
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       if (barrier(a, b) == 1) cells.push_back({a, b});
     }
   }
-  std::vector<double> field(static_cast<std::size_t>(app::kScreenSize * app::kScreenSize));
-  for (int i = 1; i <= app::kScreenSize; ++i) {
-    for (int j = 1; j <= app::kScreenSize; ++j) {
+  std::vector<double> field(static_cast<std::size_t>(state::kScreenSize * state::kScreenSize));
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
       double sine_sum = 0;
       double cosine_sum = 0;
       for (const auto& [a, b] : cells) {
@@ -45,7 +45,7 @@ std::vector<double> IntensityField(const app::ApertureGrid& barrier, double wave
         sine_sum += sines[at];
         cosine_sum += cosines[at];
       }
-      field[static_cast<std::size_t>((i - 1) * app::kScreenSize + (j - 1))] =
+      field[static_cast<std::size_t>((i - 1) * state::kScreenSize + (j - 1))] =
           sine_sum * sine_sum + cosine_sum * cosine_sum;
     }
   }

@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(, ProfileLine,
                          });
 
 // The intensity model written out plainly: every term from its own distance.
-std::vector<double> PlainIntensity(const app::ApertureGrid& barrier, double wavelength,
+std::vector<double> PlainIntensity(const state::ApertureGrid& barrier, double wavelength,
                                    double distance) {
   std::vector<double> field(kPoints * kPoints);
   for (int i = 1; i <= kPoints; ++i) {
@@ -345,19 +345,19 @@ std::vector<double> PlainIntensity(const app::ApertureGrid& barrier, double wave
 
 TEST(IntensityModel, AgreesWithAPlainDoubleSum) {
   std::mt19937 random(13);
-  app::ApertureGrid scattered;
+  state::ApertureGrid scattered;
   int open = 0;
   for (auto& cell : scattered) {
     cell = static_cast<std::int16_t>(random() % 3 == 0);
     open += cell;
   }
   struct Case {
-    const app::ApertureGrid* barrier;
+    const state::ApertureGrid* barrier;
     int open;
     double wavelength;
     double distance;
   };
-  const app::ApertureGrid& slits = render::FindPreset("double-slit")->barrier;
+  const state::ApertureGrid& slits = render::FindPreset("double-slit")->barrier;
   for (const Case& c : {Case{&scattered, open, 3, 25}, Case{&slits, 48, 100, 50},
                         Case{&slits, 48, -7.5, 0}, Case{&scattered, open, 0.37, 1e3}}) {
     const auto fast = figure::IntensityField(*c.barrier, c.wavelength, c.distance);
@@ -382,7 +382,7 @@ std::string OneCellBarrier(int a, int b) {
 }
 
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {
-  app::ApertureGrid one;
+  state::ApertureGrid one;
   one(7, 13) = 1;
   for (const double value : figure::IntensityField(one, 3.3, 12)) ASSERT_NEAR(value, 1, 1e-12);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 #include "figure/colours.h"
 
 namespace figure {
@@ -28,7 +28,7 @@ inline constexpr int kLargestSweep = 36;
 struct RunMap {
   std::string name;     // the barrier: a preset's name or the file's
   std::string caption;  // a sweep panel's label, e.g. "λ 3.5"
-  app::ApertureGrid barrier;
+  state::ApertureGrid barrier;
   int open_cells = 0;
   double wavelength = 0;  // for its Fresnel number
   double distance = 0;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace figure {
 
@@ -13,7 +13,7 @@ namespace figure {
 // a - 40, dy = j + b - 40). That is twice the time average of the square of
 // the very waves the classic sum adds at one instant; its largest possible
 // value is n^2 as well. Computed in double arithmetic: no stops of its own.
-std::vector<double> IntensityField(const app::ApertureGrid& barrier, double wavelength,
+std::vector<double> IntensityField(const state::ApertureGrid& barrier, double wavelength,
                                    double distance);
 
 }  // namespace figure
