@@ -5,9 +5,9 @@
 
 #include <memory>
 
-namespace platform {
+#include "platform/key_source.h"
 
-class TerminalInput;
+namespace platform {
 
 // Created first in main, before anything can stop the run; its destructor
 // gives everything back, also when a stop unwinds through it. Only one at a
@@ -28,7 +28,8 @@ class RunGuard {
   RunGuard& operator=(const RunGuard&) = delete;
 
  private:
-  std::unique_ptr<TerminalInput> input_;
+  // Where the run's keys come from: standard input, or the page.
+  std::unique_ptr<KeySource> input_;
 };
 
 }  // namespace platform

@@ -1,0 +1,72 @@
+// What the run takes from the page: its key presses as the keyboard's only
+// key source and its console area as the console's output. The page has no
+// terminal and no signals; a new run is a new instance of the program.
+#include <memory>
+
+#include "page_bridge.h"
+#include "page_keys.h"
+#include "platform/console.h"
+#include "platform/key_source.h"
+#include "platform/run_guard.h"
+
+namespace platform {
+namespace {
+
+class PageKeySource final : public KeySource {
+ public:
+  // The page wakes the run at every key press, so the wait lasts until one
+  // arrives however short the keyboard's budget: the keyboard's timeout is
+  // for sources polled side by side, and the page is the only one. Waiting
+  // costs the page nothing while it waits.
+  void Pump(int timeout_ms) override {
+    if (!Deliver() && timeout_ms > 0) {
+      page::WaitForKey();
+      Deliver();
+    }
+  }
+  bool Exhausted() const override { return false; }
+
+ private:
+  // Pushes every key press the page has taken in; false when there was none.
+  static bool Deliver() {
+    bool any = false;
+    page::RawKey raw;
+    while (page::TakeKey(raw)) {
+      any = true;
+      const page::KeyMeaning meaning = page::MeaningOf({.key = raw.key,
+                                                        .code = raw.code,
+                                                        .shift = raw.shift,
+                                                        .ctrl = raw.ctrl,
+                                                        .alt = raw.alt,
+                                                        .alt_graph = raw.alt_graph});
+      if (meaning.is_break) {
+        RaiseBreak();
+      } else if (meaning.key) {
+        PushKey(*meaning.key);
+      }
+    }
+    return any;
+  }
+};
+
+class PageConsole final : public ConsoleOutput {
+ public:
+  void Write(std::string_view bytes) override { page::WriteConsole(bytes); }
+};
+
+PageConsole g_console;
+ConsoleOutput* g_previous_console = nullptr;
+
+}  // namespace
+
+RunGuard::RunGuard() : input_(std::make_unique<PageKeySource>()) {
+  g_previous_console = SetConsoleOutput(&g_console);
+  AttachKeySource(*input_);
+}
+
+RunGuard::~RunGuard() {
+  DetachKeySource(*input_);
+  SetConsoleOutput(g_previous_console);
+}
+
+}  // namespace platform
