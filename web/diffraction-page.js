@@ -37,10 +37,13 @@
       this.row = 0;
       this.column = 0;
       this.decoder = new TextDecoder('utf-8');
+      this.lastWritten = null;
       this.render();
     }
     write(bytes) {
-      for (const ch of this.decoder.decode(bytes, { stream: true })) {
+      const text = this.decoder.decode(bytes, { stream: true });
+      this.lastWritten = text;
+      for (const ch of text) {
         if (ch === '\r') {
           this.column = 0;
         } else if (ch === '\n') {
@@ -66,9 +69,9 @@
     text() {
       return this.lines.map((line) => line.join('').trimEnd()).join('\n').trimEnd();
     }
-    lastLine() {
-      const lines = this.text().split('\n').filter((line) => line !== '');
-      return lines.length ? lines[lines.length - 1] : '';
+    // What the console wrote last, without its line end: a stop's report or "^C".
+    lastText() {
+      return (this.lastWritten ?? '').replace(/[\r\n]+$/, '');
     }
     render() {
       const before = this.lines.slice(0, this.row).map((line) => line.join(''));
@@ -185,7 +188,7 @@
   }
 
   function showEnd(status) {
-    const how = status === 0 ? '"k" pressed' : consoleArea.lastLine();
+    const how = status === 0 ? '"k" pressed' : consoleArea.lastText();
     endedLine.textContent = `The run ended with exit status ${status}: ${how}`;
     endedLine.className = status === 0 ? 'normal' : 'stopped';
     endedLine.hidden = false;

@@ -112,7 +112,7 @@ KeyMeaning MeaningOf(const KeyEvent& event) {
   // AltGr types letters; on some systems it also reports Ctrl and Alt.
   const bool ctrl = event.ctrl && !event.alt_graph;
   const bool alt = event.alt && !event.alt_graph;
-  if (ctrl && IsBreakKey(event)) return {.is_break = true};
+  if (ctrl && IsBreakKey(event)) return {.key = std::nullopt, .is_break = true};
 
   for (const NamedKeyName& named : kNamedKeys) {
     if (named.key == event.key) {
