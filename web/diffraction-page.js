@@ -230,8 +230,24 @@
     }
   }
 
+  // The program's exports are called straight: its run is suspended in a
+  // wait meanwhile, and ccall would wait for the run's end.
+  function withStrings(program, strings, call) {
+    const pointers = strings.map((text) => {
+      const size = program.lengthBytesUTF8(text) + 1;
+      const pointer = program._malloc(size);
+      program.stringToUTF8(text, pointer, size);
+      return pointer;
+    });
+    try {
+      return program.UTF8ToString(call(...pointers));
+    } finally {
+      pointers.forEach((pointer) => program._free(pointer));
+    }
+  }
+
   function loadPresets(program) {
-    const listing = program.UTF8ToString(program.ccall('diffraction_presets', 'number', [], []));
+    const listing = program.UTF8ToString(program._diffraction_presets());
     presets = listing.split('\n').filter(Boolean).map((line) => {
       const [name, description, keys] = line.split('\t');
       return { name, description, keys };
@@ -335,8 +351,8 @@
       return;
     }
     const program = current.instance;
-    const result = program.UTF8ToString(program.ccall('diffraction_barrier_keys', 'number',
-      ['string', 'string'], [name, text]));
+    const result = withStrings(program, [name, text],
+      (namePointer, textPointer) => program._diffraction_barrier_keys(namePointer, textPointer));
     if (result.startsWith('!')) {
       barrierMessage.textContent = result.slice(1);
       barrierMessage.className = 'error';

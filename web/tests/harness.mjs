@@ -196,6 +196,21 @@ export function renderNative(wavelength, distance, barrierText) {
   }
 }
 
+// The batch renderer's picture of a preset.
+export function renderPreset(wavelength, distance, preset) {
+  const dir = mkdtempSync(join(tmpdir(), 'diffraction-page-test-'));
+  try {
+    const png = join(dir, 'screen.png');
+    const result = spawnSync(requiredEnv('DIFFRACTION_RENDER_PROGRAM'), [
+      '--wavelength', wavelength, '--distance', distance, '--preset', preset, '--png', png,
+    ]);
+    if (result.status !== 0) throw new Error(`renderer: ${result.status} ${result.stderr}`);
+    return readFileSync(png);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // A barrier's file text and its 400 cell keys in the editor's order.
 export function barrierFromRows(rows) {
   const text = rows.join('\n') + '\n';

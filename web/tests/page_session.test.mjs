@@ -2,11 +2,14 @@
 // 400 cell keys and "k"; the picture on the canvas is the batch renderer's
 // for the same inputs, pixel for pixel.
 import assert from 'node:assert/strict';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
   barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, launchBrowser,
-  openPage, pngPixels, press, renderNative, requiredEnv, servePage, type, waitForConsoleLine,
+  openPage, pngPixels, press, renderNative, renderPreset, requiredEnv, servePage, type, waitForConsoleLine,
   waitForIdle,
 } from './harness.mjs';
 
@@ -60,6 +63,14 @@ test('a session typed into the page ends with the renderer\'s picture', async ()
 
 test('the keys of a line are edited as the console edits them', async () => {
   const page = await openPage(chromium.browser, server.url);
+  // A letter of code page 852, as a Polish layout types it with AltGr,
+  // comes back as UTF-8 in the echo.
+  const cdp = await page.createCDPSession();
+  for (const type of ['keyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type, key: 'ł', code: 'KeyL', text: 'ł' });
+  }
+  await page.waitForFunction(() => window.diffractionPage.consoleText().endsWith('ł'));
+  await press(page, 'Escape');
   // Backspace takes back the last character, Escape the whole line; the
   // console area shows what a terminal shows of the echo.
   await type(page, '7x');
@@ -74,5 +85,80 @@ test('the keys of a line are edited as the console edits them', async () => {
   await press(page, 'Enter');
   await page.waitForFunction(() => document.getElementById('canvas-note').hidden);
   assert.equal(await consoleText(page), `${kFirstPrompt}\n100\n${kSecondPrompt}\n\n50`);
+  await page.close();
+});
+
+// The page's own extras type the 400 cell keys for the user.
+test('a preset and a barrier file type the barrier; the picture is saved as shown', async (t) => {
+  const expected = renderNative('2.5', '30', kBarrier.text);
+  await t.test('a barrier file', async () => {
+    const page = await openPage(chromium.browser, server.url);
+    await type(page, '2.5 30');
+    await press(page, 'Enter');
+    await page.waitForSelector('#type-barrier:not([disabled])');
+    // A wrong file is reported in the batch renderer's words, and types nothing.
+    const message = await page.evaluate((text) => {
+      window.diffractionPage.typeBarrierFile('slit.txt', text);
+      return document.getElementById('barrier-message').textContent;
+    }, kBarrier.text.replace('##..##########', '##.o##########'));
+    assert.match(message, /^slit\.txt:10:4: /);
+    await page.evaluate((text) => {
+      document.getElementById('own-barrier').open = true;
+      document.getElementById('barrier-text').value = text;
+    }, kBarrier.text);
+    await page.click('#type-barrier');
+    await type(page, 'k');
+    assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
+    assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, expected.png)),
+      null);
+
+    const downloads = mkdtempSync(join(tmpdir(), 'diffraction-downloads-'));
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.click('#save-picture');
+      let saved = [];
+      for (let tries = 0; tries < 100 && !saved.some((f) => f.endsWith('.png')); ++tries) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        saved = readdirSync(downloads);
+      }
+      const name = saved.find((f) => f.endsWith('.png'));
+      assert.match(name ?? '', /^diffraction-\d{8}-\d{6}\.png$/);
+      const png = readFileSync(join(downloads, name));
+      assert.equal(firstDifference(await pngPixels(page, png), await canvasPixels(page)), null);
+    } finally {
+      rmSync(downloads, { recursive: true, force: true });
+    }
+    await page.close();
+  });
+
+  await t.test('a preset', async () => {
+    const page = await openPage(chromium.browser, server.url);
+    await type(page, '4 20');
+    await press(page, 'Enter');
+    await page.waitForSelector('#type-preset:not([disabled])');
+    await page.select('#preset', 'grating');
+    await page.click('#type-preset');
+    await type(page, 'k');
+    await endedText(page);
+    const grating = renderPreset('4', '20', 'grating');
+    assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, grating)), null);
+    await page.close();
+  });
+});
+
+test('New run starts the program afresh', async () => {
+  const page = await openPage(chromium.browser, server.url);
+  await type(page, 'x');
+  await press(page, 'Enter');
+  await endedText(page);
+  await page.click('#new-run');
+  await page.waitForFunction(() => window.diffractionPage.timing.firstPrompt !== null);
+  assert.equal(await consoleText(page), kFirstPrompt);
+  assert.equal(await page.evaluate(() => window.diffractionPage.endedText()), null);
+  await type(page, '100 50');
+  await press(page, 'Enter');
+  await type(page, kBarrier.keys + 'k');
+  assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
   await page.close();
 });
