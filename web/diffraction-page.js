@@ -23,7 +23,7 @@
   const barrierMessage = $('barrier-message');
 
   // What the tests and the benchmark read: times of the run's milestones.
-  const timing = { firstPrompt: null, lastKey: null, waiting: null, ended: null };
+  const timing = { firstPrompt: null, lastKey: null, waiting: null, lastWait: null, ended: null };
 
   // The console area as a terminal shows the console's bytes: characters at
   // the cursor, CR to the line's start, LF down a line, BS one left.
@@ -150,7 +150,10 @@
       return {
         takeKey: () => this.keys.shift() ?? null,
         waitForKey: () => {
-          if (current === this && timing.waiting === null) timing.waiting = performance.now();
+          if (current === this) {
+            timing.lastWait = performance.now();
+            if (timing.waiting === null) timing.waiting = timing.lastWait;
+          }
           if (this.keys.length) return Promise.resolve();
           return new Promise((resolve) => { this.wake = resolve; });
         },
@@ -192,15 +195,19 @@
     endedLine.textContent = `The run ended with exit status ${status}: ${how}`;
     endedLine.className = status === 0 ? 'normal' : 'stopped';
     endedLine.hidden = false;
+    consoleView.classList.add('run-ended');
+    focusHint.classList.add('ended');
     $('new-run').classList.add('ready');
   }
 
   async function startRun() {
     const run = new Run();
     current = run;
-    timing.firstPrompt = timing.lastKey = timing.waiting = timing.ended = null;
+    for (const milestone of Object.keys(timing)) timing[milestone] = null;
     consoleArea.clear();
     endedLine.hidden = true;
+    consoleView.classList.remove('run-ended');
+    focusHint.classList.remove('ended');
     $('new-run').classList.remove('ready');
     $('canvas-note').hidden = false;
     $('save-picture').disabled = true;
@@ -310,9 +317,22 @@
     }));
   });
 
+  // The cursor blinks by a timer while the simulator has the focus: a CSS
+  // animation would restyle the page at every frame, a cost while it waits.
   const focusHint = $('focus-hint');
-  screenArea.addEventListener('focus', () => focusHint.classList.add('focused'));
-  screenArea.addEventListener('blur', () => focusHint.classList.remove('focused'));
+  let blink = null;
+  screenArea.addEventListener('focus', () => {
+    focusHint.classList.add('focused');
+    if (blink === null) {
+      blink = setInterval(() => consoleView.classList.toggle('blink-off'), 530);
+    }
+  });
+  screenArea.addEventListener('blur', () => {
+    focusHint.classList.remove('focused');
+    clearInterval(blink);
+    blink = null;
+    consoleView.classList.remove('blink-off');
+  });
 
   // Buttons hand the focus back, so the next key goes to the simulator.
   function onClick(id, action) {
@@ -393,6 +413,7 @@
     idle: () => current !== null && (current.ended || (current.wake !== null && !current.keys.length)),
     typeCellKeys,
     typeBarrierFile,
+    presetKeys: (name) => presets.find((p) => p.name === name)?.keys ?? null,
     startRun,
   };
 

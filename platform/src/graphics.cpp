@@ -40,6 +40,7 @@ struct GraphicsState {
   std::unique_ptr<graphics::Presenter> presenter;
   bool changed = false;
   Clock::time_point last_shown{};
+  int drawn_since_clock = 0;
   // Set by UseHeadlessDisplay: detection then finds this adapter and no display.
   bool headless = false;
   Adapter headless_adapter = Adapter::kVga;
@@ -80,12 +81,16 @@ void ShowScreen(GraphicsState& g, Clock::time_point now) {
   g.presenter->Present(g.screen, g.driver.palette, changed);
 }
 
-// Every drawing operation ends here. The clock read is cheap enough that ten
-// thousand pixels cost well under a millisecond; a frame goes out at most
-// once per interval of the display.
+// Every drawing operation ends here; a frame goes out at most once per
+// interval of the display. The clock is read once per few operations: in a
+// web page each read is a call out to the browser, and a few pixels more
+// before a frame are never seen.
 void AfterDrawing(GraphicsState& g) {
+  constexpr int kDrawnPerClockRead = 32;
   g.changed = true;
   if (!g.presenter) return;
+  if (++g.drawn_since_clock < kDrawnPerClockRead) return;
+  g.drawn_since_clock = 0;
   const Clock::time_point now = Clock::now();
   if (now - g.last_shown < g.presenter->FrameInterval()) return;
   g.presenter->WhileDrawing();

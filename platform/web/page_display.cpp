@@ -35,11 +35,11 @@ class CanvasPresenter final : public Presenter {
     page::ShowScreen(rgba_.data(), screen.width(), screen.height());
   }
 
-  // The page paints only when the run waits for a key, so frames while
-  // drawing cost nothing but this copy; the field is done long before a
-  // person could watch its dots.
+  // The page paints only when the run gives the browser control, at a wait
+  // for a key, so a frame while drawing goes on would never be seen: the
+  // screen is shown before each wait (and at the end) and not in between.
   std::chrono::steady_clock::duration FrameInterval() const override {
-    return std::chrono::milliseconds(16);
+    return std::chrono::steady_clock::duration::max();
   }
 
  private:
