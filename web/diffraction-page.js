@@ -99,7 +99,8 @@
     const box = $('picture').getBoundingClientRect();
     const top = canvas.getBoundingClientRect().top + window.scrollY;
     const width = Math.max(0, box.width);
-    const height = Math.max(kHeight, window.innerHeight - top - 48);
+    // Room below the canvas for the line that tells how the run ended.
+    const height = Math.max(kHeight, window.innerHeight - top - 32);
     let factor = Math.floor(Math.min(width / kWidth, height / kHeight));
     if (factor < 1) factor = Math.min(1, width / kWidth);
     canvas.style.width = `${Math.floor(kWidth * factor)}px`;
@@ -263,11 +264,19 @@
     for (const preset of presets) {
       const option = document.createElement('option');
       option.value = preset.name;
-      option.textContent = `${preset.name}: ${preset.description}`;
+      option.textContent = preset.name;
       presetMenu.append(option);
     }
+    presetMenu.value = 'double-slit';
+    describePreset();
     updateBarrierControls();
   }
+
+  function describePreset() {
+    const preset = presets.find((p) => p.name === presetMenu.value);
+    $('preset-description').textContent = preset ? preset.description : '';
+  }
+  presetMenu.addEventListener('change', describePreset);
 
   function updateBarrierControls() {
     const open = current !== null && current.graphics && !current.ended;
@@ -305,6 +314,8 @@
   }
 
   screenArea.addEventListener('keydown', (event) => {
+    // Keys typed in the page's own controls (the barrier text, the menu) stay there.
+    if (event.target !== screenArea) return;
     if (event.isComposing || kModifierKeys.has(event.key) || event.metaKey) return;
     if (!current || current.ended) return;
     event.preventDefault();
