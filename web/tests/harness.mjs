@@ -120,7 +120,7 @@ export async function type(page, text) {
 export async function press(page, key, modifiers = []) {
   for (const modifier of modifiers) await page.keyboard.down(modifier);
   await page.keyboard.press(key);
-  for (const modifier of modifiers.toReversed()) await page.keyboard.up(modifier);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
 }
 
 // Waits until the console shows `expected` as its last line.
