@@ -1,8 +1,9 @@
 # Every dependency comes from Debian's packages; nothing is fetched at configure time.
 find_package(PkgConfig REQUIRED)
 if(NOT EMSCRIPTEN)
-  # The web build has neither: the page is its own display and saves its own pictures.
+  # The web build has none of these: the page is its own display and saves its own pictures.
   find_package(SDL2 REQUIRED)
+  find_package(X11)
   find_package(PNG REQUIRED)
 endif()
 find_package(Threads REQUIRED)

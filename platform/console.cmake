@@ -20,6 +20,8 @@ if(BUILD_TESTING)
   add_executable(console_guard_probe tests/console_guard_probe.cpp)
   diffraction_target_defaults(console_guard_probe)
   target_link_libraries(console_guard_probe PRIVATE diffraction::platform)
+  target_compile_definitions(console_guard_probe PRIVATE
+    CONSOLE_GUARD_DRIVER_DIR="${CMAKE_BINARY_DIR}/bgi")
 
   diffraction_add_test(console_tests
     SOURCES

@@ -3,12 +3,30 @@
 target_sources(diffraction_platform PRIVATE
   src/framebuffer.cpp
   src/driver_file.cpp
+  src/driver_location.cpp
   src/graphics.cpp
   src/window.cpp
+  src/kept_picture.cpp
   src/terminal_picture.cpp
   src/terminal_display.cpp
-  src/png.cpp)
+  src/png.cpp
+  src/output_file.cpp)
 target_link_libraries(diffraction_platform PRIVATE SDL2::SDL2 PNG::PNG)
+# Xlib only to learn that the X server went away (SDL itself draws through it).
+if(X11_FOUND)
+  target_link_libraries(diffraction_platform PRIVATE X11::X11)
+  target_compile_definitions(diffraction_platform PRIVATE DIFFRACTION_HAVE_X11)
+endif()
+
+# The window that keeps a run's last picture after the run, started by the
+# program from its own directory: built beside it and installed beside it.
+add_executable(diffraction-picture picture/main.cpp)
+target_include_directories(diffraction-picture PRIVATE src)
+target_link_libraries(diffraction-picture PRIVATE diffraction::platform)
+diffraction_target_defaults(diffraction-picture)
+set_target_properties(diffraction-picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+install(TARGETS diffraction-picture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_dependencies(diffraction_installable diffraction-picture)
 
 # The driver file EGAVGA.BGI, written at build time from the font source.
 add_executable(make_driver_file driver/make_driver_file.cpp src/driver_file.cpp)
@@ -28,14 +46,17 @@ add_custom_command(
 add_custom_target(diffraction_driver_file ALL DEPENDS "${DIFFRACTION_DRIVER_FILE}")
 # Everything that links the platform (the program, tests) finds its driver built.
 add_dependencies(diffraction_platform diffraction_driver_file)
-install(FILES "${DIFFRACTION_DRIVER_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/diffraction")
+install(FILES "${DIFFRACTION_DRIVER_FILE}" DESTINATION "${DIFFRACTION_INSTALL_DRIVER_DIR}")
+add_dependencies(diffraction_installable diffraction_driver_file)
 
 if(BUILD_TESTING AND PROJECT_IS_TOP_LEVEL)
   diffraction_add_test(graphics_tests
     SOURCES tests/graphics_framebuffer_test.cpp
             tests/graphics_driver_file_test.cpp
+            tests/graphics_driver_location_test.cpp
             tests/graphics_operations_test.cpp
             tests/graphics_png_test.cpp
+            tests/graphics_kept_picture_test.cpp
             tests/graphics_terminal_test.cpp
             tests/graphics_terminal_display_test.cpp
             tests/graphics_test_support.cpp
@@ -78,4 +99,8 @@ if(DIFFRACTION_FUZZ)
   diffraction_add_fuzzer(driver_file_fuzzer
     SOURCES fuzz/driver_file_fuzzer.cpp
     LIBS diffraction::platform)
+  diffraction_add_fuzzer(kept_picture_fuzzer
+    SOURCES fuzz/kept_picture_fuzzer.cpp
+    LIBS diffraction::platform)
+  target_include_directories(kept_picture_fuzzer PRIVATE src)
 endif()

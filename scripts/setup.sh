@@ -6,7 +6,7 @@ set -euo pipefail
 
 # The default build configures the tests and benchmarks too, so their
 # libraries belong to the build; the programs the tests drive come with --test.
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev)
 test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux)

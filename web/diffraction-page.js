@@ -424,6 +424,8 @@
     idle: () => current !== null && (current.ended || (current.wake !== null && !current.keys.length)),
     typeCellKeys,
     typeBarrierFile,
+    // A key press as the keyboard gives it, for the tests.
+    pressKey: (key, code, modifiers) => current?.push(keyEvent(key, code, modifiers)),
     presetKeys: (name) => presets.find((p) => p.name === name)?.keys ?? null,
     startRun,
   };

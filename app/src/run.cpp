@@ -93,8 +93,8 @@ int RunProgram(std::string_view driver_path) {
   } catch (const platform::ExitStop& stop) {
     status = stop.exit_status();
   }
-  // The last frame stays shown after the run.
-  platform::PresentScreen();
+  // The last frame stays shown after the run, in the window too.
+  platform::KeepPictureShown();
   return status;
 }
 

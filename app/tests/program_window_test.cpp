@@ -4,10 +4,14 @@
 // the run must show, built here from the geometry of cells and blocks and
 // the band table.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "app/program_state.h"
@@ -19,6 +23,7 @@
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"
 #include "test_support/rgb_image.h"
+#include "test_support/tmux_server.h"
 #include "test_support/xvfb_session.h"
 
 namespace {
@@ -26,6 +31,11 @@ namespace {
 using test_support::RgbImage;
 using test_support::XvfbSession;
 using namespace std::chrono_literals;
+
+// What the programs in a real window get besides the display: the desktop
+// libraries' own leaks are not the program's.
+const std::string kLeakSuppressions =
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" DIFFRACTION_TEST_LSAN_SUPPRESSIONS;
 
 // A double slit: barrier columns 8 and 13 open over rows 4 to 17.
 bool IsOpen(int a, int b) {
@@ -117,26 +127,130 @@ class ProgramInWindow : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (program_.joinable()) {
-      x_->Shell("xdotool key k");
-      program_.join();
-    }
+    // A run still going ends with its display, and so does every window
+    // kept after a run.
+    x_.reset();
+    if (program_.joinable()) program_.join();
   }
 
-  void Start(const std::string& input) {
+  // Starts the program in its own working directory; does not wait.
+  void StartProgram(const std::string& input) {
+    working_directory_ = test_support::MakeTempDirectory();
     program_ = std::thread([this, input] {
       test_support::ChildOptions options;
       options.program = DIFFRACTION_PROGRAM;
-      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy"};
-      options.working_directory = test_support::MakeTempDirectory();
+      options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy",
+                             kLeakSuppressions};
+      options.working_directory = working_directory_;
       options.input = {{input}};
       options.timeout = 90s;
       result_ = test_support::RunChild(options);
+      ended_ = std::chrono::steady_clock::now();
     });
+  }
+
+  // Starts the program and waits for its window, which gets the keyboard.
+  void Start(const std::string& input) {
+    StartProgram(input);
     const auto window_id = x_->Shell("xdotool search --sync --onlyvisible --name diffraction");
     ASSERT_TRUE(window_id.has_value());
     window_ = window_id->substr(0, window_id->find('\n'));
     ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + window_).has_value());
+  }
+
+  // The one visible window named diffraction other than `not_this`, waiting
+  // up to 10 seconds for it; "" if there is none.
+  std::string AwaitOtherWindow(const std::string& not_this) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      const auto found = x_->Shell("xdotool search --onlyvisible --name diffraction");
+      if (!found) continue;
+      std::istringstream ids(*found);
+      std::vector<std::string> others;
+      for (std::string id; ids >> id;) {
+        if (id != not_this) others.push_back(id);
+      }
+      if (others.size() == 1) return others[0];
+    }
+    return "";
+  }
+
+  // True once no window named diffraction is visible (10 seconds at most).
+  bool AwaitNoWindow() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      if (!x_->Shell("xdotool search --onlyvisible --name diffraction")) return true;
+    }
+    return false;
+  }
+
+  // The window's title as soon as `accept` takes it (10 seconds at most),
+  // else the last one read.
+  std::string AwaitTitle(const std::string& window,
+                         const std::function<bool(const std::string&)>& accept) {
+    std::string title;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      const auto name = x_->Shell("xdotool getwindowname " + window);
+      if (!name) continue;
+      title = name->substr(0, name->find('\n'));
+      if (accept(title)) break;
+    }
+    return title;
+  }
+
+  struct Geometry {
+    int x = -1;
+    int y = -1;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+  };
+
+  Geometry GeometryOf(const std::string& window) const {
+    Geometry geometry;
+    const auto shell = x_->Shell("xdotool getwindowgeometry --shell " + window);
+    if (!shell) return geometry;
+    std::istringstream lines(*shell);
+    for (std::string line; std::getline(lines, line);) {
+      const auto equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string name = line.substr(0, equals);
+      const int value = std::atoi(line.c_str() + equals + 1);
+      if (name == "X") geometry.x = value;
+      if (name == "Y") geometry.y = value;
+      if (name == "WIDTH") geometry.width = value;
+      if (name == "HEIGHT") geometry.height = value;
+    }
+    return geometry;
+  }
+
+  // What the X screen shows inside `place`, compared with `screen` enlarged
+  // by the window's whole factor: "" when they agree.
+  std::string CompareOnScreen(const Geometry& place, const RgbImage& screen) const {
+    const auto shot = x_->Shell("xwd -silent -root");
+    if (!shot) return "xwd failed";
+    std::string problem;
+    const auto root = test_support::ParseXwd(*shot, &problem);
+    if (!root) return problem;
+    if (place.x < 0 || place.y < 0 || place.x + place.width > root->width ||
+        place.y + place.height > root->height || place.width <= 0 || place.height <= 0) {
+      return "the window does not lie on the screen";
+    }
+    RgbImage part;
+    part.width = place.width;
+    part.height = place.height;
+    for (int y = 0; y < place.height; ++y) {
+      for (int x = 0; x < place.width; ++x)
+        part.pixels.push_back(root->At(place.x + x, place.y + y));
+    }
+    return test_support::CompareScaled(part, screen, test_support::LargestWholeScale(part, screen));
+  }
+
+  // The process that owns the window, as its _NET_WM_PID says; 0 if unknown.
+  pid_t OwnerOf(const std::string& window) const {
+    const auto pid = x_->Shell("xdotool getwindowpid " + window);
+    return pid ? static_cast<pid_t>(std::atol(pid->c_str())) : 0;
   }
 
   // Waits until the window shows `screen` enlarged by the window's whole
@@ -166,9 +280,50 @@ class ProgramInWindow : public ::testing::Test {
 
   std::unique_ptr<XvfbSession> x_;
   std::thread program_;
+  std::string working_directory_;
   std::string window_;
   test_support::ChildResult result_;
+  std::chrono::steady_clock::time_point ended_;
 };
+
+// True once the process has ended (gone, or a zombie nobody reaps), waiting
+// up to 10 seconds.
+bool AwaitProcessEnd(pid_t pid) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(100ms);
+    const std::string stat = test_support::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;
+    const auto after_name = stat.rfind(')');
+    if (after_name != std::string::npos && stat.compare(after_name, 3, ") Z") == 0) return true;
+  }
+  return false;
+}
+
+// Accepts a title that begins with `prefix`.
+std::function<bool(const std::string&)> Beginning(const std::string& prefix) {
+  return [prefix](const std::string& title) { return title.rfind(prefix, 0) == 0; };
+}
+
+bool IsPlainTitle(const std::string& title) {
+  return title == "diffraction";
+}
+
+// The screen of a run whose cells are all opaque at the moment of its stop,
+// drawn by the batch renderer.
+// The screen an all-opaque run stops at: frame and labels, 400 solid cells
+// and a light-green dot on every screen point, no end label.
+RgbImage AllOpaqueStopScreen() {
+  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
+  app::DrawFrameAndLabels();
+  platform::Framebuffer screen = platform::Screen();
+  for (int px = 155; px <= 255; ++px) {
+    for (int py = 105; py <= 205; ++py) screen.Set(px, py, 15);
+  }
+  for (int i = 1; i <= 100; ++i) {
+    for (int j = 1; j <= 100; ++j) screen.Set(2 * i + 300, 2 * j + 50, 10);
+  }
+  return test_support::ImageOf(screen, platform::ScreenPalette());
+}
 
 TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
   Start("100\n50\n");
@@ -203,6 +358,183 @@ TEST_F(ProgramInWindow, BatchPictureIsTheEndScreenOfAPipedRun) {
   Start("70\n35\n" + cells);
   EXPECT_EQ(AwaitScreen(*batch), "") << "the window never showed the batch picture";
   EndWithK();
+}
+
+TEST_F(ProgramInWindow, AfterKThePictureStaysInAWindowOfItsOwnUntilEscape) {
+  std::string cells;
+  for (int a = 1; a <= 20; ++a) {
+    for (int b = 1; b <= 20; ++b) cells += IsOpen(a, b) ? ' ' : '#';
+  }
+  Start("100\n50\n" + cells);
+  const RgbImage expected =
+      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::ScreenPalette());
+  ASSERT_EQ(AwaitScreen(expected), "");
+  const Geometry place = GeometryOf(window_);
+
+  const auto k_sent = std::chrono::steady_clock::now();
+  EndWithK();
+  const auto exit_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(ended_ - k_sent).count();
+  std::printf("from the k to the end of the run: %lld ms\n", static_cast<long long>(exit_ms));
+  EXPECT_LT(exit_ms, 2000) << "the program waited for its picture's window";
+
+  std::this_thread::sleep_for(1s);
+  const std::string kept = AwaitOtherWindow(window_);
+  ASSERT_NE(kept, "") << "no window shows the picture after the run";
+  EXPECT_EQ(GeometryOf(kept), place);
+  EXPECT_EQ(CompareOnScreen(place, expected), "");
+
+  // PrtScr works in it as in the run's window, and the title says so.
+  ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + kept + " key Print").has_value());
+  const std::string saved_prefix = "diffraction: picture saved as " + working_directory_ + "/";
+  const std::string title = AwaitTitle(kept, Beginning(saved_prefix));
+  ASSERT_EQ(title.rfind(saved_prefix, 0), 0u) << title;
+  const auto saved =
+      test_support::ReadPng(working_directory_ + "/" + title.substr(saved_prefix.size()));
+  ASSERT_TRUE(saved.has_value()) << title;
+  EXPECT_EQ(test_support::CompareScaled(*saved, expected, 1), "");
+
+  const pid_t keeper = OwnerOf(kept);
+  ASSERT_GT(keeper, 0);
+  ASSERT_TRUE(x_->Shell("xdotool windowfocus --sync " + kept + " key Escape").has_value());
+  EXPECT_TRUE(AwaitNoWindow()) << "Escape left the picture's window up";
+  EXPECT_TRUE(AwaitProcessEnd(keeper)) << "the picture's process outlived its window";
+}
+
+TEST_F(ProgramInWindow, AStopLeavesItsDotsOnTheScreenUntilTheDisplayGoes) {
+  const RgbImage expected = AllOpaqueStopScreen();
+  ASSERT_GT(expected.width, 0);
+  StartProgram("100\n50\n" + std::string(400, '#'));
+  program_.join();
+  EXPECT_EQ(result_.exit_status, 200) << result_.errors;
+  EXPECT_NE(result_.output.find("Runtime error 200 at 0005:0002."), std::string::npos);
+
+  std::this_thread::sleep_for(1s);
+  const std::string kept = AwaitOtherWindow("");
+  ASSERT_NE(kept, "") << "the stop took the dots away";
+  EXPECT_EQ(CompareOnScreen(GeometryOf(kept), expected), "");
+
+  // Nothing is left behind once the display is gone.
+  const pid_t keeper = OwnerOf(kept);
+  ASSERT_GT(keeper, 0);
+  x_.reset();
+  EXPECT_TRUE(AwaitProcessEnd(keeper)) << "the picture's process outlived its display";
+}
+
+// A stand-in for the keeper beside a copy of the program: it notes how it
+// was started and never answers, so the program gives up on it after its
+// time limit.
+TEST_F(ProgramInWindow, TheKeeperBesideTheProgramStartsDetachedAndOnlyForARealWindow) {
+  const std::string work = test_support::MakeTempDirectory();
+  std::filesystem::copy_file(DIFFRACTION_PROGRAM, work + "/diffraction");
+  // Its descriptors are listed first, before the shell opens any of its own
+  // (a shell keeps its script at 10 or above).
+  test_support::WriteFile(work + "/diffraction-picture",
+                          "#!/bin/sh\n"
+                          "ls /proc/$$/fd > descriptors\n"
+                          "p=/proc/$$\n"
+                          "echo \"$(readlink $p/fd/0) $(readlink $p/fd/1) $(readlink $p/fd/2)"
+                          " $(readlink $p/fd/3 | cut -d: -f1) session:$(cut -d' ' -f6 $p/stat)"
+                          " pid:$$\" > started\n");
+  std::filesystem::permissions(work + "/diffraction-picture", std::filesystem::perms::owner_all);
+  std::string session = "100\n50\n" + std::string(400, ' ') + "k";
+
+  test_support::ChildOptions options;
+  options.program = work + "/diffraction";
+  options.working_directory = work;
+  options.input = {{session}};
+  options.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  EXPECT_EQ(test_support::RunChild(options).exit_status, 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(std::filesystem::exists(work + "/started")) << "a keeper for a display nobody sees";
+
+  options.environment = {"DISPLAY=" + x_->display(), "SDL_AUDIODRIVER=dummy", kLeakSuppressions};
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = test_support::RunChild(options);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_LT(took, 5s);
+  std::string started;
+  for (int attempt = 0; attempt < 50 && started.empty(); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    started = test_support::ReadFile(work + "/started");
+  }
+  std::istringstream words(started);
+  std::string in, out, err, socket, session_id, pid;
+  words >> in >> out >> err >> socket >> session_id >> pid;
+  EXPECT_EQ(in + " " + out + " " + err, "/dev/null /dev/null /dev/null");
+  EXPECT_EQ(socket, "socket");
+  EXPECT_EQ(session_id.substr(session_id.find(':')), pid.substr(pid.find(':')))
+      << "the keeper is not in a session of its own";
+  std::istringstream descriptors(test_support::ReadFile(work + "/descriptors"));
+  int listed = 0;
+  for (int fd = 0; descriptors >> fd; ++listed) {
+    EXPECT_TRUE(fd <= 3 || fd >= 10) << "the keeper holds descriptor " << fd << " of the run";
+  }
+  EXPECT_GE(listed, 4);
+}
+
+TEST_F(ProgramInWindow, TheXServerGoingAwayEndsTheRunAsAClosedWindow) {
+  Start("100\n50\n");
+  std::this_thread::sleep_for(300ms);
+  x_.reset();
+  program_.join();
+  EXPECT_FALSE(result_.timed_out);
+  EXPECT_EQ(result_.exit_status, 255);
+  EXPECT_EQ(result_.errors, "");
+  EXPECT_EQ(result_.output.find("^C"), std::string::npos) << result_.output;
+}
+
+TEST_F(ProgramInWindow, TheXServerGoingAwayGivesTheTerminalBack) {
+  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  const std::string work = test_support::MakeTempDirectory();
+  const test_support::TmuxServer tmux;
+  // The pane runs the program, then notes its status and the terminal's modes.
+  test_support::WriteFile(work + "/run.sh", "cd '" + work + "'\nDISPLAY=" + x_->display() +
+                                                " '" DIFFRACTION_PROGRAM "'\n" +
+                                                "echo $? > status\nstty -a > modes\nsleep 60\n");
+  ASSERT_TRUE(tmux.NewSession("program", 100, 30, "sh " + work + "/run.sh"));
+  ASSERT_TRUE(tmux.WaitForText("(50-200):"));
+  tmux.Run({"send-keys", "-l", "100 50"});
+  tmux.Run({"send-keys", "Enter"});
+  ASSERT_TRUE(x_->Shell("xdotool search --sync --onlyvisible --name diffraction").has_value());
+  x_.reset();
+
+  std::string status;
+  for (int attempt = 0; attempt < 100 && status.empty(); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    status = test_support::ReadFile(work + "/status");
+  }
+  EXPECT_EQ(status, "255\n");
+  std::this_thread::sleep_for(200ms);
+  const std::string modes = test_support::ReadFile(work + "/modes");
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  const auto pane = tmux.Capture();
+  ASSERT_TRUE(pane.has_value());
+  EXPECT_EQ(pane->find("^C"), std::string::npos) << *pane;
+  EXPECT_EQ(pane->find("X connection"), std::string::npos) << *pane;
+}
+
+TEST_F(ProgramInWindow, PrtScrSaysInTheTitleWhereThePictureWentOrThatItWasNotSaved) {
+  Start("100\n50\n");
+  ASSERT_TRUE(x_->Shell("xdotool key Print").has_value());
+  const std::string saved_prefix = "diffraction: picture saved as " + working_directory_ + "/";
+  const std::string title = AwaitTitle(window_, Beginning(saved_prefix));
+  ASSERT_EQ(title.rfind(saved_prefix, 0), 0u) << title;
+  const std::string name = title.substr(saved_prefix.size());
+  EXPECT_TRUE(std::filesystem::exists(working_directory_ + "/" + name)) << name;
+  // The notice goes again after a few seconds, with nothing else done.
+  EXPECT_EQ(AwaitTitle(window_, IsPlainTitle), "diffraction");
+
+  // A directory nothing can be written into (gone while the run goes on:
+  // root may write into a read-only one).
+  std::filesystem::remove_all(working_directory_);
+  ASSERT_TRUE(x_->Shell("xdotool key Print").has_value());
+  const std::string failed_prefix = "diffraction: picture not saved as ";
+  const std::string failed = AwaitTitle(window_, Beginning(failed_prefix));
+  EXPECT_EQ(failed.rfind(failed_prefix, 0), 0u) << failed;
+  EXPECT_NE(failed.find("(No such file or directory)"), std::string::npos) << failed;
 }
 
 }  // namespace

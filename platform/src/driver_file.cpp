@@ -55,9 +55,10 @@ void WriteU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t 
 
 enum class OpenResult { kOpened, kAbsent };
 
-// Opens a regular file for reading; directories and the like count as absent.
+// Opens a regular file for reading; directories, FIFOs and the like count as
+// absent. O_NONBLOCK keeps a FIFO from holding the open until a writer comes.
 OpenResult OpenRegularFile(const std::string& path, int& fd) {
-  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return OpenResult::kAbsent;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -65,6 +66,8 @@ OpenResult OpenRegularFile(const std::string& path, int& fd) {
     fd = -1;
     return OpenResult::kAbsent;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return OpenResult::kOpened;
 }
 

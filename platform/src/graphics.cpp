@@ -257,6 +257,13 @@ void PresentScreen() {
   ShowScreen(State(), Clock::now());
 }
 
+void KeepPictureShown() {
+  GraphicsState& g = State();
+  if (!g.presenter) return;
+  ShowScreen(g, Clock::now());
+  g.presenter->KeepShownAfterRun(g.screen, g.driver.palette);
+}
+
 void PrepareConsoleText() {
   GraphicsState& g = State();
   if (!g.presenter) return;

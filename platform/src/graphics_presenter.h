@@ -21,6 +21,9 @@ class Presenter {
   virtual std::chrono::steady_clock::duration FrameInterval() const = 0;
   // Called before the console writes text.
   virtual void PrepareConsoleText() {}
+  // Called once at the end of the run with the last frame: a display that
+  // closes with the process hands it on to a window that stays.
+  virtual void KeepShownAfterRun(const Framebuffer& /*screen*/, const Palette& /*palette*/) {}
 };
 
 }  // namespace platform::graphics

@@ -64,10 +64,7 @@ void SleepFor(std::chrono::nanoseconds duration) {
 // spent, whatever the sources do, so a polling loop cannot spin.
 void WaitOnSources(Keyboard& keyboard, std::chrono::milliseconds budget) {
   const auto start = std::chrono::steady_clock::now();
-  // A source may attach or detach others while pumped: walk by index.
-  for (std::size_t i = 0; i < keyboard.sources.size(); ++i) {
-    if (!keyboard.sources[i]->Exhausted()) keyboard.sources[i]->Pump(0);
-  }
+  TakeArrivedKeys();
   if (AnythingPending(keyboard)) return;
   bool waited = false;
   for (std::size_t i = 0; i < keyboard.sources.size() && !waited; ++i) {
@@ -93,6 +90,14 @@ void AttachKeySource(KeySource& source) {
 void DetachKeySource(KeySource& source) {
   auto& sources = TheKeyboard().sources;
   sources.erase(std::remove(sources.begin(), sources.end(), &source), sources.end());
+}
+
+void TakeArrivedKeys() {
+  auto& sources = TheKeyboard().sources;
+  // A source may attach or detach others while pumped: walk by index.
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (!sources[i]->Exhausted()) sources[i]->Pump(0);
+  }
 }
 
 void PushKey(PcKey key) {

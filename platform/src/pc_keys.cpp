@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/cp852.h"
+
 namespace platform::pc {
 namespace {
 
@@ -88,6 +90,10 @@ PcKey CharacterKey(std::uint8_t code) {
   if (code < 27) return {ScanCodeOf(static_cast<std::uint8_t>('a' + code - 1)), code};
   if (code < 128) return {ScanCodeOf(code), code};
   return {0, code};
+}
+
+PcKey TypedCharacterKey(char32_t character) {
+  return CharacterKey(UnicodeToCp852(character).value_or(kSubstituteCode));
 }
 
 PcKey NamedKeyCode(NamedKey key, Modifiers modifiers) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "platform/stop.h"
 #include "platform/terminal_input.h"
 
@@ -16,6 +17,7 @@ namespace {
 // Everything here runs inside signal handlers: async-signal-safe calls only.
 
 void GiveEverythingBack() {
+  RemovePendingOutputFiles();
   GiveTerminalBack();
   RestoreTerminalDisplay();
 }
@@ -42,6 +44,11 @@ void OnCrashSignal(int signal_number) {
   raise(signal_number);  // delivered when this handler returns
 }
 
+void TakeTerminalAgain() {
+  RetakeTerminal();
+  NoteTerminalResized();  // whatever the shell wrote meanwhile is to be redrawn over
+}
+
 void OnStopSignal(int) {
   const int saved_errno = errno;
   GiveEverythingBack();
@@ -52,13 +59,16 @@ void OnStopSignal(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stops here until SIGCONT
   SetAction(SIGTSTP, OnStopSignal);
+  // Continued, or never stopped: a process group without a shell to continue
+  // it (orphaned, as under "tmux new-session program") has the stop
+  // discarded and sees no SIGCONT.
+  TakeTerminalAgain();
   errno = saved_errno;
 }
 
 void OnContinueSignal(int) {
   const int saved_errno = errno;
-  RetakeTerminal();
-  NoteTerminalResized();  // whatever the shell wrote meanwhile is to be redrawn over
+  TakeTerminalAgain();
   errno = saved_errno;
 }
 
@@ -70,20 +80,22 @@ void OnResizeSignal(int) {
 
 struct Handler {
   int signal_number;
-  void (*handler)(int);
+  void (*handler)(int);  // nullptr: ignored while the run holds it
 };
 
 constexpr std::array<Handler, 14> kHandlers = {{
     {SIGINT, OnEndSignal},
     {SIGTERM, OnEndSignal},
     {SIGHUP, OnEndSignal},
-    {SIGPIPE, OnEndSignal},
+    {SIGQUIT, OnEndSignal},
+    // A closed output loses what is written to it (the console's writing
+    // cannot fail); the run goes on to its own end.
+    {SIGPIPE, nullptr},
     {SIGSEGV, OnCrashSignal},
     {SIGBUS, OnCrashSignal},
     {SIGFPE, OnCrashSignal},
     {SIGILL, OnCrashSignal},
     {SIGABRT, OnCrashSignal},
-    {SIGQUIT, OnCrashSignal},
     {SIGTSTP, OnStopSignal},
     {SIGCONT, OnContinueSignal},
     {SIGWINCH, OnResizeSignal},
@@ -91,6 +103,7 @@ constexpr std::array<Handler, 14> kHandlers = {{
 }};
 
 std::array<struct sigaction, kHandlers.size()> g_previous{};
+std::array<bool, kHandlers.size()> g_replaced{};
 bool g_installed = false;
 
 }  // namespace
@@ -98,11 +111,17 @@ bool g_installed = false;
 void InstallRunSignalHandlers() {
   if (g_installed) return;
   for (std::size_t i = 0; i < kHandlers.size(); ++i) {
+    const int signal_number = kHandlers[i].signal_number;
+    g_replaced[i] = false;
+    if (sigaction(signal_number, nullptr, &g_previous[i]) != 0) continue;
+    // What the run was started with ignoring (nohup, a background job of a
+    // script) stays ignored.
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = kHandlers[i].handler;
+    action.sa_handler = kHandlers[i].handler != nullptr ? kHandlers[i].handler : SIG_IGN;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(kHandlers[i].signal_number, &action, &g_previous[i]);
+    g_replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
   }
   g_installed = true;
 }
@@ -110,7 +129,8 @@ void InstallRunSignalHandlers() {
 void RestoreRunSignalHandlers() {
   if (!g_installed) return;
   for (std::size_t i = 0; i < kHandlers.size(); ++i) {
-    sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
+    if (g_replaced[i]) sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
+    g_replaced[i] = false;
   }
   g_installed = false;
 }

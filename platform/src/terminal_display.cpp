@@ -1,6 +1,8 @@
 #include "terminal_display.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -43,6 +45,42 @@ void WriteAll(std::string_view bytes) {
       return;  // the terminal is gone: nothing more to show
     }
   }
+}
+
+// How long the restoring bytes may wait for a terminal that takes no output
+// (stalled, its reader stopped): a few tries, then they are dropped, so that
+// a signal always ends the run.
+constexpr int kBoundedTries = 5;
+constexpr int kBoundedTryMs = 100;
+
+// Writes without ever blocking for long. Async-signal-safe. The output is
+// made non-blocking only meanwhile, with every signal held off, since its
+// flags are shared with the shell.
+void WriteBounded(const char* bytes, std::size_t left) {
+  sigset_t all{};
+  sigset_t previous{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  const bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                                 ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  for (int tries = 0; left > 0 && tries < kBoundedTries;) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes, left);
+    if (written > 0) {
+      bytes += written;
+      left -= static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&writable, 1, kBoundedTryMs);
+      ++tries;
+    } else if (written < 0 && errno == EINTR) {
+      ++tries;
+    } else {
+      break;  // the terminal is gone
+    }
+  }
+  if (made_non_blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 class TerminalDisplay final : public Presenter {
@@ -153,14 +191,10 @@ void RestoreTerminalDisplay() {
       "\x1b[0m\r\n\x1b[?25h";
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   const bool shown = graphics::g_picture_shown.exchange(false);
-  const char* bytes = shown ? kBelowPicture : kReset;
-  std::size_t left = shown ? sizeof kBelowPicture - 1 : sizeof kReset - 1;
-  while (left > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
+  if (shown) {
+    graphics::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
+  } else {
+    graphics::WriteBounded(kReset, sizeof kReset - 1);
   }
   errno = saved_errno;
 }

@@ -137,17 +137,28 @@ void TerminalKeyDecoder::Feed(std::uint8_t byte, Keys& out) {
       return;
     case State::kUtf8:
       if ((byte & 0xC0) != 0x80) {
-        utf8_.Reset();
-        state_ = State::kGround;
+        // Cut off: the bytes so far were no character; this one starts afresh.
+        RejectUtf8(out);
         Ground(byte, out);
         return;
       }
+      utf8_bytes_[utf8_count_++] = byte;
       if (auto character = utf8_.Feed(byte)) {
-        if (auto code = UnicodeToCp852(*character)) out.push_back(pc::CharacterKey(*code));
+        out.push_back(pc::TypedCharacterKey(*character));
+        utf8_count_ = 0;
+        state_ = State::kGround;
+      } else if (!utf8_.Pending()) {
+        RejectUtf8(out);  // an overlong form, a surrogate, beyond U+10FFFF
       }
-      if (!utf8_.Pending()) state_ = State::kGround;
       return;
   }
+}
+
+void TerminalKeyDecoder::RejectUtf8(Keys& out) {
+  for (std::uint8_t i = 0; i < utf8_count_; ++i) out.push_back(pc::CharacterKey(utf8_bytes_[i]));
+  utf8_count_ = 0;
+  utf8_.Reset();
+  state_ = State::kGround;
 }
 
 void TerminalKeyDecoder::Ground(std::uint8_t byte, Keys& out) {
@@ -177,7 +188,13 @@ void TerminalKeyDecoder::Ground(std::uint8_t byte, Keys& out) {
   }
   utf8_.Reset();
   (void)utf8_.Feed(byte);
-  if (utf8_.Pending()) state_ = State::kUtf8;
+  if (utf8_.Pending()) {
+    utf8_bytes_[0] = byte;
+    utf8_count_ = 1;
+    state_ = State::kUtf8;
+  } else {
+    out.push_back(pc::CharacterKey(byte));  // a byte that never starts a character
+  }
 }
 
 void TerminalKeyDecoder::Escape(std::uint8_t byte, Keys& out) {
@@ -290,7 +307,7 @@ void TerminalKeyDecoder::Timeout(Keys& out) {
       out.push_back(*pc::AltKey('O'));
       break;
     case State::kUtf8:
-      utf8_.Reset();
+      RejectUtf8(out);
       break;
     case State::kLinuxFunction:
     case State::kGround:

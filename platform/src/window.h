@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "graphics_presenter.h"
+#include "kept_picture.h"
 
 namespace platform::graphics {
 
@@ -17,5 +18,12 @@ void CloseWindowSystem();
 // factor that fits the desktop. It is the keyboard's key source while it
 // lives. Nothing when the window cannot be made.
 std::unique_ptr<Presenter> OpenWindow(int width, int height);
+
+// The keeper's window: shows the kept picture at its place, writes one byte
+// on shown_fd (and closes it) once it shows, and keeps it up until the close
+// button, Escape, Enter, "q" or "k"; PrtScr saves it as in the run. Ends the
+// process when the display goes away. 0 when closed, 1 when no window could
+// be opened.
+int ShowUntilClosed(const KeptPicture& picture, int shown_fd);
 
 }  // namespace platform::graphics

@@ -110,6 +110,11 @@ std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const HeldModifiers& h
     case SDLK_BACKSPACE:
       if (held.alt) return std::nullopt;
       return held.ctrl ? pc::kCtrlBackspaceKey : pc::kBackspaceKey;
+    case SDLK_SPACE:
+      // The space bar gives the space whatever is held. Alone or with Shift
+      // it comes as text; the text sent with Ctrl or Alt is not taken.
+      if (held.alt || held.ctrl) return pc::CharacterKey(' ');
+      return std::nullopt;
     default:
       break;
   }
@@ -136,11 +141,15 @@ void OnKeyDown(const SDL_Keysym& keysym) {
   if (auto key = KeyOfPress(keysym, held)) Deliver(*key);
 }
 
+// Every character typed is a key, one that code page 852 lacks the substitute.
 void OnTextInput(const char* text) {
   if (g_text_is_shortcut) return;
-  for (char c : Utf8ToCp852(text)) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code >= 32 && code != 127) Deliver(pc::CharacterKey(code));
+  Utf8Decoder decoder;
+  for (const char* byte = text; *byte != '\0'; ++byte) {
+    const auto character = decoder.Feed(static_cast<std::uint8_t>(*byte));
+    if (character && *character >= 32 && *character != 127) {
+      Deliver(pc::TypedCharacterKey(*character));
+    }
   }
 }
 

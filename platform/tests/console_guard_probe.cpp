@@ -2,6 +2,7 @@
 // the run's guards, says "ready" with its process id, then does what its
 // argument names:
 //   keys    writes the code of every key read, ends normally at "q"
+//   picture shows a picture on the terminal, writes "drawn", then as keys
 //   tokens  writes every token of the typed lines in brackets, ends at "end"
 //   stop    reads a key, then stops the run as a break would (255)
 //   abort   reads a key, then aborts
@@ -9,11 +10,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/display.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/run_guard.h"
@@ -21,10 +25,26 @@
 
 namespace {
 
+// The terminal display, as where no window can be opened.
+void ShowPicture() {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("TERM", "xterm-256color", 1);
+  std::int16_t driver = 0;
+  std::int16_t graphics_mode = 0;
+  platform::DetectGraph(driver, graphics_mode);
+  platform::InitGraph(driver, graphics_mode, CONSOLE_GUARD_DRIVER_DIR);
+  platform::SetColor(15);
+  platform::Bar(10, 10, 300, 200);
+  platform::PresentScreen();
+  platform::WriteLine("drawn");
+}
+
 int Run(std::string_view mode) {
   platform::RunGuard guard;
   platform::WriteLine("ready " + std::to_string(getpid()));
-  if (mode == "keys") {
+  if (mode == "picture") ShowPicture();
+  if (mode == "keys" || mode == "picture") {
     for (;;) {
       const std::uint8_t code = platform::ReadKey();
       if (code == 'q') break;

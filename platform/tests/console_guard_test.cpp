@@ -10,9 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,12 +28,17 @@ constexpr milliseconds kPatience{10000};
 // The probe on its own terminal, in the terminal's foreground process group.
 // Between the probe and the test stands the terminal's session leader, which
 // keeps the probe's group from being orphaned (an orphaned group ignores the
-// stop keys) and passes on how the probe ended.
+// stop keys) and passes on how the probe ended. Started orphaned, the probe
+// leads the terminal's session itself, as a program started by
+// "tmux new-session program" does.
 class ProbeOnTerminal {
  public:
-  enum class Start { kForeground, kBackground };
+  enum class Start { kForeground, kBackground, kOrphaned };
 
-  explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground) {
+  // `ignored`: signals the probe is started with ignoring, as nohup does.
+  explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground,
+                           std::initializer_list<int> ignored = {})
+      : ignored_(ignored) {
     // The kernel's defaults for a new terminal: canonical, echo, signal keys,
     // flow control with Ctrl-S and Ctrl-Q.
     if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) {
@@ -38,7 +47,7 @@ class ProbeOnTerminal {
     }
     tcgetattr(terminal_, &original_);
     leader_ = fork();
-    if (leader_ == 0) RunLeader(mode, start == Start::kForeground);
+    if (leader_ == 0) RunLeader(mode, start);
     fcntl(master_, F_SETFL, O_NONBLOCK);
   }
 
@@ -79,8 +88,10 @@ class ProbeOnTerminal {
   }
 
   // How the probe ended: its exit status, or 128 + the signal that ended it;
-  // -1 if it did not end in time.
-  int Ended() {
+  // -1 if it did not end in time. Its output is read meanwhile, unless the
+  // terminal is to stay stalled.
+  enum class Reading { kOutput, kNothing };
+  int Ended(Reading reading = Reading::kOutput) {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
       int status = 0;
@@ -89,9 +100,30 @@ class ProbeOnTerminal {
         Drain(0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
-      Drain(20);
+      if (reading == Reading::kOutput) {
+        Drain(20);
+      } else {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
     }
     return -1;
+  }
+
+  // Fills the terminal's output until it takes no more, as a terminal whose
+  // reader has stopped: from here on every write to it waits.
+  bool Stall() {
+    const int writer = open(ptsname(master_), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (writer < 0) return false;
+    const std::string block(4096, '.');
+    std::size_t total = 0;
+    for (;;) {
+      const ssize_t written = write(writer, block.data(), block.size());
+      if (written <= 0) break;
+      total += static_cast<std::size_t>(written);
+    }
+    const bool full = errno == EAGAIN && total > 0;
+    close(writer);
+    return full;
   }
 
   // The probe's state letter in /proc (R, S, T for stopped, ...).
@@ -150,19 +182,29 @@ class ProbeOnTerminal {
     kill(leader_probe_, SIGCONT);
   }
 
-  [[noreturn]] void RunLeader(const char* mode, bool foreground) {
+  [[noreturn]] void RunLeader(const char* mode, Start start) {
     close(master_);
-    setsid();
-    ioctl(terminal_, TIOCSCTTY, 0);
+    const bool orphaned = start == Start::kOrphaned;
+    if (!orphaned) {
+      setsid();
+      ioctl(terminal_, TIOCSCTTY, 0);
+    }
     leader_terminal_ = terminal_;
     signal(SIGTTOU, SIG_IGN);
     signal(SIGUSR1, OnForeground);
     const pid_t probe = fork();
     if (probe == 0) {
       signal(SIGUSR1, SIG_DFL);
-      setpgid(0, 0);
-      if (foreground) tcsetpgrp(terminal_, getpid());
+      if (orphaned) {
+        // Its own session: no process outside its group can continue it.
+        setsid();
+        ioctl(terminal_, TIOCSCTTY, 0);
+      } else {
+        setpgid(0, 0);
+        if (start == Start::kForeground) tcsetpgrp(terminal_, getpid());
+      }
       signal(SIGTTOU, SIG_DFL);
+      for (const int signal_number : ignored_) signal(signal_number, SIG_IGN);
       dup2(terminal_, 0);
       dup2(terminal_, 1);
       dup2(terminal_, 2);
@@ -170,7 +212,7 @@ class ProbeOnTerminal {
       execl(CONSOLE_GUARD_PROBE, CONSOLE_GUARD_PROBE, mode, static_cast<char*>(nullptr));
       _exit(127);
     }
-    setpgid(probe, probe);  // before the test can ask for the foreground
+    if (!orphaned) setpgid(probe, probe);  // before the test can ask for the foreground
     leader_probe_ = probe;
     int status = 0;
     while (waitpid(probe, &status, 0) < 0) {
@@ -190,6 +232,7 @@ class ProbeOnTerminal {
     }
   }
 
+  std::vector<int> ignored_;
   int master_ = -1;
   int terminal_ = -1;
   termios original_{};
@@ -255,8 +298,8 @@ TEST(RunGuardTest, TheTerminalsCtrlCEndsTheRunAt255WritingNothing) {
   ExpectSameSettings(probe.Settings(), probe.original());
 }
 
-TEST(RunGuardTest, TerminationAndHangUpEndTheRunAt255) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+TEST(RunGuardTest, TerminationHangUpAndQuitEndTheRunAt255) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     ProbeOnTerminal probe("keys");
     ASSERT_TRUE(probe.Ready());
     kill(probe.probe(), signal_number);
@@ -277,11 +320,47 @@ TEST(RunGuardTest, ACrashGivesTheTerminalBackThenTakesItsDefaultCourse) {
     EXPECT_EQ(probe.Ended(), 128 + c.signal_number) << c.mode;
     ExpectSameSettings(probe.Settings(), probe.original());
   }
-  ProbeOnTerminal quit("keys");
-  ASSERT_TRUE(quit.Ready());
-  quit.Type("\x1c");  // Ctrl-\ on the terminal
-  EXPECT_EQ(quit.Ended(), 128 + SIGQUIT);
-  ExpectSameSettings(quit.Settings(), quit.original());
+}
+
+// The terminal's quit key is taken from it while the run holds it, as Ctrl-S
+// is: Ctrl-\ is the control code 28, and the terminal gets it back after.
+TEST(RunGuardTest, CtrlBackslashIsAKeyLikeAnyOtherControlCode) {
+  ProbeOnTerminal probe("keys");
+  ASSERT_TRUE(probe.Ready());
+  probe.Type("\x1c");
+  EXPECT_TRUE(probe.WaitFor("28\n"));
+  probe.Type("q");
+  EXPECT_EQ(probe.Ended(), 0);
+  ExpectSameSettings(probe.Settings(), probe.original());
+  EXPECT_EQ(probe.Settings().c_cc[VQUIT], probe.original().c_cc[VQUIT]);
+}
+
+// Started with them ignored (nohup, a script's background job), the ending
+// signals do not end the run.
+TEST(RunGuardTest, SignalsIgnoredAtTheStartStayIgnored) {
+  ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kForeground, {SIGHUP, SIGTERM});
+  ASSERT_TRUE(probe.Ready());
+  kill(probe.probe(), SIGHUP);
+  kill(probe.probe(), SIGTERM);
+  probe.Type("k");
+  EXPECT_TRUE(probe.WaitFor("107\n")) << "the run ended at a signal it was to ignore";
+  probe.Type("q");
+  EXPECT_EQ(probe.Ended(), 0);
+}
+
+// A terminal that takes no more output (its reader stalled) and then an
+// ending signal: the bytes that restore it wait only a bounded time, and the
+// run ends.
+TEST(RunGuardTest, AnEndingSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    ProbeOnTerminal probe("picture");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_TRUE(probe.WaitFor("drawn\n")) << probe.output();
+    ASSERT_TRUE(probe.Stall());
+    kill(probe.probe(), signal_number);
+    EXPECT_EQ(probe.Ended(ProbeOnTerminal::Reading::kNothing), 255) << strsignal(signal_number);
+    ExpectSameSettings(probe.Settings(), probe.original());
+  }
 }
 
 TEST(RunGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
@@ -294,6 +373,24 @@ TEST(RunGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   EXPECT_TRUE(probe.WaitForSettings(InCbreak));
   probe.Type("k");
   EXPECT_TRUE(probe.WaitFor("107\n"));
+  probe.Type("q");
+  EXPECT_EQ(probe.Ended(), 0);
+  ExpectSameSettings(probe.Settings(), probe.original());
+}
+
+// With no shell to continue it, the stop is discarded: the run goes on and
+// takes the terminal back at once.
+TEST(RunGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
+  ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kOrphaned);
+  ASSERT_TRUE(probe.Ready());
+  EXPECT_TRUE(InCbreak(probe.Settings()));
+  probe.Type("\x1a");
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_NE(probe.State(), 'T');
+  EXPECT_TRUE(InCbreak(probe.Settings()));
+  probe.Type("k");
+  EXPECT_TRUE(probe.WaitFor("107\n")) << probe.output();
+  EXPECT_EQ(probe.output().find("k"), std::string::npos) << "echoed: " << probe.output();
   probe.Type("q");
   EXPECT_EQ(probe.Ended(), 0);
   ExpectSameSettings(probe.Settings(), probe.original());

@@ -197,6 +197,36 @@ TEST_F(KeyboardTest, ClosingTheConsoleFindsAPendingBreak) {
   EXPECT_EQ(output.text(), "^C\r\n");
 }
 
+// A window whose Ctrl+Pause arrived while the field was computed: nothing
+// read its events since, so the break is still in its queue.
+class WindowWithUnreadBreak final : public KeySource {
+ public:
+  WindowWithUnreadBreak() { AttachKeySource(*this); }
+  ~WindowWithUnreadBreak() override { DetachKeySource(*this); }
+  WindowWithUnreadBreak(const WindowWithUnreadBreak&) = delete;
+  WindowWithUnreadBreak& operator=(const WindowWithUnreadBreak&) = delete;
+  void Pump(int) override {
+    if (!unread) return;
+    unread = false;
+    RaiseBreak();
+  }
+  bool Exhausted() const override { return false; }
+  bool unread = true;
+};
+
+TEST_F(KeyboardTest, ClosingTheConsoleTakesABreakStillUnreadInTheWindow) {
+  CapturedOutput output;
+  WindowWithUnreadBreak window;
+  // What a run-time error stop does: close the console, then the report.
+  EXPECT_EQ(StopStatus([] {
+              CloseConsole();
+              WriteConsoleText("Runtime error 200 at 0005:0002.\r\n");
+            }),
+            kExitBreak);
+  EXPECT_FALSE(window.unread);
+  EXPECT_EQ(output.text(), "^C\r\n");
+}
+
 TEST_F(KeyboardTest, RawConsoleTextIsNotABreakPoint) {
   CapturedOutput output;
   RaiseBreak();

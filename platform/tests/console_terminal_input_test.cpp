@@ -93,6 +93,28 @@ TEST_F(TerminalInputTest, AReplayedSessionLongerThanTheQueueArrivesWhole) {
   std::fclose(file);
 }
 
+// Input that makes no key is read on at once, not a piece per wait for a
+// key: megabytes of it hold up the key behind them for a wait or two.
+TEST_F(TerminalInputTest, InputThatMakesNoKeyIsReadWithoutWaitsBetween) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string unknown_key = "\x1b[99~";
+  std::string keyless;
+  while (keyless.size() < (std::size_t{2} << 20)) keyless += unknown_key;
+  std::fwrite(keyless.data(), 1, keyless.size(), file);
+  std::fputs("x", file);
+  std::fflush(file);
+  std::rewind(file);
+  TerminalInput source(fileno(file));
+  AttachKeySource(source);
+  int waits = 0;
+  while (!KeyPressed() && waits < 50) ++waits;
+  ASSERT_LE(waits, 2) << "each wait for a key read only a piece of the input";
+  EXPECT_EQ(ReadKey(), 'x');
+  DetachKeySource(source);
+  std::fclose(file);
+}
+
 TEST_F(TerminalInputTest, AClosedDescriptorIsUsedUp) {
   const int fd = open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 0);

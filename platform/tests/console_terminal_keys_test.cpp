@@ -96,21 +96,45 @@ TEST(TerminalKeysTest, Utf8PolishLettersBecomeCodePage852) {
         {0, 0x97},
         {0, 0x8D},
         {0, 0xBD}}},
-      {"not in the code page",
-       "\xE2\x82\xAC"
-       "a",
-       {Char('a')}},
-      {"cut off by a byte",
-       "\xC5"
-       "a",
-       {Char('a')}},
-      {"cut off by Escape", "\xC5\x1b[A", {Extended(72)}},
+  });
+}
+
+// Every byte counts, so the keys after a stray one still land on their own
+// cells: a byte that is not part of valid UTF-8 is one key with its code, a
+// character that code page 852 lacks one key with the substitute code.
+TEST(TerminalKeysTest, BytesThatAreNoCharacterOfTheCodePageAreOneKeyEach) {
+  const PcKey substitute = Char('?');
+  ExpectCases({
+      {"raw code page 852 letter", "\x88k", {{0, 0x88}, Char('k')}},
+      {"byte never in UTF-8", "\xFF\xC0", {{0, 0xFF}, {0, 0xC0}}},
       {"stray continuation",
        "\x82"
        "a",
-       {Char('a')}},
-      {"cut off by the pause", "\xC5", {}},
+       {{0, 0x82}, Char('a')}},
+      {"cut off by a byte",
+       "\xC5"
+       "a",
+       {{0, 0xC5}, Char('a')}},
+      {"three-byte form cut off by a letter",
+       "\xE2\x82"
+       "a",
+       {{0, 0xE2}, {0, 0x82}, Char('a')}},
+      {"cut off by the start of a character", "\xC5\xC4\x85", {{0, 0xC5}, {0, 0xA5}}},
+      {"cut off by Escape", "\xC5\x1b[A", {{0, 0xC5}, Extended(72)}},
+      {"cut off by the pause", "\xC5", {{0, 0xC5}}},
+      {"overlong form", "\xC0\xAF", {{0, 0xC0}, {0, 0xAF}}},
+      {"overlong three-byte form", "\xE0\x80\xAF", {{0, 0xE0}, {0, 0x80}, {0, 0xAF}}},
+      {"surrogate", "\xED\xA0\x80", {{0, 0xED}, {0, 0xA0}, {0, 0x80}}},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", {{0, 0xF4}, {0, 0x90}, {0, 0x80}, {0, 0x80}}},
+      {"euro sign",
+       "\xE2\x82\xAC"
+       "a",
+       {substitute, Char('a')}},
+      {"CJK letter", "中", {substitute}},
+      {"letter outside the code page", "à", {substitute}},
+      {"four-byte character", "\xF0\x9F\x98\x80", {substitute}},
   });
+  EXPECT_NE(pc::kSubstituteCode, ' ') << "a substitute must never open a cell";
 }
 
 TEST(TerminalKeysTest, CursorAndEditingKeys) {
@@ -233,7 +257,8 @@ TEST(TerminalKeysTest, SplitInputGivesTheSameKeys) {
       "1\x1b[A\x1bOS\xC5\x82\x1b"
       "d\r\n\x1b[1;3S\x1b\x1b"
       "x\x7f"
-      "ó";
+      "ó\xE2\x82"
+      "z\x88€\xC5";
   const Keys whole = Decode(session);
   for (std::size_t cut = 0; cut <= session.size(); ++cut) {
     TerminalKeyDecoder decoder;
@@ -260,7 +285,7 @@ TEST(TerminalKeysTest, PendingTellsWhenAPauseWouldMatter) {
   EXPECT_TRUE(decoder.Pending());
   decoder.Timeout(keys);
   EXPECT_FALSE(decoder.Pending());
-  EXPECT_EQ(keys, (Keys{Char('a'), Extended(107)}));
+  EXPECT_EQ(keys, (Keys{Char('a'), Extended(107), {0, 0xC5}}));
 }
 
 }  // namespace

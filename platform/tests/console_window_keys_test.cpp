@@ -106,7 +106,8 @@ TEST(WindowKeysTest, PolishLettersAsCodePage852) {
       {"AltGr+L", {Down('l', KMOD_RALT | KMOD_MODE), Text("ł")}, {0x88}},
       {"AltGr+Shift+Z", {Down('z', KMOD_RALT | KMOD_LSHIFT), Text("Ż")}, {0xBD}},
       {"AltGr reported as Ctrl+Alt", {Down('s', KMOD_LCTRL | KMOD_RALT), Text("ś")}, {0x98}},
-      {"not in the code page", {Text("€")}, {}},
+      {"not in the code page: the substitute", {Text("€")}, {'?'}},
+      {"each character a key", {Text("中€ą")}, {'?', '?', 0xA5}},
   });
 }
 
@@ -144,7 +145,10 @@ TEST(WindowKeysTest, AltCombinations) {
        {Down('d', KMOD_LALT), Text("d"), Up(SDLK_LALT, KMOD_NONE), Down('d'), Text("d")},
        {0, 32, 'd'}},
       {"right Alt is not Alt", {Down('d', KMOD_RALT), Text("d")}, {'d'}},
-      {"Alt+Space gives nothing", {Down(SDLK_SPACE, KMOD_LALT), Text(" ")}, {}},
+      {"Alt+Space is the space", {Down(SDLK_SPACE, KMOD_LALT), Text(" ")}, {' '}},
+      {"Ctrl+Space is the space", {Down(SDLK_SPACE, KMOD_LCTRL), Text(" ")}, {' '}},
+      {"Ctrl+Alt+Space is the space", {Down(SDLK_SPACE, KMOD_RCTRL | KMOD_LALT), Text(" ")}, {' '}},
+      {"Shift+Space is the space", {Down(SDLK_SPACE, KMOD_LSHIFT), Text(" ")}, {' '}},
   });
 }
 

@@ -1,6 +1,7 @@
 // The driver file: its layout, the strict reader, the file the build writes,
 // where it is looked for, and the generator's checks on the font source.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
@@ -222,11 +223,18 @@ TEST_F(DriverLookupTest, MissingInBoth) {
   EXPECT_EQ(Load(data), DriverLoad::kNotFound);
 }
 
-TEST_F(DriverLookupTest, ADirectoryOfThatNameIsNoFile) {
+TEST_F(DriverLookupTest, ADirectoryOrAFifoOfThatNameIsNoFile) {
   fs::create_directory(driver_dir() / "EGAVGA.BGI");
   WriteFileBytes(work_dir() / "EGAVGA.BGI", valid_);
   DriverData data;
   EXPECT_EQ(Load(data), DriverLoad::kLoaded);
+  // A FIFO with no writer: passed over at once, not waited on.
+  fs::remove(driver_dir() / "EGAVGA.BGI");
+  ASSERT_EQ(mkfifo((driver_dir() / "EGAVGA.BGI").c_str(), 0600), 0);
+  EXPECT_EQ(Load(data), DriverLoad::kLoaded);
+  fs::remove(work_dir() / "EGAVGA.BGI");
+  ASSERT_EQ(mkfifo((work_dir() / "EGAVGA.BGI").c_str(), 0600), 0);
+  EXPECT_EQ(Load(data), DriverLoad::kNotFound);
 }
 
 TEST_F(DriverLookupTest, TheFirstFileFoundDecidesEvenWhenInvalid) {

@@ -1,9 +1,14 @@
 // Screens saved as PNG: exact colours, whole-number scaling, failures
 // reported as error numbers and never as half-written files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "graphics_test_support.h"
 #include "platform/png.h"
@@ -56,9 +61,39 @@ TEST(PngTest, FailuresAreErrorNumbersAndLeaveNoFile) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(platform::WritePng(fb, palette, (scratch.path() / "no" / "x.png").string(), 1), ENOENT);
   EXPECT_EQ(platform::WritePng(fb, palette, scratch.path().string(), 1), EISDIR);
-  if (fs::exists("/dev/full")) {
-    EXPECT_EQ(platform::WritePng(fb, palette, "/dev/full", 1), ENOSPC);
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+// The screenshot's writer: a device is written straight and stays; a file
+// reached through a symlink is replaced, the link kept, with the file's mode.
+TEST(PngTest, ADeviceIsWrittenStraightAndALinkedFileReplacedInItsPlace) {
+  test_support::TempDirectory scratch;
+  const platform::Framebuffer fb(4, 4);
+  const platform::Palette palette = TestPalette();
+  // A full device of our own: writing fails with ENOSPC, and the node stays.
+  const fs::path full = scratch.path() / "full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    EXPECT_EQ(platform::WritePng(fb, palette, full.string(), 1), ENOSPC);
+    EXPECT_TRUE(fs::is_character_file(full));
+    fs::remove(full);
   }
+  const fs::path real = scratch.path() / "real.png";
+  test_support::WriteFile(real, "old");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.png", scratch.path() / "link.png");
+  ASSERT_EQ(platform::WritePng(fb, palette, (scratch.path() / "link.png").string(), 2), 0);
+  EXPECT_TRUE(fs::is_symlink(scratch.path() / "link.png"));
+  const auto image = test_support::ReadPng(real);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 8);
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.png", "real.png"}));
 }
 
 }  // namespace

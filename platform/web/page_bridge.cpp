@@ -49,6 +49,10 @@ void WaitForKey() {
   diffraction_wait_for_key();
 }
 
+void LetBrowserIn() {
+  emscripten_sleep(0);
+}
+
 void ShowScreen(const std::uint8_t* rgba, int width, int height) {
   diffraction_show_screen(rgba, width, height);
 }

@@ -22,6 +22,9 @@ bool TakeKey(RawKey& key);
 // Gives the browser control until a key press arrives (Asyncify: the run's
 // stack is put aside, the page goes on, and the run resumes where it was).
 void WaitForKey();
+// Gives the browser control for a moment, so that what has arrived meanwhile
+// (key presses) is taken in.
+void LetBrowserIn();
 
 // The screen as RGBA bytes, width x height.
 void ShowScreen(const std::uint8_t* rgba, int width, int height);

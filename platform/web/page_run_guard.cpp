@@ -14,12 +14,21 @@ namespace {
 
 class PageKeySource final : public KeySource {
  public:
-  // The page wakes the run at every key press, so the wait lasts until one
+  // The page wakes the run at every key press, so a wait lasts until one
   // arrives however short the keyboard's budget: the keyboard's timeout is
   // for sources polled side by side, and the page is the only one. Waiting
   // costs the page nothing while it waits.
+  //
+  // Without a wait, the browser still gets a moment first: key presses made
+  // while the run computed are in the browser's queue until it does (a
+  // Ctrl-Break pressed during the field must win over the stop that follows).
   void Pump(int timeout_ms) override {
-    if (!Deliver() && timeout_ms > 0) {
+    if (timeout_ms <= 0) {
+      page::LetBrowserIn();
+      Deliver();
+      return;
+    }
+    if (!Deliver()) {
       page::WaitForKey();
       Deliver();
     }

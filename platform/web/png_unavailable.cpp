@@ -6,6 +6,10 @@
 
 namespace platform {
 
+int EncodePng(const Framebuffer&, const Palette&, int, std::string&) noexcept {
+  return ENOTSUP;
+}
+
 int WritePng(const Framebuffer&, const Palette&, const std::string&, int) noexcept {
   return ENOTSUP;
 }

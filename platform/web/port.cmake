@@ -7,10 +7,12 @@ target_sources(diffraction_platform PRIVATE
   src/console_read_real.cpp
   src/cp852.cpp
   src/driver_file.cpp
+  src/driver_location.cpp
   src/framebuffer.cpp
   src/graphics.cpp
   src/keyboard.cpp
   src/line_editor.cpp
+  src/output_file.cpp
   src/pc_keys.cpp
   web/page_bridge.cpp
   web/page_display.cpp

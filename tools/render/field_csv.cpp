@@ -14,17 +14,17 @@ std::string HexBytes(platform::Real6 value) {
   return text;
 }
 
-bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out) {
-  bool ok = std::fputs("i,j,field,level,real6\n", out) >= 0;
-  for (int i = 1; i <= app::kScreenSize && ok; ++i) {
-    for (int j = 1; j <= app::kScreenSize && ok; ++j) {
+std::string FieldCsv(const app::ProgramState& state) {
+  std::string text = "i,j,field,level,real6\n";
+  for (int i = 1; i <= app::kScreenSize; ++i) {
+    for (int j = 1; j <= app::kScreenSize; ++j) {
       const platform::Real6 value = state.ScreenField(i, j);
       const int level = diffraction::IntensityLevelOf(value, state.OpenCellCount);
-      ok = std::fprintf(out, "%d,%d,%s,%d,%s\n", i, j, platform::FormatReal(value).c_str(), level,
-                        HexBytes(value).c_str()) > 0;
+      text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
+              ',' + std::to_string(level) + ',' + HexBytes(value) + '\n';
     }
   }
-  return ok;
+  return text;
 }
 
 std::string SummaryLine(const app::ProgramState& state) {

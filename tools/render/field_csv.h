@@ -1,7 +1,6 @@
 // The values of a finished run as text.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "app/program_state.h"
@@ -11,9 +10,9 @@ namespace render {
 
 // "i,j,field,level,real6", then one row per screen point, i outer, j inner:
 // the value to 12 significant digits, its intensity level, and its six bytes
-// in storage order as 12 lower-case hexadecimal digits. False when writing
-// failed. Needs at least one open cell (the level divides by their number).
-bool WriteFieldCsv(const app::ProgramState& state, std::FILE* out);
+// in storage order as 12 lower-case hexadecimal digits. Needs at least one
+// open cell (the level divides by their number).
+std::string FieldCsv(const app::ProgramState& state);
 
 // The six bytes in storage order, "8321a2da0f49" for 2*pi.
 std::string HexBytes(platform::Real6 value);

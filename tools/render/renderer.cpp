@@ -1,8 +1,10 @@
 #include "renderer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,16 +22,18 @@
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
 #include "platform/display.h"
+#include "platform/driver_location.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
+#include "platform/output_file.h"
 #include "platform/png.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
 
-#ifndef DIFFRACTION_DRIVER_PATH
-#error "DIFFRACTION_DRIVER_PATH names the directory of the graphics driver file"
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
 #endif
 #ifndef DIFFRACTION_VERSION
 #error "DIFFRACTION_VERSION is the project's version"
@@ -49,6 +53,14 @@ int UsageFailure(std::string_view message) {
   std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
                static_cast<int>(kProgram.size()), kProgram.data(), static_cast<int>(message.size()),
                message.data(), static_cast<int>(kProgram.size()), kProgram.data());
+  return kExitUsage;
+}
+
+// An output that failed after the computation: the command line was fine,
+// so no hint.
+int WriteFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
   return kExitUsage;
 }
 
@@ -118,7 +130,9 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
                   ProgressBar& progress) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(state.GraphDriver, state.GraphMode, DIFFRACTION_DRIVER_PATH);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
   state.OpenCellCount = 0;
   app::DrawFrameAndLabels();
   TypeBarrier(barrier);
@@ -136,121 +150,189 @@ void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Ke
   app::DrawEndLabel();
 }
 
-void PrintPresets() {
+std::string PresetsText() {
+  std::string text;
   for (const Preset& preset : Presets()) {
-    std::printf("%.*s - %.*s\n%s\n", static_cast<int>(preset.name.size()), preset.name.data(),
-                static_cast<int>(preset.description.size()), preset.description.data(),
-                FormatBarrierText(preset.barrier).c_str());
+    text += std::string(preset.name) + " - " + std::string(preset.description) + "\n" +
+            FormatBarrierText(preset.barrier) + "\n";
   }
+  return text;
+}
+
+std::string RunErrorReport(platform::RunError error) {
+  return platform::FormatRunErrorReport(error);
+}
+
+// Standard output is an output like any file: collected here and written at
+// the end, where a failure is found and reported.
+std::string g_standard_output;
+
+// The outputs asked for, checked and made ready before the computation.
+struct Outputs {
+  platform::OutputFile png;
+  platform::OutputFile field;
+};
+
+std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
+  auto open = [](platform::OutputFile& file,
+                 const std::string& path) -> std::optional<std::string> {
+    if (path.empty()) return std::nullopt;
+    if (const int error = file.Open(path); error != 0) {
+      return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+             std::strerror(error);
+    }
+    return std::nullopt;
+  };
+  if (auto message = open(outputs.png, options.png_file)) return message;
+  if (auto message = open(outputs.field, options.field_file)) return message;
+  if (!options.png_file.empty() && !options.field_file.empty() &&
+      outputs.png.SameTarget(outputs.field)) {
+    return "--png " + options.png_file + " and --field " + options.field_file +
+           " name the same file";
+  }
+  return std::nullopt;
+}
+
+// Both are written before either is committed, so a failing one leaves the
+// other's old file in place too.
+std::optional<std::string> WriteOutputs(const Options& options, const app::ProgramState& state,
+                                        Outputs& outputs) {
+  struct Pending {
+    platform::OutputFile& file;
+    const std::string& path;
+    std::string bytes;
+  };
+  std::vector<Pending> pending;
+  if (!options.png_file.empty()) {
+    std::string bytes;
+    if (const int error = platform::EncodePng(platform::Screen(), platform::ScreenPalette(),
+                                              options.scale, bytes);
+        error != 0) {
+      return "cannot write " + options.png_file + ": " + std::strerror(error);
+    }
+    pending.push_back({outputs.png, options.png_file, std::move(bytes)});
+  }
+  if (!options.field_file.empty()) {
+    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+  }
+  auto failure = [](const std::string& path, int error) {
+    return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+           std::strerror(error);
+  };
+  for (Pending& output : pending) {
+    int error = output.file.Begin();
+    if (error == 0) error = output.file.Write(output.bytes);
+    if (error != 0) return failure(output.path, error);
+  }
+  for (Pending& output : pending) {
+    if (const int error = output.file.Commit(); error != 0) return failure(output.path, error);
+  }
+  return std::nullopt;
 }
 
 int Render(const Options& options) {
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  Outputs outputs;
+  if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
 
   // Read in the order of the prompts; the report is the interactive one.
   app::ProgramState state;
   const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
   if (!wavelength) {
-    std::fputs(
-        platform::FormatRunErrorReport(
-            platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength))
-            .c_str(),
-        stdout);
+    g_standard_output += RunErrorReport(
+        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength));
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.Wavelength = *wavelength;
   const std::optional<platform::Real6> distance = ReadNumber(options.distance);
   if (!distance) {
-    std::fputs(
-        platform::FormatRunErrorReport(platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                                          app::step::kReadScreenDistance))
-            .c_str(),
-        stdout);
+    g_standard_output += RunErrorReport(
+        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadScreenDistance));
     return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
   }
   state.ScreenDistance = *distance;
 
-  // Opened before the run, so an unwritable file costs no computation.
-  std::FILE* field_file = nullptr;
-  const bool field_to_stdout = options.field_file == "-";
-  if (!options.field_file.empty() && !field_to_stdout) {
-    field_file = std::fopen(options.field_file.c_str(), "wb");
-    if (field_file == nullptr) {
-      return UsageFailure("cannot write " + options.field_file + ": " + Reason());
-    }
-  }
-
-  std::optional<platform::RunError> stop;
   try {
     ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
     RunSimulator(state, std::get<app::ApertureGrid>(barrier), options.kernel, progress);
   } catch (const platform::RunError& error) {
-    stop = error;
+    // The run did not succeed: no output is replaced (the files go with `outputs`).
+    g_standard_output += RunErrorReport(error);
+    return static_cast<int>(error.code());
   } catch (const platform::ExitStop& exit_stop) {
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
     return exit_stop.exit_status();
   }
 
-  int status = 0;
-  if (!options.png_file.empty()) {
-    const int error = platform::WritePng(platform::Screen(), options.png_file, options.scale);
-    if (error != 0) {
-      status = UsageFailure("cannot write " + options.png_file + ": " + std::strerror(error));
-    }
+  if (const auto message = WriteOutputs(options, state, outputs)) return WriteFailure(*message);
+  if (options.png_file.empty() && options.field_file.empty()) {
+    g_standard_output += SummaryLine(state) + "\n";
   }
-  if (stop) {
-    // The values are not all there: no field file is left behind.
-    if (field_file != nullptr) {
-      std::fclose(field_file);
-      std::remove(options.field_file.c_str());
-    }
-    std::fputs(platform::FormatRunErrorReport(*stop).c_str(), stdout);
-    std::fflush(stdout);
-    return status != 0 ? status : static_cast<int>(stop->code());
-  }
-
-  if (!options.field_file.empty()) {
-    std::FILE* out = field_to_stdout ? stdout : field_file;
-    const bool written = WriteFieldCsv(state, out);
-    const bool closed = field_to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (!written || !closed) {
-      status =
-          UsageFailure("cannot write " +
-                       (field_to_stdout ? std::string("standard output") : options.field_file) +
-                       ": " + Reason());
-    }
-  } else if (options.png_file.empty()) {
-    std::printf("%s\n", SummaryLine(state).c_str());
-  }
-  return status;
+  return 0;
 }
 
-}  // namespace
+// Writes what was collected for standard output and closes it: a failure
+// there is the run's failure too.
+int FinishStandardOutput(int status) {
+  std::string_view rest = g_standard_output;
+  int error = 0;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) return status;
+  return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
+}
 
-int Main(int argc, char** argv) {
+// A closed standard descriptor would be taken by the first file opened, and
+// the program's text would land in it: each gets a stand-in that fails every
+// transfer, so the closed one reports as such.
+void HoldStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+int Run(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = ParseCommandLine(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const Options& options = std::get<Options>(parsed);
   switch (options.action) {
     case Action::kHelp:
-      std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+      g_standard_output = UsageText();
       return 0;
     case Action::kVersion:
-      std::printf("%.*s %s\n", static_cast<int>(kProgram.size()), kProgram.data(),
-                  DIFFRACTION_VERSION);
+      g_standard_output = std::string(kProgram) + " " + DIFFRACTION_VERSION + "\n";
       return 0;
     case Action::kListPresets:
-      PrintPresets();
+      g_standard_output = PresetsText();
       return 0;
     case Action::kRender:
       break;
   }
   return Render(options);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  HoldStandardDescriptors();
+  // A reader that goes away is a write error like any other, reported as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  platform::RemoveOutputFilesOnEndSignals();
+  return FinishStandardOutput(Run(argc, argv));
 }
 
 }  // namespace render

@@ -386,15 +386,16 @@ TEST(Outputs, PngIsTheScreenEnlargedAndTheCsvHasEveryPoint) {
   ParseFieldCsv(test_support::ReadFile(dir / "field.csv"));
 }
 
-TEST(Outputs, AStoppedRunStillWritesTheScreenButNoValues) {
+TEST(Outputs, AStoppedRunReportsOnStandardOutputAndWritesNoFile) {
   const test_support::TempDirectory scratch;
   const fs::path& dir = scratch.path();
   const auto run = RunRenderer(Normal({"--preset", "closed", "--png", (dir / "screen.png").string(),
                                        "--field", (dir / "field.csv").string()}));
   EXPECT_EQ(run.exit_status, 200);
   EXPECT_EQ(run.output, "Runtime error 200 at 0005:0002.\r\n");
-  EXPECT_TRUE(fs::exists(dir / "screen.png"));
+  EXPECT_FALSE(fs::exists(dir / "screen.png"));
   EXPECT_FALSE(fs::exists(dir / "field.csv"));
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {

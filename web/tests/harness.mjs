@@ -218,7 +218,7 @@ export function barrierFromRows(rows) {
   for (let column = 0; column < 20; ++column) {
     for (let row = 0; row < 20; ++row) keys += rows[row][column] === '.' ? ' ' : '#';
   }
-  return { text, keys };
+  return { rows, text, keys };
 }
 
 // The first pixel where two RGBA pictures differ, or null.

@@ -1,12 +1,12 @@
 // Every way a run in the page ends early: the picture stays as it was at the
-// stop (the batch renderer's picture for the same inputs), and the line under
-// it gives the exit status and the console's last line, exactly.
+// stop, and the line under it gives the exit status and what the console
+// wrote last, exactly.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, launchBrowser,
-  openPage, pngPixels, press, renderNative, requiredEnv, servePage, type, waitForIdle,
+  barrierFromRows, canvasPixels, consoleText, endedText, launchBrowser, openPage, pngPixels, press,
+  renderNative, requiredEnv, servePage, type, waitForIdle,
 } from './harness.mjs';
 
 let server;
@@ -23,7 +23,7 @@ after(async () => {
 });
 
 const kOneOpenCell = barrierFromRows(Array.from({ length: 20 },
-  (_, row) => (row === 0 ? '.' + '#'.repeat(19) : '#'.repeat(20))));
+  (_, row) => (row === 3 ? '#####.' + '#'.repeat(14) : '#'.repeat(20))));
 const kAllOpaque = barrierFromRows(Array.from({ length: 20 }, () => '#'.repeat(20)));
 
 // The colour of a pixel of RGBA bytes, as "r,g,b".
@@ -32,12 +32,52 @@ function colourAt(pixels, x, y) {
   return `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
 }
 
-async function expectRendererPicture(page, wavelength, distance, barrier, status) {
-  const expected = renderNative(wavelength, distance, barrier.text);
-  assert.equal(expected.status, status, expected.stdout);
+const kWhite = '255,255,255';
+const kBlack = '0,0,0';
+
+// The screen as a stop leaves it: the legend and captions as in the batch
+// renderer's picture of any finished run, the barrier's cells as outlines
+// and squares, no end label, and in the picture of the screen only what
+// `dot` says is at each point (black elsewhere).
+async function expectStopPicture(page, barrier, dot) {
+  const finished = renderNative('100', '50', barrierFromRows(Array(20).fill('.'.repeat(20))).text);
+  assert.equal(finished.status, 0, finished.stdout);
+  const labels = await pngPixels(page, finished.png);
   const pixels = await canvasPixels(page);
-  assert.equal(firstDifference(pixels, await pngPixels(page, expected.png)), null);
-  return { pixels, report: expected.stdout.trimEnd() };
+  const inGrid = (x, y) => x >= 155 && x <= 255 && y >= 105 && y <= 205;
+  const inPicture = (x, y) => x >= 302 && x <= 501 && y >= 52 && y <= 251;
+  const dots = new Set();
+  for (let y = 0; y < 480; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      let expected;
+      if (inGrid(x, y)) {
+        const column = Math.min(20, Math.floor((x - 155) / 5) + 1);
+        const row = Math.min(20, Math.floor((y - 105) / 5) + 1);
+        const onLine = (x - 155) % 5 === 0 || (y - 105) % 5 === 0;
+        const open = (c, r) => barrier.rows[r - 1][c - 1] === '.';
+        // A pixel on a shared line belongs to both cells; inside, to one.
+        expected = onLine || !open(column, row) ? kWhite : kBlack;
+      } else if (inPicture(x, y)) {
+        const point = x % 2 === 0 && y % 2 === 0;
+        expected = point && dot ? 'dot' : kBlack;
+      } else if (y >= 350 && y <= 357) {
+        expected = kBlack;  // no end label
+      } else {
+        expected = colourAt(labels, x, y);
+      }
+      const actual = colourAt(pixels, x, y);
+      if (expected === 'dot') {
+        dots.add(actual);
+      } else {
+        assert.equal(actual, expected, `pixel (${x}, ${y})`);
+      }
+    }
+  }
+  if (dot) {
+    // Every point shows one light colour that is neither black nor white.
+    assert.equal(dots.size, 1, [...dots].join(' '));
+    assert.ok(!dots.has(kBlack) && !dots.has(kWhite));
+  }
 }
 
 test('a typed token that is no number: 106', async () => {
@@ -58,13 +98,9 @@ test('wavelength 0 with an open cell: 200 before the first dot', async () => {
   await type(page, '0 50');
   await press(page, 'Enter');
   await type(page, kOneOpenCell.keys);
-  const ended = await endedText(page);
-  const { pixels, report } = await expectRendererPicture(page, '0', '50', kOneOpenCell, 200);
-  assert.equal(ended, `The run ended with exit status 200: ${report}`);
-  assert.equal(report, 'Runtime error 200 at 0004:0007.');
-  for (let y = 52; y <= 251; ++y) {
-    for (let x = 302; x <= 501; ++x) assert.equal(colourAt(pixels, x, y), '0,0,0', `(${x}, ${y})`);
-  }
+  assert.equal(await endedText(page),
+    'The run ended with exit status 200: Runtime error 200 at 0004:0007.');
+  await expectStopPicture(page, kOneOpenCell, false);
   await page.close();
 });
 
@@ -73,15 +109,26 @@ test('no open cell: every dot, then 200', async () => {
   await type(page, '100 50');
   await press(page, 'Enter');
   await type(page, kAllOpaque.keys);
-  const ended = await endedText(page);
-  const { pixels, report } = await expectRendererPicture(page, '100', '50', kAllOpaque, 200);
-  assert.equal(ended, `The run ended with exit status 200: ${report}`);
-  assert.equal(report, 'Runtime error 200 at 0005:0002.');
-  const dot = colourAt(pixels, 302, 52);
-  assert.notEqual(dot, '0,0,0');
-  for (let i = 1; i <= 100; ++i) {
-    for (let j = 1; j <= 100; ++j) assert.equal(colourAt(pixels, 2 * i + 300, 2 * j + 50), dot);
-  }
+  assert.equal(await endedText(page),
+    'The run ended with exit status 200: Runtime error 200 at 0005:0002.');
+  await expectStopPicture(page, kAllOpaque, true);
+  await page.close();
+});
+
+test('a Ctrl-Break pressed during the field wins over the stop that follows', async () => {
+  const page = await openPage(chromium.browser, server.url);
+  await type(page, '100 50');
+  await press(page, 'Enter');
+  await page.waitForSelector('#type-preset:not([disabled])');
+  // The 400 keys go in at once; the break comes in the browser's next task,
+  // when the program is past its last cell: the field runs to its end, the
+  // picture stops with 200, and the break still pending ends the run.
+  await page.evaluate((keys) => {
+    window.diffractionPage.typeCellKeys(keys);
+    setTimeout(() => window.diffractionPage.pressKey('Cancel', 'Pause', { ctrl: true }), 0);
+  }, kAllOpaque.keys);
+  assert.equal(await endedText(page), 'The run ended with exit status 255: ^C');
+  await expectStopPicture(page, kAllOpaque, true);
   await page.close();
 });
 

@@ -8,6 +8,14 @@ namespace platform {
 // calls it before every wait for a key; the program at the end of the run.
 void PresentScreen();
 
+// At the end of the run, whatever way it ended: a window's last frame goes
+// on showing in a window of its own that outlives the process (the program
+// diffraction-picture beside this one), at the same place and size, until
+// the user closes it; the run's window closes with the process. Returns
+// once that window shows, a second at most. Nothing for a display nobody
+// sees, a window the user closed, or the terminal, whose picture stays anyway.
+void KeepPictureShown();
+
 // The console calls it before writing text, so that text written while a
 // terminal shows the picture lands below the picture.
 void PrepareConsoleText();

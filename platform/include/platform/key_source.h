@@ -28,6 +28,9 @@ class KeySource {
 // The keyboard pumps every attached source while it waits for a key.
 void AttachKeySource(KeySource& source);
 void DetachKeySource(KeySource& source);
+// Lets every source that can still deliver push what has already arrived,
+// without waiting: a window's events still unread, the terminal's bytes.
+void TakeArrivedKeys();
 
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.

@@ -65,6 +65,14 @@ std::uint8_t ScanCodeOf(std::uint8_t ascii);
 // code 0, as the national keyboard drivers stored them. Code 0 gives Ctrl+2.
 PcKey CharacterKey(std::uint8_t code);
 
+// What a typed character that code page 852 lacks ("€", "中") gives: one key
+// all the same, so every key press still decides its cell. Not the space, so
+// such a key never opens a cell.
+inline constexpr std::uint8_t kSubstituteCode = '?';
+
+// The key that types `character`: its code page 852 code, or kSubstituteCode.
+PcKey TypedCharacterKey(char32_t character);
+
 // A named key with modifiers held. Alt wins over Ctrl, Ctrl over Shift, as on
 // the PC; Shift does not change the cursor and editing keys.
 PcKey NamedKeyCode(NamedKey key, Modifiers modifiers = {});

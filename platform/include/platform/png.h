@@ -7,11 +7,16 @@
 
 namespace platform {
 
-// Writes the framebuffer as an indexed-colour PNG with the given palette,
-// each pixel as a scale x scale square. Returns 0, or an errno value: EINVAL
-// for an empty framebuffer or a scale outside 1..16, the error of opening or
-// writing the file, EIO when the encoder fails. Never throws; a failed write
-// leaves no file behind.
+// The framebuffer as the bytes of an indexed-colour PNG with the given
+// palette, each pixel as a scale x scale square. Returns 0, or an errno
+// value: EINVAL for an empty framebuffer or a scale outside 1..16, ENOMEM.
+int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
+              std::string& bytes) noexcept;
+
+// The same written to path as an output file (platform/output_file.h): an
+// existing file is replaced only once the whole picture is written. Returns
+// 0, or an errno value: EncodePng's, or the error of checking or writing
+// the file. Never throws.
 int WritePng(const Framebuffer& screen, const Palette& palette, const std::string& path,
              int scale) noexcept;
 // The same with the palette of the loaded driver file.

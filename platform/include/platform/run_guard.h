@@ -14,12 +14,16 @@ namespace platform {
 // time.
 //
 // While it lives: a terminal on standard input is in cbreak mode and its
-// keys (or the redirected input's bytes) reach the keyboard. SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE give the terminal back and end the run at once with exit
-// status 255, writing nothing. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and
-// SIGQUIT give the terminal back and then take their default action. SIGTSTP
-// gives the terminal back while the program is stopped; SIGCONT takes it
-// again. SIGWINCH tells the display that the terminal's size changed.
+// keys (or the redirected input's bytes) reach the keyboard; of its signal
+// keys only Ctrl-C (SIGINT) and Ctrl-Z (SIGTSTP) are left, Ctrl-\ is a key.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the run
+// at once with exit status 255, writing nothing. SIGPIPE is ignored: what a
+// closed output cannot take is lost. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+// and SIGTRAP give the terminal back and then take their default action.
+// SIGTSTP gives the terminal back while the program is stopped and takes it
+// again after, also when the stop is discarded (an orphaned process group);
+// SIGCONT takes it again too. SIGWINCH tells the display that the terminal's
+// size changed. A signal the run was started with ignoring stays ignored.
 class RunGuard {
  public:
   RunGuard();

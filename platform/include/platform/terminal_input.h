@@ -20,9 +20,11 @@ class TerminalInput final : public KeySource {
   TerminalInput& operator=(const TerminalInput&) = delete;
 
   // Reads what has arrived (waiting at most timeout_ms for it) and pushes its
-  // keys. On a terminal an unfinished escape sequence is settled once its
-  // bytes have paused for the escape timeout; redirected input has no
-  // timing, so only the next byte or the end of the input settles it.
+  // keys. Bytes that make no key are read on without a pause until a key
+  // comes (within the wait, and at least a megabyte past it). On a terminal
+  // an unfinished escape sequence is settled once its bytes have paused for
+  // the escape timeout; redirected input has no timing, so only the next
+  // byte or the end of the input settles it.
   void Pump(int timeout_ms) override;
   // The input has ended (end of file, an error, the terminal gone).
   bool Exhausted() const override { return exhausted_; }

@@ -12,6 +12,11 @@
 // bar, a non-ASCII letter) it is the Escape key, and the byte is taken afresh.
 // Unknown sequences give nothing. DEL and BS are Backspace, CR or LF is Enter
 // and CR LF is one Enter.
+//
+// Every other byte counts: a byte that is not part of valid UTF-8 (a raw code
+// page 852 letter, a cut-off or overlong form) is one key with that byte's
+// code, and a character that code page 852 lacks is one key with the
+// substitute code (pc::kSubstituteCode).
 #pragma once
 
 #include <array>
@@ -38,7 +43,8 @@ class TerminalKeyDecoder {
 
   // No byte followed within the escape timeout, or the input ended: what is
   // unfinished is settled (a lone Escape is the Escape key, an Escape with "["
-  // or "O" is Alt with that key, a cut-off sequence or character is dropped).
+  // or "O" is Alt with that key, a cut-off sequence is dropped, the bytes of a
+  // cut-off character are a key each).
   void Timeout(Keys& out);
 
   // Something is unfinished that the next byte or a timeout settles.
@@ -51,10 +57,14 @@ class TerminalKeyDecoder {
   void Escape(std::uint8_t byte, Keys& out);
   void Csi(std::uint8_t byte, Keys& out);
   void FinishCsi(std::uint8_t final_byte, Keys& out) const;
+  // The bytes held of a character that is not UTF-8 after all: a key each.
+  void RejectUtf8(Keys& out);
 
   State state_ = State::kGround;
   bool after_cr_ = false;
   Utf8Decoder utf8_;
+  std::array<std::uint8_t, 4> utf8_bytes_{};  // of the character being read
+  std::uint8_t utf8_count_ = 0;
   // Parameters of the control sequence being read.
   std::array<std::uint16_t, 4> parameters_{};
   std::uint8_t parameter_count_ = 0;  // separators seen + 1, once anything was seen

@@ -1,0 +1,26 @@
+// Where an installed program finds its driver file: beside its own
+// executable first, so a tree installed under any prefix, or moved after
+// installing, keeps working.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The directory of the running program's executable, with every symbolic
+// link resolved; empty when the system does not tell.
+std::string ProgramDirectory();
+
+// The DriverPath to hand to InitGraph: `from_program` (such as
+// "../share/diffraction") taken from `program_directory` when the driver
+// file there is a regular file that opens for reading, else `configured`.
+// InitGraph then looks in the current directory last. An empty
+// `from_program` or `program_directory` gives `configured`.
+std::string ChooseDriverPath(std::string_view program_directory, std::string_view from_program,
+                             std::string_view configured);
+
+// ChooseDriverPath for the running program.
+std::string RelocatableDriverPath(std::string_view from_program, std::string_view configured);
+
+}  // namespace platform
