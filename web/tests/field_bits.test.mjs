@@ -3,19 +3,13 @@
 // the native renderer's --field CSV, and stops exactly where it stops.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
 import { requiredEnv } from './harness.mjs';
 
 const kNative = requiredEnv('DIFFRACTION_RENDER_PROGRAM');
 const kWasm = requiredEnv('DIFFRACTION_WEB_RENDER');
 const kSeed = Number(process.env.DIFFRACTION_WEB_SEED ?? 20261222);
-
-const dir = mkdtempSync(join(tmpdir(), 'diffraction-field-bits-'));
-after(() => rmSync(dir, { recursive: true, force: true }));
 
 // mulberry32: small, seeded, the same on every machine.
 function random(seed) {
@@ -29,16 +23,20 @@ function random(seed) {
   };
 }
 
-function run(program, args) {
+function run(program, args, input) {
   const command = program.endsWith('.js') ? process.execPath : program;
   const argv = program.endsWith('.js') ? [program, ...args] : args;
-  const result = spawnSync(command, argv, { encoding: 'buffer', maxBuffer: 1 << 24 });
+  const result = spawnSync(command, argv, {
+    encoding: 'buffer', maxBuffer: 1 << 24, input: Buffer.from(input),
+  });
   return { status: result.status, stdout: result.stdout, stderr: result.stderr.toString() };
 }
 
-function expectSameBits(args, expectedStatus) {
-  const native = run(kNative, args);
-  const wasm = run(kWasm, args);
+// The web build has a file system of its own: a barrier comes on standard
+// input, to both programs alike.
+function expectSameBits(args, expectedStatus, input = '') {
+  const native = run(kNative, args, input);
+  const wasm = run(kWasm, args, input);
   const what = `${args.join(' ')} (seed ${kSeed})`;
   assert.equal(native.status, expectedStatus, `native ${what}: ${native.stderr}`);
   assert.equal(wasm.status, native.status, `web build ${what}: ${wasm.stderr}`);
@@ -56,14 +54,12 @@ test('random barriers and parameters give the native CSV byte for byte', () => {
       text += '\n';
     }
     if (!text.includes('.')) text = '.' + text.slice(1);
-    const barrier = join(dir, `barrier-${n}.txt`);
-    writeFileSync(barrier, text);
     // Wavelengths from well below a cell to far above the barrier, written
     // as the prompt takes them.
     const wavelength = (10 ** (next() * 3.5 - 1)).toPrecision(1 + Math.floor(next() * 6));
     const distance = (1 + next() * 149).toFixed(Math.floor(next() * 4));
     const csv = expectSameBits(['--wavelength', wavelength, '--distance', distance,
-      '--aperture', barrier, '--field', '-'], 0);
+      '--aperture', '-', '--field', '-'], 0, text);
     assert.equal(csv.split('\n').length, 1 + 100 * 100 + 1);
   }
 });
