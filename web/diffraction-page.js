@@ -115,11 +115,13 @@
       ? WebAssembly.compileStreaming(wasm).catch(async () =>
         WebAssembly.compile(await (await fetch('diffraction.wasm')).arrayBuffer()))
       : wasm.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
-    const driver = fetch('EGAVGA.BGI', { credentials: 'same-origin' }).then((response) => {
-      if (!response.ok) throw new Error(`EGAVGA.BGI: ${response.status}`);
-      return response.arrayBuffer();
-    });
-    return { module: await compiled, driver: new Uint8Array(await driver) };
+    // Without its driver file the program runs all the same, and ends as
+    // it ends natively: the graphics message after the prompts, status 1.
+    const driver = fetch('EGAVGA.BGI', { credentials: 'same-origin' })
+      .then((response) => (response.ok ? response.arrayBuffer() : null))
+      .catch(() => null);
+    const driverBytes = await driver;
+    return { module: await compiled, driver: driverBytes && new Uint8Array(driverBytes) };
   })();
 
   let current = null;  // the run the page shows; an older one is forgotten
@@ -227,7 +229,7 @@
         },
         preRun: [(program) => {
           program.FS.mkdir('/driver');
-          program.FS.writeFile('/driver/EGAVGA.BGI', driver);
+          if (driver) program.FS.writeFile('/driver/EGAVGA.BGI', driver);
         }],
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),

@@ -162,3 +162,27 @@ test('New run starts the program afresh', async () => {
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
   await page.close();
 });
+
+test('on a touch screen a line and three buttons type the run', async () => {
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ width: 412, height: 900, hasTouch: true, isMobile: true });
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt !== null);
+  assert.equal(await page.$eval('#touch-keys', (row) => getComputedStyle(row).display), 'flex');
+  await page.tap('#touch-text');
+  await page.type('#touch-text', '3.5 25');
+  await page.tap('#touch-line button');
+  await page.waitForFunction(() => document.getElementById('canvas-note').hidden);
+  assert.equal(await consoleText(page), `${kFirstPrompt}\n3.5 25\n${kSecondPrompt}`);
+  // The first cells by the buttons, the rest typed ahead.
+  for (const key of kBarrier.keys.slice(0, 60)) {
+    await page.tap(key === ' ' ? '#touch-keys [data-key=" "]' : '#touch-keys [data-key="#"]');
+  }
+  await page.evaluate((keys) => window.diffractionPage.typeCellKeys(keys), kBarrier.keys.slice(60));
+  await waitForIdle(page);
+  await page.tap('#touch-keys [data-key="k"]');
+  assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
+  const expected = renderNative('3.5', '25', kBarrier.text);
+  assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, expected.png)), null);
+  await page.close();
+});

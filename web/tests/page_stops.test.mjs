@@ -151,3 +151,22 @@ test('Ctrl-Break: ^C, at the prompt and in the editor', async (t) => {
     });
   }
 });
+
+test('a page served without its driver file: the graphics message, status 1', async () => {
+  const page = await chromium.browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().endsWith('/EGAVGA.BGI')) {
+      request.respond({ status: 404, body: '' });
+    } else {
+      request.continue();
+    }
+  });
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt !== null);
+  await type(page, '100 50');
+  await press(page, 'Enter');
+  assert.equal(await endedText(page), 'The run ended with exit status 1: ' +
+    'BGI Error: Graphics not initialized (use InitGraph)');
+  await page.close();
+});
