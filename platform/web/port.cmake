@@ -30,10 +30,10 @@ target_compile_features(make_driver_file PRIVATE cxx_std_20)
 target_link_options(make_driver_file PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
 target_link_libraries(make_driver_file PRIVATE diffraction::warnings)
 
-set(DIFFRACTION_DRIVER_FILE "${CMAKE_BINARY_DIR}/bgi/EGAVGA.BGI")
+set(DIFFRACTION_DRIVER_FILE "${DIFFRACTION_DRIVER_PATH}/EGAVGA.BGI")
 add_custom_command(
   OUTPUT "${DIFFRACTION_DRIVER_FILE}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/bgi"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${DIFFRACTION_DRIVER_PATH}"
   COMMAND make_driver_file "${CMAKE_CURRENT_SOURCE_DIR}/font/screen_font.txt"
           "${DIFFRACTION_DRIVER_FILE}"
   DEPENDS make_driver_file "${CMAKE_CURRENT_SOURCE_DIR}/font/screen_font.txt"
