@@ -102,11 +102,27 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
       return document.getElementById('barrier-message').textContent;
     }, kBarrier.text.replace('##..##########', '##.o##########'));
     assert.match(message, /^slit\.txt:10:4: /);
+    // Pasted, the barrier is typed; then, in a new run, the same barrier as a
+    // file dropped on the page.
     await page.evaluate((text) => {
       document.getElementById('own-barrier').open = true;
       document.getElementById('barrier-text').value = text;
     }, kBarrier.text);
     await page.click('#type-barrier');
+    await waitForIdle(page);
+    await page.click('#new-run');
+    await page.waitForFunction(() => window.diffractionPage.timing.firstPrompt !== null);
+    await type(page, '2.5 30');
+    await press(page, 'Enter');
+    await page.waitForSelector('#type-barrier:not([disabled])');
+    await page.evaluate((text) => {
+      const files = new DataTransfer();
+      files.items.add(new File([text], 'double.txt', { type: 'text/plain' }));
+      document.getElementById('canvas').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    }, kBarrier.text);
+    await page.waitForFunction(() => document.getElementById('barrier-message').textContent
+      === 'double.txt: 400 cell keys typed.');
     await type(page, 'k');
     assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
     assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, expected.png)),
