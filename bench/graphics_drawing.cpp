@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/window_display.h"
 
 namespace {
 
@@ -15,13 +16,14 @@ bool Start(bool window) {
   platform::ResetGraphics();
   if (window) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::UseWindowDisplay();
   } else {
     platform::UseHeadlessDisplay();
   }
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
+  platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
   return platform::GraphResult() == platform::kGrOk;
 }
 

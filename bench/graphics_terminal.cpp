@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/terminal_picture.h"
+#include "test_support/headless_graphics.h"
 
 namespace {
 
@@ -16,12 +16,7 @@ using platform::terminal::ColourMode;
 
 // The frame, the labels, and the screen picture in dithered greys.
 bool DrawFinishedRun() {
-  platform::ResetGraphics();
-  platform::UseHeadlessDisplay();
-  std::int16_t driver = 0;
-  std::int16_t mode = 0;
-  platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   if (platform::GraphResult() != platform::kGrOk) return false;
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
@@ -48,7 +43,7 @@ void FullFrame(benchmark::State& state, ColourMode mode, int columns, int rows) 
   }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    platform::terminal::Picture picture(mode);
+    platform::terminal::Picture picture(mode, 502, 358);
     const std::string frame =
         picture.Frame(platform::Screen(), platform::ScreenPalette(), columns, rows, true);
     bytes = frame.size();
@@ -78,7 +73,7 @@ void BM_FrameAfterOneDot(benchmark::State& state) {
     state.SkipWithError("graphics did not start");
     return;
   }
-  platform::terminal::Picture picture(ColourMode::kTrueColour);
+  platform::terminal::Picture picture(ColourMode::kTrueColour, 502, 358);
   (void)picture.Frame(platform::Screen(), platform::ScreenPalette(), 502, 179, true);
   std::size_t bytes = 0;
   int colour = 0;

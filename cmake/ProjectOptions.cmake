@@ -40,7 +40,89 @@ function(diffraction_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
+# One module: the library diffraction_NAME with the alias diffraction::NAME,
+# built from the folder's src/*.cpp, its headers in include/ for everyone.
+# Headers in internal/ are for the platform's other folders only: they come
+# with diffraction::NAME_internal. A module without sources is a header-only
+# INTERFACE library. Its tests (tests/*.cpp but the *_probe.cpp programs the
+# tests run, all in one program NAME_tests)
+# link the module, its internal headers and TEST_LIBS, and see its src/;
+# each fuzz/*_fuzzer.cpp is a fuzz target of the same name.
+function(diffraction_add_module name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS;TEST_LIBS" ${ARGN})
+  set(target diffraction_${name})
+  file(GLOB sources CONFIGURE_DEPENDS src/*.cpp)
+  if(sources)
+    add_library(${target} ${sources})
+    target_include_directories(${target} PUBLIC include PRIVATE src)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    diffraction_target_defaults(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE include)
+    target_compile_features(${target} INTERFACE cxx_std_20)
+    target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_LIBS})
+  endif()
+  add_library(diffraction::${name} ALIAS ${target})
+  set(internal)
+  if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/internal")
+    add_library(${target}_internal INTERFACE)
+    target_include_directories(${target}_internal INTERFACE internal)
+    target_link_libraries(${target}_internal INTERFACE ${target} ${ARG_INTERNAL_LIBS})
+    add_library(diffraction::${name}_internal ALIAS ${target}_internal)
+    target_include_directories(${target} PRIVATE internal)
+    set(internal ${target}_internal)
+  endif()
+  if(BUILD_TESTING)
+    file(GLOB tests CONFIGURE_DEPENDS tests/*.cpp)
+    list(FILTER tests EXCLUDE REGEX "_probe\\.cpp$")
+    if(tests)
+      diffraction_add_test(${name}_tests SOURCES ${tests}
+                           LIBS ${target} ${internal} ${ARG_PRIVATE_LIBS} ${ARG_TEST_LIBS})
+      target_include_directories(${name}_tests PRIVATE src tests)
+    endif()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS fuzz/*_fuzzer.cpp)
+  foreach(fuzzer IN LISTS fuzzers)
+    get_filename_component(fuzzer_name ${fuzzer} NAME_WE)
+    diffraction_add_fuzzer(${fuzzer_name} SOURCES ${fuzzer} LIBS ${target} ${internal})
+    if(TARGET ${fuzzer_name})
+      target_include_directories(${fuzzer_name} PRIVATE src)
+    endif()
+  endforeach()
+endfunction()
+
+# One program: an executable from SOURCES linking LIBS, with the project's
+# defaults. DRIVER_PATH compiles in where it looks for the driver file, and
+# FROM_PROGRAM where it looks first, relative to its own directory (empty:
+# nowhere); OUTPUT_NAME and DIRECTORY place it (by default the target's own
+# name in build/modules/...).
+function(diffraction_add_program target)
+  cmake_parse_arguments(ARG "" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
+                        "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  diffraction_target_defaults(${target})
+  # An empty DRIVER_PATH counts: the driver file is then looked for in the
+  # working directory only.
+  if(DEFINED ARG_DRIVER_PATH OR "DRIVER_PATH" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+    target_compile_definitions(${target} PRIVATE DIFFRACTION_DRIVER_PATH="${ARG_DRIVER_PATH}"
+                                                 DIFFRACTION_DRIVER_FROM_PROGRAM="${ARG_FROM_PROGRAM}")
+  endif()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  if(ARG_DIRECTORY)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ARG_DIRECTORY}")
+  endif()
+endfunction()
+
 # A libFuzzer target, built only with DIFFRACTION_FUZZ and clang.
+# Its seeds, when it has any, are in the folder fuzz/seeds/NAME beside it.
 function(diffraction_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT DIFFRACTION_FUZZ)

@@ -5,7 +5,7 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# What the emscripten package's C++ library lacks, supplied ahead of every
-# C++ source.
+# What the emscripten package's libraries lack, supplied ahead of every C++
+# source.
 add_compile_options(
-  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/platform/web/libcxx_gaps.h>")
+  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/platform/web/toolchain_gaps.h>")

@@ -12,8 +12,11 @@ for fuzzer in build-fuzz/fuzz/*; do
   name=$(basename "$fuzzer")
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  # The seeds live beside the target's source, in fuzz/seeds/NAME.
   seeds=()
-  [[ -d "fuzz-seeds/$name" ]] && seeds=("fuzz-seeds/$name")
+  for dir in */fuzz/seeds/"$name" */*/fuzz/seeds/"$name"; do
+    [[ -d "$dir" ]] && seeds+=("$dir")
+  done
   log="build-fuzz/$name.log"
   echo "fuzz: $name for ${seconds}s"
   if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}" 2>"$log"; then

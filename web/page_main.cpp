@@ -9,18 +9,21 @@
 
 #include "app/run.h"
 #include "barrier_text.h"
-#include "page_bridge.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/page.h"
+#include "platform/stop.h"
 #include "presets.h"
+
+#ifndef DIFFRACTION_DRIVER_PATH
+#error "DIFFRACTION_DRIVER_PATH names where the page puts the driver file"
+#endif
 
 namespace {
 
-// The page writes the driver file here in the program's file system before
-// the run starts.
-constexpr std::string_view kPageDriverPath = "/driver";
-
 // The cell keys in the editor's order (column by column, each from the top):
 // a space for an open cell, '#' for an opaque one.
-std::string CellKeys(const app::ApertureGrid& barrier) {
+std::string CellKeys(const state::ApertureGrid& barrier) {
   std::string keys;
   for (const std::int16_t cell : barrier) keys += cell == 1 ? ' ' : '#';
   return keys;
@@ -51,15 +54,41 @@ EMSCRIPTEN_KEEPALIVE const char* diffraction_barrier_keys(const char* file_name,
   if (const auto* error = std::get_if<render::BarrierTextError>(&parsed)) {
     result = "!" + render::DescribeError(file_name, *error);
   } else {
-    result = CellKeys(std::get<app::ApertureGrid>(parsed));
+    result = CellKeys(std::get<state::ApertureGrid>(parsed));
   }
   return result.c_str();
 }
 
 }  // extern "C"
 
+namespace {
+
+// The run as the program runs it, in the page's surroundings.
+int RunInPage() {
+  // Taken before the first phase, given back on every way out.
+  platform::PageGuard guard;
+  platform::UsePageDisplay();
+  // Program-wide and zeroed, as every variable of the run.
+  static app::Run run{DIFFRACTION_DRIVER_PATH};
+  int status = 0;
+  try {
+    try {
+      run.Execute();
+      platform::CloseConsole();
+    } catch (const platform::RunError& error) {
+      status = app::ReportRunError(error);
+    }
+  } catch (const platform::ExitStop& stop) {
+    status = stop.exit_status();
+  }
+  platform::KeepPictureShown();
+  return status;
+}
+
+}  // namespace
+
 int main() {
-  const int status = app::RunProgram(kPageDriverPath);
-  platform::page::RunEnded(status);
+  const int status = RunInPage();
+  platform::ReportRunEnded(status);
   return status;
 }

@@ -13,16 +13,16 @@ constexpr std::uint8_t kSpace = 32;  // the only key that opens a cell
 
 // The top-left corner of cell (a, b); the cell is 6 pixels wide, sharing its
 // border lines with its neighbours.
-void PlaceCell(app::ProgramState& state) {
+void PlaceCell(state::ProgramState& state) {
   state.PixelX = static_cast<std::int16_t>(5 * state.BarrierColumn + 150);
   state.PixelY = static_cast<std::int16_t>(5 * state.BarrierRow + 100);
 }
 
 }  // namespace
 
-void EditAperture(app::ProgramState& state) {
-  for (state.BarrierColumn = 1; state.BarrierColumn <= app::kBarrierSize; ++state.BarrierColumn) {
-    for (state.BarrierRow = 1; state.BarrierRow <= app::kBarrierSize; ++state.BarrierRow) {
+void EditAperture(state::ProgramState& state) {
+  for (state.BarrierColumn = 1; state.BarrierColumn <= state::kBarrierSize; ++state.BarrierColumn) {
+    for (state.BarrierRow = 1; state.BarrierRow <= state::kBarrierSize; ++state.BarrierRow) {
       // KeyPressed waits a little on the key sources itself, so this loop
       // does not spin a core; the keyboard shows the screen before it waits.
       while (!platform::KeyPressed()) {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
 #include "platform/keyboard.h"
 #include "platform/stop.h"
+#include "test_support/headless_graphics.h"
 
 namespace aperture {
 namespace {
@@ -60,25 +60,19 @@ class Typist final : public platform::KeySource {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetGraphics();
-    platform::UseHeadlessDisplay();
-    platform::DetectGraph(driver_, mode_);
-    platform::InitGraph(driver_, mode_, DIFFRACTION_DRIVER_PATH);
+    test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
     ASSERT_EQ(platform::GraphResult(), platform::kGrOk);
     platform::SetColor(15);
   }
 
-  app::ProgramState Edit(std::vector<PcKey> keys) {
+  state::ProgramState Edit(std::vector<PcKey> keys) {
     Typist typist(std::move(keys));
-    app::ProgramState state;
+    state::ProgramState state;
     EditAperture(state);
     return state;
   }
 
   static const platform::Framebuffer& Screen() { return platform::Screen(); }
-
-  std::int16_t driver_ = platform::kDetect;
-  std::int16_t mode_ = 0;
 };
 
 std::vector<PcKey> Repeat(PcKey key, std::size_t count) {
@@ -87,7 +81,8 @@ std::vector<PcKey> Repeat(PcKey key, std::size_t count) {
 
 // The picture of a barrier from the cell geometry alone: cell (a, b) spans
 // (5a + 150, 5b + 100) to 5 pixels further; open cells are outlines.
-platform::Framebuffer ExpectedBarrierPicture(const app::ApertureGrid& mask, int width, int height) {
+platform::Framebuffer ExpectedBarrierPicture(const state::ApertureGrid& mask, int width,
+                                             int height) {
   platform::Framebuffer picture(width, height);
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 20; ++b) {
@@ -105,7 +100,7 @@ platform::Framebuffer ExpectedBarrierPicture(const app::ApertureGrid& mask, int 
 }
 
 TEST_F(EditorTest, SpacesOpenEveryCellAndDrawALattice) {
-  const app::ProgramState state = Edit(Repeat(kSpace, 400));
+  const state::ProgramState state = Edit(Repeat(kSpace, 400));
   for (const std::int16_t cell : state.ApertureMask) ASSERT_EQ(cell, 1);
   EXPECT_EQ(state.OpenCellCount, 400);
   for (int y = 0; y < Screen().height(); ++y) {
@@ -118,7 +113,7 @@ TEST_F(EditorTest, SpacesOpenEveryCellAndDrawALattice) {
 }
 
 TEST_F(EditorTest, NoSpaceClosesEveryCellInOneSolidSquare) {
-  const app::ProgramState state = Edit(Repeat(kHash, 400));
+  const state::ProgramState state = Edit(Repeat(kHash, 400));
   for (const std::int16_t cell : state.ApertureMask) ASSERT_EQ(cell, 0);
   EXPECT_EQ(state.OpenCellCount, 0);
   for (int y = 0; y < Screen().height(); ++y) {
@@ -146,7 +141,7 @@ TEST_F(EditorTest, OnlyTheSpaceOpensACell) {
   }
   const std::size_t typed = keys.size();
   keys.resize(400, kSpace);
-  const app::ProgramState state = Edit(keys);
+  const state::ProgramState state = Edit(keys);
   for (std::size_t k = 0; k < typed; ++k) {
     const int a = static_cast<int>(k / 20) + 1;
     const int b = static_cast<int>(k % 20) + 1;
@@ -160,7 +155,7 @@ TEST_F(EditorTest, ExtendedKeysDecideTwoCells) {
   // F1 gives 0 and then 59: closed twice.
   std::vector<PcKey> keys = {{0x20, 0}, {0x3B, 0}};
   keys.resize(2 + (400 - 4), kHash);  // 4 cells for the two keys, one for each other
-  const app::ProgramState state = Edit(keys);
+  const state::ProgramState state = Edit(keys);
   EXPECT_EQ(state.ApertureMask(1, 1), 0);
   EXPECT_EQ(state.ApertureMask(1, 2), 1);
   EXPECT_EQ(state.ApertureMask(1, 3), 0);
@@ -171,7 +166,7 @@ TEST_F(EditorTest, ExtendedKeysDecideTwoCells) {
 TEST_F(EditorTest, AltF4OnTheLastCellLeavesItsSecondCodeForTheEnd) {
   std::vector<PcKey> keys = Repeat(kSpace, 399);
   keys.push_back({0x6B, 0});  // Alt+F4: 0, then 107, the code of "k"
-  const app::ProgramState state = Edit(keys);
+  const state::ProgramState state = Edit(keys);
   EXPECT_EQ(state.ApertureMask(20, 20), 0);
   EXPECT_EQ(state.OpenCellCount, 399);
   ASSERT_TRUE(platform::KeyPressed());
@@ -180,7 +175,7 @@ TEST_F(EditorTest, AltF4OnTheLastCellLeavesItsSecondCodeForTheEnd) {
 
 TEST_F(EditorTest, CellsFollowTheKeysColumnByColumnAndDrawAsTheyAreDecided) {
   std::vector<PcKey> keys;
-  app::ApertureGrid expected;
+  state::ApertureGrid expected;
   for (int k = 0; k < 400; ++k) {
     const bool open = (k * 37 + k / 7) % 3 == 0;
     keys.push_back(open ? kSpace : kHash);
@@ -197,7 +192,7 @@ TEST_F(EditorTest, CellsFollowTheKeysColumnByColumnAndDrawAsTheyAreDecided) {
     EXPECT_EQ(Screen().At(left + 5, top + 5), 15) << "cell " << k - 1;
     EXPECT_EQ(Screen().At(left + 2, top + 2), expected(a, b) == 1 ? 0 : 15) << "cell " << k - 1;
   });
-  app::ProgramState state;
+  state::ProgramState state;
   EditAperture(state);
   EXPECT_TRUE(state.ApertureMask == expected);
   EXPECT_TRUE(Screen() == ExpectedBarrierPicture(expected, Screen().width(), Screen().height()));
@@ -206,7 +201,7 @@ TEST_F(EditorTest, CellsFollowTheKeysColumnByColumnAndDrawAsTheyAreDecided) {
 TEST_F(EditorTest, CtrlBreakEndsTheRunAtTheNextReadWithoutDecidingACell) {
   Typist typist(Repeat(kSpace, 400));
   typist.BreakAt(5);
-  app::ProgramState state;
+  state::ProgramState state;
   try {
     EditAperture(state);
     FAIL() << "the editor ran to its end";

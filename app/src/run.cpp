@@ -2,16 +2,14 @@
 
 #include "aperture/edit_aperture.h"
 #include "app/screen.h"
-#include "app/step_address.h"
 #include "app/texts.h"
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
 #include "platform/console.h"
-#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
 #include "platform/stop.h"
+#include "state/step_address.h"
 
 namespace app {
 
@@ -30,9 +28,9 @@ void ReadNumber(platform::Real6& value, platform::StepAddress where) {
 
 void Run::ReadParameters() {
   platform::WriteLine(text::kPromptWavelength);
-  ReadNumber(state_.Wavelength, step::kReadWavelength);
+  ReadNumber(state_.Wavelength, state::step::kReadWavelength);
   platform::WriteLine(text::kPromptScreenDistance);
-  ReadNumber(state_.ScreenDistance, step::kReadScreenDistance);
+  ReadNumber(state_.ScreenDistance, state::step::kReadScreenDistance);
 }
 
 void Run::StartGraphics() {
@@ -64,8 +62,6 @@ void Run::WaitForEnd() {
   } while (state_.LastKey != kEndKey);
 }
 
-namespace {
-
 // The report goes below whatever the console showed last, then the status.
 int ReportRunError(const platform::RunError& error) {
   // A Ctrl-Break still pending wins over the report: closing the console
@@ -73,29 +69,6 @@ int ReportRunError(const platform::RunError& error) {
   platform::CloseConsole();
   platform::WriteConsoleText(platform::FormatRunErrorReport(error));
   return static_cast<int>(error.code());
-}
-
-}  // namespace
-
-int RunProgram(std::string_view driver_path) {
-  // Taken before the first phase, given back on every way out.
-  platform::RunGuard guard;
-  // Program-wide and zeroed, as every variable of the run.
-  static Run run{driver_path};
-  int status = 0;
-  try {
-    try {
-      run.Execute();
-      platform::CloseConsole();
-    } catch (const platform::RunError& error) {
-      status = ReportRunError(error);
-    }
-  } catch (const platform::ExitStop& stop) {
-    status = stop.exit_status();
-  }
-  // The last frame stays shown after the run, in the window too.
-  platform::KeepPictureShown();
-  return status;
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 namespace app {
 
 void DrawFrameAndLabels() {
-  platform::SetColor(15);
+  platform::SetColor(platform::kWhite);
   platform::Rectangle(155, 105, 255, 205);
   platform::OutTextXY(10, 10, text::kLegend);
   platform::OutTextXY(120, 70, text::kBarrierCaption);

@@ -54,7 +54,7 @@ TEST_P(ProgramThroughPipe, WritesItsTranscriptAndEndsWithItsStatus) {
   options.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
   options.working_directory = test_support::MakeTempDirectory();
   if (c.driver_in_working_directory) {
-    std::filesystem::copy_file(DIFFRACTION_DRIVER_FILE,
+    std::filesystem::copy_file(std::filesystem::path(DIFFRACTION_TEST_DRIVER_DIR) / "EGAVGA.BGI",
                                std::filesystem::path(options.working_directory) / "EGAVGA.BGI");
   }
   options.input = c.input;

@@ -14,11 +14,11 @@
 #include <sstream>
 #include <thread>
 
-#include "app/program_state.h"
 #include "app/screen.h"
 #include "diffraction/compute_field.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
+#include "state/program_state.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"
@@ -45,8 +45,8 @@ bool IsOpen(int a, int b) {
 // The screen at the end of the run, drawn from first principles: the driver's
 // frame and labels as the library draws them, then every cell as an outline
 // or a solid square, then every screen point's 2x2 block by its band.
-platform::Framebuffer ExpectedEndScreen(const app::ProgramState& computed) {
-  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
+platform::Framebuffer ExpectedEndScreen(const state::ProgramState& computed) {
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   app::DrawFrameAndLabels();
   app::DrawEndLabel();
   platform::Framebuffer screen = platform::Screen();
@@ -91,8 +91,8 @@ platform::Framebuffer ExpectedEndScreen(const app::ProgramState& computed) {
   return screen;
 }
 
-app::ProgramState ComputedField(int wavelength, int distance) {
-  app::ProgramState state;
+state::ProgramState ComputedField(int wavelength, int distance) {
+  state::ProgramState state;
   state.Wavelength = platform::Real6::FromInt(wavelength);
   state.ScreenDistance = platform::Real6::FromInt(distance);
   for (int a = 1; a <= 20; ++a) {
@@ -101,7 +101,7 @@ app::ProgramState ComputedField(int wavelength, int distance) {
       state.OpenCellCount = static_cast<std::int16_t>(state.OpenCellCount + (IsOpen(a, b) ? 1 : 0));
     }
   }
-  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   diffraction::ComputeFieldReference(state);
   return state;
 }
@@ -313,7 +313,7 @@ bool IsPlainTitle(const std::string& title) {
 // The screen an all-opaque run stops at: frame and labels, 400 solid cells
 // and a light-green dot on every screen point, no end label.
 RgbImage AllOpaqueStopScreen() {
-  test_support::StartHeadlessGraphics(DIFFRACTION_DRIVER_PATH);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   app::DrawFrameAndLabels();
   platform::Framebuffer screen = platform::Screen();
   for (int px = 155; px <= 255; ++px) {

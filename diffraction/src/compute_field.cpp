@@ -8,6 +8,8 @@
 // the points finished before it.
 #include "diffraction/compute_field.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -22,21 +24,24 @@
 #include <thread>
 #include <vector>
 
-#include "app/step_address.h"
-#include "fast_sum.h"
+#include "diffraction/screen_points.h"
 #include "field_terms.h"
 #include "platform/display.h"
+#include "platform/fast_sum.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 #include "worker_pool.h"
 
 namespace diffraction {
 
 namespace {
 
+namespace fast_sum = platform::fast_sum;
+
 using platform::Real6;
 
-constexpr int kColumns = app::kScreenSize;
-constexpr std::size_t kRows = app::kScreenSize;
+constexpr int kColumns = state::kScreenSize;
+constexpr std::size_t kRows = state::kScreenSize;
 // Points summed side by side, in lanes of vector registers and in several
 // chains of them: each addition waits for the one before it in its chain.
 constexpr std::size_t kChains = 10;
@@ -49,10 +54,10 @@ struct OpenCell {
   int row;
 };
 
-std::vector<OpenCell> OpenCells(const app::ApertureGrid& mask) {
+std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
   std::vector<OpenCell> cells;
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       if (mask(a, b) == 1) cells.push_back({a, b});
     }
   }
@@ -66,10 +71,6 @@ struct ColumnOutcome {
   TermStop stop{};
 };
 
-platform::Real6 ToReal6(double exact) {
-  return platform::real6::Pack(fast_sum::detail::UnpackDouble(exact));
-}
-
 // Sums screen column i over the open cells with the table's terms.
 class ColumnSummer {
  public:
@@ -77,12 +78,12 @@ class ColumnSummer {
       : terms_(terms), cells_(cells) {}
 
   void Sum(int column, ColumnOutcome& out) const {
-    // For cell c the term of point j is the one at dx = i + a_c - 40 and
-    // dy = j + b_c - 40; the terms of one dx follow each other by dy, so the
+    // For cell c the term of point j is the one at dx = Offset(i, a_c) and
+    // dy = Offset(j, b_c); the terms of one dx follow each other by dy, so the
     // cell's terms for j = 1..100 lie together from starts[c] on.
     std::vector<std::size_t> starts(cells_.size());
     for (std::size_t c = 0; c < cells_.size(); ++c) {
-      starts[c] = FieldTerms::Index(column + cells_[c].column - 40, 1 + cells_[c].row - 40);
+      starts[c] = FieldTerms::Index(Offset(column, cells_[c].column), Offset(1, cells_[c].row));
     }
     if (terms_.AnyStop()) {
       SumChecked(starts, out);
@@ -115,7 +116,7 @@ class ColumnSummer {
             sum = 0;
             for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
           }
-          const platform::Real6 value = ToReal6(sum);
+          const platform::Real6 value = Real6::FromExactDouble(sum);
           out.values[row] = value * value;
         }
       }
@@ -131,14 +132,14 @@ class ColumnSummer {
       for (const std::size_t start : starts) {
         const std::size_t index = start + row;
         if (stops[index]) {
-          out.values[row] = ToReal6(sum);
+          out.values[row] = Real6::FromExactDouble(sum);
           out.stopped_row = static_cast<int>(row) + 1;
           out.stop = terms_.StopAt(index);
           return;
         }
         sum = fast_sum::Add(sum, values[index]);
       }
-      const platform::Real6 value = ToReal6(sum);
+      const platform::Real6 value = Real6::FromExactDouble(sum);
       out.values[row] = value * value;
     }
   }
@@ -149,13 +150,13 @@ class ColumnSummer {
 
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
-void DrawColumn(app::ProgramState& state, int column, const ColumnOutcome& outcome) {
-  for (int j = 1; j <= app::kScreenSize; ++j) {
+void DrawColumn(state::ProgramState& state, int column, const ColumnOutcome& outcome) {
+  for (int j = 1; j <= state::kScreenSize; ++j) {
     state.ScreenField(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
     if (j == outcome.stopped_row) {
       throw platform::RunError(outcome.stop.code, outcome.stop.where);
     }
-    platform::PutPixel(2 * column + 300, 2 * j + 50, 10);
+    platform::PutPixel(PointX(column), PointY(j), kDotColour);
   }
 }
 
@@ -192,6 +193,11 @@ class ColumnBoard {
                              [&] { return done_[static_cast<std::size_t>(column)]; });
   }
 
+  bool Done(int column) {
+    std::lock_guard lock(mutex_);
+    return done_[static_cast<std::size_t>(column)];
+  }
+
   void Cancel() { cancelled_.store(true); }
 
  private:
@@ -216,84 +222,131 @@ class CancelOnExit {
 };
 
 unsigned WorkerCount(unsigned requested) {
-  unsigned count = requested != 0 ? requested : std::thread::hardware_concurrency();
+  const unsigned count = requested != 0 ? requested : UsableCpuCount();
   return std::clamp(count, 1U, static_cast<unsigned>(kColumns));
 }
 
+// One run of the wave sum: the table of terms, built by every thread at
+// hand, then the columns, summed alone or by the workers while this thread
+// draws them in order.
+class FieldRun {
+ public:
+  FieldRun(state::ProgramState& state, const FieldOptions& options)
+      : state_(state),
+        options_(options),
+        cells_(OpenCells(state.ApertureMask)),
+        // With no open cell no term is computed, so no division happens.
+        any_term_(!cells_.empty()),
+        terms_(std::make_unique<FieldTerms>()),
+        summer_(*terms_, cells_),
+        outcomes_(std::make_unique<std::array<ColumnOutcome, kColumns + 1>>()) {
+    if (any_term_) terms_->Prepare(state.ScreenDistance, state.Wavelength);
+  }
+
+  void Compute() {
+    const unsigned thread_count = WorkerCount(options_.workers);
+    if (thread_count == 1) {
+      BuildTable();
+      SumAlone();
+    } else {
+      SumWithWorkers(thread_count);
+    }
+  }
+
+ private:
+  // The table is shared out by |dx|; whoever is free takes the next one, so a
+  // thread that starts late holds nobody up.
+  void BuildTable() {
+    if (!any_term_) return;
+    for (int m = next_magnitude_++; m < FieldTerms::kMagnitudes; m = next_magnitude_++) {
+      terms_->ComputeMagnitude(m);
+      if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
+    }
+  }
+
+  void WaitForTable() {
+    if (!any_term_) return;
+    for (int done = magnitudes_done_.load(); done < FieldTerms::kMagnitudes;
+         done = magnitudes_done_.load()) {
+      magnitudes_done_.wait(done);
+    }
+  }
+
+  ColumnOutcome& Outcome(int column) { return (*outcomes_)[static_cast<std::size_t>(column)]; }
+
+  void Drawn(int column) {
+    DrawColumn(state_, column, Outcome(column));
+    if (options_.column_drawn) options_.column_drawn(column);
+  }
+
+  void SumAlone() {
+    for (int i = 1; i <= kColumns; ++i) {
+      summer_.Sum(i, Outcome(i));
+      Drawn(i);
+    }
+  }
+
+  // The pool's workers and this thread share the table, then the columns:
+  // this thread draws them in order and, while the one it is to draw is not
+  // done, sums the next free column itself.
+  void SumWithWorkers(unsigned thread_count) {
+    ColumnBoard board;
+    const auto sum_taken = [&](int column) {
+      ColumnOutcome& outcome = Outcome(column);
+      summer_.Sum(column, outcome);
+      board.Finish(column, outcome.stopped_row != 0);
+    };
+    const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [&] {
+      BuildTable();
+      WaitForTable();
+      while (const int column = board.Take()) sum_taken(column);
+    });
+    const CancelOnExit cancel_on_exit(board);
+    BuildTable();
+    WaitForTable();
+    for (int i = 1; i <= kColumns; ++i) {
+      while (!board.Done(i)) {
+        if (const int column = board.Take()) {
+          sum_taken(column);
+        } else if (!board.WaitFor(i, std::chrono::milliseconds(16))) {
+          // The dots show as they are drawn (the graphics library presents
+          // while drawing goes on); a wait in short steps shows them too.
+          platform::PresentScreen();
+        }
+      }
+      Drawn(i);
+    }
+  }
+
+  state::ProgramState& state_;
+  const FieldOptions& options_;
+  const std::vector<OpenCell> cells_;
+  const bool any_term_;
+  const std::unique_ptr<FieldTerms> terms_;
+  const ColumnSummer summer_;
+  const std::unique_ptr<std::array<ColumnOutcome, kColumns + 1>> outcomes_;
+  std::atomic<int> next_magnitude_{0};
+  std::atomic<int> magnitudes_done_{0};
+};
+
 }  // namespace
 
-void ComputeField(app::ProgramState& state) {
+unsigned UsableCpuCount() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    const int count = CPU_COUNT(&cpus);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
+void ComputeField(state::ProgramState& state) {
   ComputeField(state, {});
 }
 
-void ComputeField(app::ProgramState& state, const FieldOptions& options) {
-  const std::vector<OpenCell> cells = OpenCells(state.ApertureMask);
-  // With no open cell no term is computed, so no division happens.
-  const bool any_term = !cells.empty();
-  const auto terms = std::make_unique<FieldTerms>();
-  if (any_term) terms->Prepare(state.ScreenDistance, state.Wavelength);
-  const ColumnSummer summer(*terms, cells);
-  auto outcomes = std::make_unique<std::array<ColumnOutcome, kColumns + 1>>();
-
-  // The table is shared out by |dx|; whoever is free takes the next one, so a
-  // thread that starts late holds nobody up.
-  std::atomic<int> next_magnitude{0};
-  std::atomic<int> magnitudes_done{0};
-  auto build_table = [&] {
-    if (!any_term) return;
-    for (int m = next_magnitude++; m < FieldTerms::kMagnitudes; m = next_magnitude++) {
-      terms->ComputeMagnitude(m);
-      if (++magnitudes_done == FieldTerms::kMagnitudes) magnitudes_done.notify_all();
-    }
-  };
-  auto wait_for_table = [&] {
-    if (!any_term) return;
-    for (int done = magnitudes_done.load(); done < FieldTerms::kMagnitudes;
-         done = magnitudes_done.load()) {
-      magnitudes_done.wait(done);
-    }
-  };
-  auto sum_alone = [&] {
-    for (int i = 1; i <= kColumns; ++i) {
-      ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(i)];
-      summer.Sum(i, outcome);
-      DrawColumn(state, i, outcome);
-      if (options.column_drawn) options.column_drawn(i);
-    }
-  };
-
-  const unsigned worker_count = WorkerCount(options.workers);
-  if (worker_count == 1) {
-    build_table();
-    sum_alone();
-    return;
-  }
-
-  // The workers share the table with this thread, then sum the columns.
-  ColumnBoard board;
-  const WorkerPool::Job job(WorkerPool::Shared(), worker_count, [&] {
-    build_table();
-    wait_for_table();
-    while (const int column = board.Take()) {
-      ColumnOutcome& outcome = (*outcomes)[static_cast<std::size_t>(column)];
-      summer.Sum(column, outcome);
-      board.Finish(column, outcome.stopped_row != 0);
-    }
-  });
-  const CancelOnExit cancel_on_exit(board);
-  build_table();
-  wait_for_table();
-  if (job.threads() == 0) {
-    sum_alone();
-    return;
-  }
-  for (int i = 1; i <= kColumns; ++i) {
-    // The dots show as they are drawn (the graphics library presents while
-    // drawing goes on); a wait in short steps shows them meanwhile too.
-    while (!board.WaitFor(i, std::chrono::milliseconds(16))) platform::PresentScreen();
-    DrawColumn(state, i, (*outcomes)[static_cast<std::size_t>(i)]);
-    if (options.column_drawn) options.column_drawn(i);
-  }
+void ComputeField(state::ProgramState& state, const FieldOptions& options) {
+  FieldRun(state, options).Compute();
 }
 
 }  // namespace diffraction

@@ -2,39 +2,41 @@
 // two nested roots, the quotient before the product.
 #include <cstdint>
 
-#include "app/step_address.h"
 #include "at_step.h"
 #include "diffraction/compute_field.h"
+#include "diffraction/screen_points.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 
 using platform::Real6;
 
-void ComputeFieldReference(app::ProgramState& state) {
+void ComputeFieldReference(state::ProgramState& state) {
   ComputeFieldReference(state, {});
 }
 
-void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_drawn) {
-  namespace step = app::step;
-  for (state.ScreenColumn = 1; state.ScreenColumn <= app::kScreenSize; ++state.ScreenColumn) {
-    for (state.ScreenRow = 1; state.ScreenRow <= app::kScreenSize; ++state.ScreenRow) {
+void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column_drawn) {
+  namespace step = state::step;
+  for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
+    for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
       Real6& sum = state.ScreenField(state.ScreenColumn, state.ScreenRow);
       sum = Real6();
-      for (state.BarrierColumn = 1; state.BarrierColumn <= app::kBarrierSize;
+      for (state.BarrierColumn = 1; state.BarrierColumn <= state::kBarrierSize;
            ++state.BarrierColumn) {
-        for (state.BarrierRow = 1; state.BarrierRow <= app::kBarrierSize; ++state.BarrierRow) {
+        for (state.BarrierRow = 1; state.BarrierRow <= state::kBarrierSize; ++state.BarrierRow) {
           if (state.ApertureMask(state.BarrierColumn, state.BarrierRow) != 1) continue;
           // Sums, not differences: the picture's centre of symmetry is at
           // screen column and row 29.5.
-          const auto dx = static_cast<std::int16_t>(state.ScreenColumn + state.BarrierColumn - 40);
+          const auto dx =
+              static_cast<std::int16_t>(Offset(state.ScreenColumn, state.BarrierColumn));
           const auto dx_squared = static_cast<std::int16_t>(dx * dx);
           const Real6 distance_squared = AtStep(
               step::kDistanceSquared, [&] { return state.ScreenDistance * state.ScreenDistance; });
           const Real6 first_sum = AtStep(
               step::kFirstRootSum, [&] { return distance_squared + Real6::FromInt(dx_squared); });
           state.PathLength = AtStep(step::kFirstRoot, [&] { return Sqrt(first_sum); });
-          const auto dy = static_cast<std::int16_t>(state.ScreenRow + state.BarrierRow - 40);
+          const auto dy = static_cast<std::int16_t>(Offset(state.ScreenRow, state.BarrierRow));
           const auto dy_squared = static_cast<std::int16_t>(dy * dy);
           const Real6 path_squared =
               AtStep(step::kPathSquared, [&] { return state.PathLength * state.PathLength; });
@@ -48,9 +50,9 @@ void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_d
           sum = AtStep(step::kAddTerm, [&] { return sum + state.WaveTerm; });
         }
       }
-      state.PixelX = static_cast<std::int16_t>(2 * state.ScreenColumn + 300);
-      state.PixelY = static_cast<std::int16_t>(2 * state.ScreenRow + 50);
-      platform::PutPixel(state.PixelX, state.PixelY, 10);
+      state.PixelX = static_cast<std::int16_t>(PointX(state.ScreenColumn));
+      state.PixelY = static_cast<std::int16_t>(PointY(state.ScreenRow));
+      platform::PutPixel(state.PixelX, state.PixelY, kDotColour);
       sum = AtStep(step::kSquareSum, [&] { return sum * sum; });
     }
     if (column_drawn) column_drawn(state.ScreenColumn);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/step_address.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 
@@ -38,7 +38,7 @@ Real6 Squared(int offset) {
 }  // namespace
 
 void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
-  namespace step = app::step;
+  namespace step = state::step;
   const Outcome distance_squared =
       Evaluate(step::kDistanceSquared, [&] { return distance * distance; });
   wave_number_ = Evaluate(step::kWaveNumber, [&] { return platform::kTwoPi / wavelength; });
@@ -52,7 +52,7 @@ void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
 }
 
 void FieldTerms::ComputeMagnitude(int dx_magnitude) {
-  namespace step = app::step;
+  namespace step = state::step;
   const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
   const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
   bool any_stop = false;

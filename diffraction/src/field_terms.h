@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "diffraction/screen_points.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
 
@@ -26,8 +27,8 @@ struct TermOutcome {
 
 class FieldTerms {
  public:
-  static constexpr int kLowestOffset = 1 + 1 - 40;      // i = a = 1
-  static constexpr int kHighestOffset = 100 + 20 - 40;  // i = 100, a = 20
+  static constexpr int kLowestOffset = Offset(1, 1);      // i = a = 1
+  static constexpr int kHighestOffset = Offset(100, 20);  // i = 100, a = 20
   static constexpr int kOffsets = kHighestOffset - kLowestOffset + 1;
   static constexpr int kMagnitudes = kHighestOffset + 1;  // |offset| 0..80
 

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "app/step_address.h"
 #include "at_step.h"
+#include "diffraction/screen_points.h"
 #include "platform/graphics.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 
@@ -12,10 +13,10 @@ namespace {
 
 using platform::Real6;
 
-constexpr int kBlack = 0;
-constexpr int kLightGrey = 7;
-constexpr int kDarkGrey = 8;
-constexpr int kWhite = 15;
+using platform::kBlack;
+using platform::kDarkGrey;
+using platform::kLightGrey;
+using platform::kWhite;
 
 // The colours of one 2x2 block, in the order the pixels are set.
 struct BlockColours {
@@ -28,7 +29,7 @@ struct BlockColours {
 }  // namespace
 
 std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
-  namespace step = app::step;
+  namespace step = state::step;
   // Two divisions by n, each rounded by itself, not one by n*n.
   Real6 level = AtStep(step::kScaleToPercent, [&] { return field * Real6::FromInt(100); });
   level = AtStep(step::kFirstDivision, [&] { return level / Real6::FromInt(open_cell_count); });
@@ -37,14 +38,14 @@ std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
   return static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
 }
 
-void ShowPattern(app::ProgramState& state) {
-  for (state.ScreenColumn = 1; state.ScreenColumn <= app::kScreenSize; ++state.ScreenColumn) {
-    for (state.ScreenRow = 1; state.ScreenRow <= app::kScreenSize; ++state.ScreenRow) {
+void ShowPattern(state::ProgramState& state) {
+  for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
+    for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
       state.IntensityLevel = IntensityLevelOf(
           state.ScreenField(state.ScreenColumn, state.ScreenRow), state.OpenCellCount);
 
-      const int x = 2 * state.ScreenColumn + 300;
-      const int y = 2 * state.ScreenRow + 50;
+      const int x = PointX(state.ScreenColumn);
+      const int y = PointY(state.ScreenRow);
       state.PixelX = static_cast<std::int16_t>(x);
       state.PixelY = static_cast<std::int16_t>(y);
       platform::PutPixel(x, y, kBlack);  // removes the progress dot

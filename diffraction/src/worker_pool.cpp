@@ -7,8 +7,10 @@
 namespace diffraction {
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool pool;
-  return pool;
+  // Never destroyed: the end of the process ends its idle threads at once,
+  // where waking and joining each of them costs a short run dearly.
+  static WorkerPool* const pool = new WorkerPool;
+  return *pool;
 }
 
 WorkerPool::~WorkerPool() {

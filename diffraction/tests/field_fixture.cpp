@@ -4,23 +4,18 @@
 #include <stdexcept>
 
 #include "diffraction/compute_field.h"
-#include "platform/display.h"
 #include "platform/graphics.h"
+#include "test_support/headless_graphics.h"
 
 namespace diffraction::testing {
 
 using platform::Real6;
 
 void ClearHeadlessScreen() {
-  platform::ResetGraphics();
-  platform::UseHeadlessDisplay();
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::DetectGraph(driver, mode);
-  platform::InitGraph(driver, mode, DIFFRACTION_DRIVER_PATH);
+  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   if (platform::GraphResult() != platform::kGrOk) {
     throw std::runtime_error("no headless graphics: driver file not found in " +
-                             std::string(DIFFRACTION_DRIVER_PATH));
+                             std::string(DIFFRACTION_TEST_DRIVER_DIR));
   }
 }
 
@@ -34,9 +29,9 @@ Real6 Number(const char* text) {
   return *value;
 }
 
-app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells, Real6 wavelength,
-                            Real6 distance) {
-  app::ProgramState state;
+state::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells,
+                              Real6 wavelength, Real6 distance) {
+  state::ProgramState state;
   for (const auto& [a, b] : open_cells) {
     state.ApertureMask(a, b) = 1;
     ++state.OpenCellCount;
@@ -46,21 +41,21 @@ app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cell
   return state;
 }
 
-app::ProgramState AllOpen(Real6 wavelength, Real6 distance) {
-  app::ProgramState state = StateWith({}, wavelength, distance);
+state::ProgramState AllOpen(Real6 wavelength, Real6 distance) {
+  state::ProgramState state = StateWith({}, wavelength, distance);
   for (std::int16_t& cell : state.ApertureMask) cell = 1;
   state.OpenCellCount = 400;
   return state;
 }
 
-void Shipping(app::ProgramState& state) {
+void Shipping(state::ProgramState& state) {
   ComputeField(state);
 }
-void Reference(app::ProgramState& state) {
+void Reference(state::ProgramState& state) {
   ComputeFieldReference(state);
 }
 
-KernelRun RunKernel(const Kernel& kernel, app::ProgramState state) {
+KernelRun RunKernel(const Kernel& kernel, state::ProgramState state) {
   KernelRun run;
   try {
     kernel(state);

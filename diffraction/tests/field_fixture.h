@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "app/program_state.h"
 #include "platform/framebuffer.h"
 #include "platform/real6.h"
 #include "platform/stop.h"
+#include "state/program_state.h"
 
 namespace diffraction::testing {
 
@@ -23,22 +23,22 @@ const platform::Framebuffer& CurrentScreen();
 
 platform::Real6 Number(const char* text);
 
-app::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells,
-                            platform::Real6 wavelength, platform::Real6 distance);
-app::ProgramState AllOpen(platform::Real6 wavelength, platform::Real6 distance);
+state::ProgramState StateWith(std::initializer_list<std::pair<int, int>> open_cells,
+                              platform::Real6 wavelength, platform::Real6 distance);
+state::ProgramState AllOpen(platform::Real6 wavelength, platform::Real6 distance);
 
 // What a kernel left: the field, the stop it raised and the screen.
 struct KernelRun {
-  app::FieldGrid field;
+  state::FieldGrid field;
   std::optional<platform::RunError> stop;
   platform::Framebuffer screen;
 };
 
-using Kernel = std::function<void(app::ProgramState&)>;
-KernelRun RunKernel(const Kernel& kernel, app::ProgramState state);
+using Kernel = std::function<void(state::ProgramState&)>;
+KernelRun RunKernel(const Kernel& kernel, state::ProgramState state);
 // The two kernels with their defaults.
-void Shipping(app::ProgramState& state);
-void Reference(app::ProgramState& state);
+void Shipping(state::ProgramState& state);
+void Reference(state::ProgramState& state);
 
 std::string Hex(platform::Real6 value);
 std::string Describe(const std::optional<platform::RunError>& stop);

@@ -3,10 +3,10 @@
 
 #include <ostream>
 
-#include "app/step_address.h"
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
 #include "field_fixture.h"
+#include "state/step_address.h"
 
 namespace diffraction {
 namespace {
@@ -38,7 +38,7 @@ class FieldStops : public ::testing::TestWithParam<StopCase> {
 
 TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
   const StopCase& c = GetParam();
-  const app::ProgramState state =
+  const state::ProgramState state =
       StateWith({{10, 10}, {11, 12}}, Number(c.wavelength), Number(c.distance));
   for (const auto& [kernel_name, kernel] :
        {std::pair<const char*, testing::Kernel>{"shipping", testing::Shipping},
@@ -60,19 +60,19 @@ TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
 INSTANTIATE_TEST_SUITE_P(
     , FieldStops,
     ::testing::Values(
-        StopCase{"NoWavelength", "0", "50", RunErrorCode::kDivisionByZero, app::step::kWaveNumber,
+        StopCase{"NoWavelength", "0", "50", RunErrorCode::kDivisionByZero, state::step::kWaveNumber,
                  0},
         StopCase{"NegativeZeroWavelength", "-0", "50", RunErrorCode::kDivisionByZero,
-                 app::step::kWaveNumber, 0},
+                 state::step::kWaveNumber, 0},
         StopCase{"DistanceWhoseSquareOverflows", "100", "2e19", RunErrorCode::kOverflow,
-                 app::step::kDistanceSquared, 0},
+                 state::step::kDistanceSquared, 0},
         StopCase{"NegativeDistanceWhoseSquareOverflows", "100", "-1e20", RunErrorCode::kOverflow,
-                 app::step::kDistanceSquared, 0},
+                 state::step::kDistanceSquared, 0},
         StopCase{"LargestDistanceThatStillFits", "100", "1.3e19", std::nullopt, {}, 10'000},
         StopCase{"WavelengthWhoseWaveNumberOverflows", "1e-38", "50", RunErrorCode::kOverflow,
-                 app::step::kWaveNumber, 0},
+                 state::step::kWaveNumber, 0},
         StopCase{"WavelengthWhosePhaseOverflows", "1e-37", "50", RunErrorCode::kOverflow,
-                 app::step::kPhase, 0}),
+                 state::step::kPhase, 0}),
     [](const ::testing::TestParamInfo<StopCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 // point, after the dots of the 59 points before it.
 TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSum) {
   const platform::Real6 lambda = Number("1.63412e-36");
-  app::ProgramState state = StateWith({{19, 19}, {20, 20}}, lambda, Number("0"));
+  state::ProgramState state = StateWith({{19, 19}, {20, 20}}, lambda, Number("0"));
   // Points the sum never reaches keep what they held.
   const platform::Real6 marker = Number("7");
   for (platform::Real6& value : state.ScreenField) value = marker;
@@ -92,7 +92,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   const auto reference = RunKernel(testing::Reference, state);
   ASSERT_TRUE(reference.stop);
   EXPECT_EQ(reference.stop->code(), RunErrorCode::kOverflow);
-  EXPECT_EQ(reference.stop->where(), app::step::kPhase);
+  EXPECT_EQ(reference.stop->where(), state::step::kPhase);
   EXPECT_EQ(testing::CountDots(reference.screen), 59);
   EXPECT_NE(reference.field(1, 60), marker);
   EXPECT_EQ(reference.field(1, 61), marker);
@@ -102,14 +102,14 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   const auto shipping = RunKernel(testing::Shipping, state);
   ASSERT_TRUE(shipping.stop);
   EXPECT_EQ(shipping.stop->code(), RunErrorCode::kOverflow);
-  EXPECT_EQ(shipping.stop->where(), app::step::kPhase);
+  EXPECT_EQ(shipping.stop->where(), state::step::kPhase);
   EXPECT_TRUE(shipping.screen == reference.screen);
   EXPECT_TRUE(shipping.field == reference.field);
 }
 
 TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
   testing::ClearHeadlessScreen();
-  app::ProgramState state = StateWith({}, Number("100"), Number("50"));
+  state::ProgramState state = StateWith({}, Number("100"), Number("50"));
   const auto run = RunKernel(testing::Shipping, state);
   ASSERT_FALSE(run.stop);
   EXPECT_EQ(testing::CountDots(run.screen), 10'000);
@@ -120,7 +120,7 @@ TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
     FAIL() << "the picture ran to its end";
   } catch (const platform::RunError& error) {
     EXPECT_EQ(error.code(), RunErrorCode::kDivisionByZero);
-    EXPECT_EQ(error.where(), app::step::kFirstDivision);
+    EXPECT_EQ(error.where(), state::step::kFirstDivision);
   }
   // Not one pixel of the picture was set: every dot is still there.
   EXPECT_TRUE(testing::CurrentScreen() == run.screen);

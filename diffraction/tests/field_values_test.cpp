@@ -23,7 +23,7 @@ struct KnownPoint {
   double tolerance;  // half a unit of the last digit given
 };
 
-void ExpectPoints(const app::FieldGrid& field, const std::vector<KnownPoint>& points) {
+void ExpectPoints(const state::FieldGrid& field, const std::vector<KnownPoint>& points) {
   for (const KnownPoint& point : points) {
     EXPECT_NEAR(field(point.i, point.j).ToDouble(), point.value, point.tolerance)
         << "at (" << point.i << ", " << point.j << ")";
@@ -120,7 +120,7 @@ class Symmetry : public FieldValues {
 
 TEST_F(Symmetry, BarrierSymmetricInBothAxesAndTheDiagonal) {
   // Symmetric under a <-> 21 - a, b <-> 21 - b and a <-> b.
-  app::ProgramState state = StateWith({}, Number("100"), Number("50"));
+  state::ProgramState state = StateWith({}, Number("100"), Number("50"));
   int open = 0;
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 20; ++b) {

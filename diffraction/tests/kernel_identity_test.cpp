@@ -44,13 +44,13 @@ Real6 PowerOfTwo(int exponent_byte) {
 }
 
 struct Case {
-  app::ProgramState state;
+  state::ProgramState state;
   std::string description;
 };
 
 Case RandomCase(std::uint64_t seed) {
   std::mt19937_64 random(seed);
-  app::ProgramState state;
+  state::ProgramState state;
   std::ostringstream text;
 
   // Mostly sparse barriers, so the literal kernel stays quick; now and then a
@@ -122,12 +122,12 @@ TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   const auto reference = testing::RunKernel(testing::Reference, c.state);
   testing::ClearHeadlessScreen();
   const auto shipping = testing::RunKernel(
-      [&](app::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
+      [&](state::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
       c.state);
 
   ASSERT_EQ(testing::Describe(shipping.stop), testing::Describe(reference.stop));
-  for (int i = 1; i <= app::kScreenSize; ++i) {
-    for (int j = 1; j <= app::kScreenSize; ++j) {
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
       ASSERT_EQ(testing::Hex(shipping.field(i, j)), testing::Hex(reference.field(i, j)))
           << "at (" << i << ", " << j << ")";
     }
@@ -161,7 +161,7 @@ TEST(KernelIdentity, RandomRunsCoverEveryOutcome) {
 }
 
 TEST(KernelIdentity, ColumnsAreToldInOrderAfterTheirDots) {
-  app::ProgramState state;
+  state::ProgramState state;
   state.ApertureMask(5, 5) = 1;
   state.Wavelength = Real6::FromInt(100);
   state.ScreenDistance = Real6::FromInt(50);

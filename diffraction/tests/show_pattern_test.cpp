@@ -70,7 +70,7 @@ class Picture : public ::testing::Test {
 TEST_F(Picture, EveryLevelDrawsTheBlockOfItsBand) {
   // Point (i, j) gets level k = (i + j) % 101 ... and the edge cases in the
   // first column: thresholds, halves.
-  app::ProgramState state;
+  state::ProgramState state;
   state.OpenCellCount = kCells;
   for (int i = 1; i <= 100; ++i) {
     for (int j = 1; j <= 100; ++j) {
@@ -108,7 +108,7 @@ TEST_F(Picture, EveryLevelDrawsTheBlockOfItsBand) {
 
 TEST_F(Picture, SingleCellRunCoversTheBandsOneLevelEach) {
   // n = 1: the level is 100 times the field; every level 0..100 in column 1.
-  app::ProgramState state;
+  state::ProgramState state;
   state.OpenCellCount = 1;
   for (int j = 1; j <= 100; ++j) {
     state.ScreenField(1, j) = Real6::FromInt(j - 1) / Real6::FromInt(100);

@@ -6,7 +6,7 @@ namespace render {
 
 namespace {
 
-constexpr int kSize = app::kBarrierSize;
+constexpr int kSize = state::kBarrierSize;
 constexpr char kOpen = '.';
 constexpr char kOpaque = '#';
 
@@ -19,8 +19,8 @@ std::string Describe(char c) {
 
 }  // namespace
 
-std::variant<app::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_view text) {
-  app::ApertureGrid barrier;
+std::variant<state::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_view text) {
+  state::ApertureGrid barrier;
   int line = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -55,7 +55,7 @@ std::variant<app::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_v
   return barrier;
 }
 
-std::string FormatBarrierText(const app::ApertureGrid& barrier) {
+std::string FormatBarrierText(const state::ApertureGrid& barrier) {
   std::string text;
   for (int b = 1; b <= kSize; ++b) {
     for (int a = 1; a <= kSize; ++a) text += barrier(a, b) == 1 ? kOpen : kOpaque;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace render {
 
@@ -20,10 +20,10 @@ struct BarrierTextError {
 
 // 1 for open, 0 for opaque. Accepts LF or CR LF line ends and a missing
 // final line end; nothing else.
-std::variant<app::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_view text);
+std::variant<state::ApertureGrid, BarrierTextError> ParseBarrierText(std::string_view text);
 
 // The 20 lines, each ended by LF.
-std::string FormatBarrierText(const app::ApertureGrid& barrier);
+std::string FormatBarrierText(const state::ApertureGrid& barrier);
 
 // "file:line:column: reason".
 std::string DescribeError(std::string_view file_name, const BarrierTextError& error);

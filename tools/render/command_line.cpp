@@ -9,17 +9,35 @@ namespace render {
 
 namespace {
 
-// The options that take a value, with the field each one fills.
+// What the arguments gave, before it is checked as a whole.
+struct Given {
+  Options options;
+  std::string scale;
+  std::string kernel;
+  bool help = false;
+  bool version = false;
+  bool list = false;
+};
+
+// The options that take a value, with the text each one fills. --scale and
+// --kernel may be given empty: their check after the loop names the value.
 struct ValueOption {
   std::string_view name;
-  std::string Options::*field;
+  std::string& (*field)(Given&);
+  bool may_be_empty;
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--wavelength", &Options::wavelength},  {"--distance", &Options::distance},
-    {"--aperture", &Options::aperture_file}, {"--preset", &Options::preset},
-    {"--png", &Options::png_file},           {"--field", &Options::field_file},
+    {"--wavelength", [](Given& g) -> std::string& { return g.options.wavelength; }, false},
+    {"--distance", [](Given& g) -> std::string& { return g.options.distance; }, false},
+    {"--aperture", [](Given& g) -> std::string& { return g.options.aperture_file; }, false},
+    {"--preset", [](Given& g) -> std::string& { return g.options.preset; }, false},
+    {"--png", [](Given& g) -> std::string& { return g.options.png_file; }, false},
+    {"--field", [](Given& g) -> std::string& { return g.options.field_file; }, false},
+    {"--scale", [](Given& g) -> std::string& { return g.scale; }, true},
+    {"--kernel", [](Given& g) -> std::string& { return g.kernel; }, true},
 };
+constexpr std::size_t kValueOptionCount = std::size(kValueOptions);
 
 UsageError Usage(std::string message) {
   return UsageError{std::move(message)};
@@ -33,32 +51,43 @@ std::optional<int> ParseScale(std::string_view text) {
   return value;
 }
 
-}  // namespace
+// Walks the arguments once, filling `given` and marking the value options
+// seen; the first usage error ends the walk.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(std::span<const std::string_view> arguments) : arguments_(arguments) {}
 
-std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_view> arguments) {
-  Options options;
-  bool seen_list = false;
-  bool seen_help = false;
-  bool seen_version = false;
-  std::string scale_text;
-  std::string kernel_text;
-  bool seen_scale = false;
-  bool seen_kernel = false;
-  bool seen_value[std::size(kValueOptions)] = {};
+  std::optional<UsageError> ReadAll(Given& given) {
+    for (next_ = 0; next_ < arguments_.size();) {
+      if (auto error = ReadOne(given, arguments_[next_++])) return error;
+    }
+    return std::nullopt;
+  }
 
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    std::string_view argument = arguments[k];
+  bool Seen(std::string_view name) const {
+    for (std::size_t v = 0; v < kValueOptionCount; ++v) {
+      if (kValueOptions[v].name == name) return seen_[v];
+    }
+    return false;
+  }
+
+  bool AnyValueOption() const {
+    return std::find(std::begin(seen_), std::end(seen_), true) != std::end(seen_);
+  }
+
+ private:
+  std::optional<UsageError> ReadOne(Given& given, std::string_view argument) {
     if (argument == "--help" || argument == "-h") {
-      seen_help = true;
-      continue;
+      given.help = true;
+      return std::nullopt;
     }
     if (argument == "--version") {
-      seen_version = true;
-      continue;
+      given.version = true;
+      return std::nullopt;
     }
     if (argument == "--list-presets") {
-      seen_list = true;
-      continue;
+      given.list = true;
+      return std::nullopt;
     }
     if (!argument.starts_with("--")) {
       return Usage("unexpected argument '" + std::string(argument) + "'");
@@ -69,56 +98,50 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    auto take_value = [&]() -> std::optional<std::string_view> {
-      if (value) return value;
-      if (k + 1 < arguments.size()) return arguments[++k];
-      return std::nullopt;
-    };
-
-    bool known = false;
-    for (std::size_t v = 0; v < std::size(kValueOptions); ++v) {
-      if (name != kValueOptions[v].name) continue;
-      known = true;
-      if (seen_value[v]) return Usage(std::string(name) + " given twice");
-      const std::optional<std::string_view> text = take_value();
-      if (!text) return Usage(std::string(name) + " needs a value");
-      if (text->empty()) return Usage(std::string(name) + " needs a non-empty value");
-      seen_value[v] = true;
-      options.*kValueOptions[v].field = std::string(*text);
-    }
-    if (known) continue;
-    if (name == "--scale" || name == "--kernel") {
-      bool& seen = name == "--scale" ? seen_scale : seen_kernel;
-      if (seen) return Usage(std::string(name) + " given twice");
-      const std::optional<std::string_view> text = take_value();
-      if (!text) return Usage(std::string(name) + " needs a value");
-      seen = true;
-      (name == "--scale" ? scale_text : kernel_text) = std::string(*text);
-      continue;
+    for (std::size_t v = 0; v < kValueOptionCount; ++v) {
+      if (name == kValueOptions[v].name) return ReadValue(given, v, value);
     }
     return Usage("unknown option '" + std::string(name) + "'");
   }
 
-  const int actions = int{seen_help} + int{seen_version} + int{seen_list};
-  const bool any_render_option =
-      std::find(std::begin(seen_value), std::end(seen_value), true) != std::end(seen_value) ||
-      seen_scale || seen_kernel;
-  if (actions > 1 || (actions == 1 && any_render_option)) {
-    return Usage("--help, --version and --list-presets stand alone");
-  }
-  if (seen_help) {
-    options.action = Action::kHelp;
-    return options;
-  }
-  if (seen_version) {
-    options.action = Action::kVersion;
-    return options;
-  }
-  if (seen_list) {
-    options.action = Action::kListPresets;
-    return options;
+  // The value after '=', or else the next argument.
+  std::optional<UsageError> ReadValue(Given& given, std::size_t v,
+                                      std::optional<std::string_view> value) {
+    const ValueOption& option = kValueOptions[v];
+    const std::string name(option.name);
+    if (seen_[v]) return Usage(name + " given twice");
+    if (!value && next_ < arguments_.size()) value = arguments_[next_++];
+    if (!value) return Usage(name + " needs a value");
+    if (value->empty() && !option.may_be_empty) return Usage(name + " needs a non-empty value");
+    seen_[v] = true;
+    option.field(given) = std::string(*value);
+    return std::nullopt;
   }
 
+  std::span<const std::string_view> arguments_;
+  std::size_t next_ = 0;
+  bool seen_[kValueOptionCount] = {};
+};
+
+// --help, --version or --list-presets, each alone; nothing for a render.
+std::optional<std::variant<Options, UsageError>> ChooseAction(const Given& given,
+                                                              bool any_value_option) {
+  const int actions = int{given.help} + int{given.version} + int{given.list};
+  if (actions > 1 || (actions == 1 && any_value_option)) {
+    return Usage("--help, --version and --list-presets stand alone");
+  }
+  if (actions == 0) return std::nullopt;
+  Options options;
+  options.action = given.help      ? Action::kHelp
+                   : given.version ? Action::kVersion
+                                   : Action::kListPresets;
+  return options;
+}
+
+// The checks of a render's options as a whole.
+std::variant<Options, UsageError> CheckRender(const Given& given, bool seen_scale,
+                                              bool seen_kernel) {
+  Options options = given.options;
   if (options.wavelength.empty()) return Usage("--wavelength is missing");
   if (options.distance.empty()) return Usage("--distance is missing");
   if (options.aperture_file.empty() == options.preset.empty()) {
@@ -126,26 +149,36 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   }
   if (seen_scale) {
     if (options.png_file.empty()) return Usage("--scale needs --png");
-    const std::optional<int> scale = ParseScale(scale_text);
+    const std::optional<int> scale = ParseScale(given.scale);
     if (!scale) {
       return Usage("--scale must be a whole number from 1 to " + std::to_string(kLargestScale) +
-                   ", not '" + scale_text + "'");
+                   ", not '" + given.scale + "'");
     }
     options.scale = *scale;
   }
   if (seen_kernel) {
-    if (kernel_text == "fast") {
+    if (given.kernel == "fast") {
       options.kernel = Kernel::kFast;
-    } else if (kernel_text == "reference") {
+    } else if (given.kernel == "reference") {
       options.kernel = Kernel::kReference;
     } else {
-      return Usage("--kernel must be 'fast' or 'reference', not '" + kernel_text + "'");
+      return Usage("--kernel must be 'fast' or 'reference', not '" + given.kernel + "'");
     }
   }
   if (options.png_file == "-") {
     return Usage("--png needs a file name (a PNG does not go to standard output)");
   }
   return options;
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_view> arguments) {
+  Given given;
+  ArgumentReader reader(arguments);
+  if (auto error = reader.ReadAll(given)) return *error;
+  if (auto action = ChooseAction(given, reader.AnyValueOption())) return *action;
+  return CheckRender(given, reader.Seen("--scale"), reader.Seen("--kernel"));
 }
 
 std::string_view UsageText() {

@@ -14,10 +14,10 @@ std::string HexBytes(platform::Real6 value) {
   return text;
 }
 
-std::string FieldCsv(const app::ProgramState& state) {
+std::string FieldCsv(const state::ProgramState& state) {
   std::string text = "i,j,field,level,real6\n";
-  for (int i = 1; i <= app::kScreenSize; ++i) {
-    for (int j = 1; j <= app::kScreenSize; ++j) {
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
       const platform::Real6 value = state.ScreenField(i, j);
       const int level = diffraction::IntensityLevelOf(value, state.OpenCellCount);
       text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
@@ -27,12 +27,12 @@ std::string FieldCsv(const app::ProgramState& state) {
   return text;
 }
 
-std::string SummaryLine(const app::ProgramState& state) {
+std::string SummaryLine(const state::ProgramState& state) {
   int best_i = 1;
   int best_j = 1;
   int best_level = 0;
-  for (int i = 1; i <= app::kScreenSize; ++i) {
-    for (int j = 1; j <= app::kScreenSize; ++j) {
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
       const platform::Real6 value = state.ScreenField(i, j);
       if (value.ToDouble() > state.ScreenField(best_i, best_j).ToDouble()) {
         best_i = i;

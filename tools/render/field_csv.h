@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/program_state.h"
 #include "platform/real6.h"
+#include "state/program_state.h"
 
 namespace render {
 
@@ -12,13 +12,13 @@ namespace render {
 // the value to 12 significant digits, its intensity level, and its six bytes
 // in storage order as 12 lower-case hexadecimal digits. Needs at least one
 // open cell (the level divides by their number).
-std::string FieldCsv(const app::ProgramState& state);
+std::string FieldCsv(const state::ProgramState& state);
 
 // The six bytes in storage order, "8321a2da0f49" for 2*pi.
 std::string HexBytes(platform::Real6 value);
 
 // One line: the open cells, the largest value and its first point in the
 // run's order, the largest level.
-std::string SummaryLine(const app::ProgramState& state);
+std::string SummaryLine(const state::ProgramState& state);
 
 }  // namespace render

@@ -7,12 +7,12 @@ namespace render {
 
 namespace {
 
-constexpr int kSize = app::kBarrierSize;
+constexpr int kSize = state::kBarrierSize;
 
 // The barrier whose cell (a, b) is open where `open(a, b)` holds.
 template <typename Open>
-app::ApertureGrid Barrier(Open open) {
-  app::ApertureGrid barrier;
+state::ApertureGrid Barrier(Open open) {
+  state::ApertureGrid barrier;
   for (int a = 1; a <= kSize; ++a) {
     for (int b = 1; b <= kSize; ++b) barrier(a, b) = open(a, b) ? 1 : 0;
   }

@@ -4,14 +4,14 @@
 #include <span>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace render {
 
 struct Preset {
   std::string_view name;
   std::string_view description;
-  app::ApertureGrid barrier;
+  state::ApertureGrid barrier;
 };
 
 // In the order --list-presets shows them.

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "aperture/edit_aperture.h"
-#include "app/program_state.h"
+#include "app/run.h"
 #include "app/screen.h"
-#include "app/step_address.h"
 #include "barrier_text.h"
 #include "command_line.h"
 #include "diffraction/compute_field.h"
@@ -31,6 +30,8 @@
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
+#include "state/program_state.h"
+#include "state/step_address.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
 #error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
@@ -82,7 +83,7 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
 }
 
 // The barrier of --preset or --aperture; a message when there is none.
-std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options) {
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& options) {
   if (!options.preset.empty()) {
     if (const Preset* preset = FindPreset(options.preset)) return preset->barrier;
     return "no preset named '" + options.preset + "' (see --list-presets)";
@@ -100,9 +101,9 @@ std::variant<app::ApertureGrid, std::string> LoadBarrier(const Options& options)
   if (auto* error = std::get_if<BarrierTextError>(&parsed))
     return DescribeError(shown_name, *error);
   if (text->size() > kLongestBarrierText) {
-    return DescribeError(shown_name, {app::kBarrierSize + 1, 0, "more than 20 lines"});
+    return DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
   }
-  return std::get<app::ApertureGrid>(parsed);
+  return std::get<state::ApertureGrid>(parsed);
 }
 
 // A number as the prompt's reader takes it: the blanks around it skipped.
@@ -115,40 +116,81 @@ std::optional<platform::Real6> ReadNumber(std::string_view text) {
 
 // The barrier's 400 keys in the editor's order, on the keyboard queue: a
 // space for an open cell, '#' for an opaque one.
-void TypeBarrier(const app::ApertureGrid& barrier) {
-  for (int a = 1; a <= app::kBarrierSize; ++a) {
-    for (int b = 1; b <= app::kBarrierSize; ++b) {
+void TypeBarrier(const state::ApertureGrid& barrier) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
       platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
                                            : platform::PcKey{0x04, '#'});
     }
   }
 }
 
-// The interactive run from the start of graphics to the end label, with the
-// barrier typed on the keyboard queue. A run-time stop leaves the screen as it was.
-void RunSimulator(app::ProgramState& state, const app::ApertureGrid& barrier, Kernel kernel,
-                  ProgressBar& progress) {
-  platform::UseHeadlessDisplay();
-  platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(
-      state.GraphDriver, state.GraphMode,
-      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
-  state.OpenCellCount = 0;
-  app::DrawFrameAndLabels();
-  TypeBarrier(barrier);
-  aperture::EditAperture(state);
-  const diffraction::ColumnDrawn column_drawn = [&](int column) {
-    progress.Update(column, app::kScreenSize);
-  };
-  if (kernel == Kernel::kReference) {
-    diffraction::ComputeFieldReference(state, column_drawn);
-  } else {
-    diffraction::ComputeField(state, {.workers = 0, .column_drawn = column_drawn});
+// The two numbers as the prompts would have read them.
+struct Numbers {
+  platform::Real6 wavelength;
+  platform::Real6 distance;
+};
+
+// Read in the order of the prompts; an invalid one stops as at its prompt.
+std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
+  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
+  if (!wavelength) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
   }
-  progress.Finish();
-  diffraction::ShowPattern(state);
-  app::DrawEndLabel();
+  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
+  if (!distance) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                              state::step::kReadScreenDistance);
+  }
+  return Numbers{*wavelength, *distance};
 }
+
+// The program's run with what a user would type given beforehand: the
+// numbers, the barrier's keys on the keyboard queue, a display that shows
+// nothing; the field by the chosen kernel with a progress bar; the end
+// label drawn, and no wait for "k". A stop leaves the screen as it was.
+class BatchRun final : public app::Run {
+ public:
+  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
+           ProgressBar& progress)
+      : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
+                                                 DIFFRACTION_DRIVER_PATH)),
+        numbers_(numbers),
+        barrier_(barrier),
+        kernel_(kernel),
+        progress_(progress) {}
+
+ private:
+  void ReadParameters() override {
+    mutable_state().Wavelength = numbers_.wavelength;
+    mutable_state().ScreenDistance = numbers_.distance;
+  }
+
+  void StartGraphics() override {
+    platform::UseHeadlessDisplay();
+    app::Run::StartGraphics();
+    TypeBarrier(barrier_);
+  }
+
+  void ComputeField() override {
+    const diffraction::ColumnDrawn column_drawn = [&](int column) {
+      progress_.Update(column, state::kScreenSize);
+    };
+    if (kernel_ == Kernel::kReference) {
+      diffraction::ComputeFieldReference(mutable_state(), column_drawn);
+    } else {
+      diffraction::ComputeField(mutable_state(), {.workers = 0, .column_drawn = column_drawn});
+    }
+    progress_.Finish();
+  }
+
+  void WaitForEnd() override { app::DrawEndLabel(); }
+
+  Numbers numbers_;
+  const state::ApertureGrid& barrier_;
+  Kernel kernel_;
+  ProgressBar& progress_;
+};
 
 std::string PresetsText() {
   std::string text;
@@ -195,7 +237,7 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
 
 // Both are written before either is committed, so a failing one leaves the
 // other's old file in place too.
-std::optional<std::string> WriteOutputs(const Options& options, const app::ProgramState& state,
+std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
                                         Outputs& outputs) {
   struct Pending {
     platform::OutputFile& file;
@@ -230,43 +272,40 @@ std::optional<std::string> WriteOutputs(const Options& options, const app::Progr
   return std::nullopt;
 }
 
+// A run-time error stop, before the run or during it: the program's report
+// on standard output, its code as the status. No output is replaced (the
+// files go with their OutputFile).
+int ReportStop(const platform::RunError& error) {
+  g_standard_output += RunErrorReport(error);
+  return static_cast<int>(error.code());
+}
+
 int Render(const Options& options) {
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  const auto numbers = ReadNumbers(options);
+  if (const auto* error = std::get_if<platform::RunError>(&numbers)) return ReportStop(*error);
 
-  // Read in the order of the prompts; the report is the interactive one.
-  app::ProgramState state;
-  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
-  if (!wavelength) {
-    g_standard_output += RunErrorReport(
-        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadWavelength));
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
-  }
-  state.Wavelength = *wavelength;
-  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
-  if (!distance) {
-    g_standard_output += RunErrorReport(
-        platform::RunError(platform::RunErrorCode::kInvalidNumber, app::step::kReadScreenDistance));
-    return static_cast<int>(platform::RunErrorCode::kInvalidNumber);
-  }
-  state.ScreenDistance = *distance;
-
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
+  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
+               progress);
   try {
-    ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-    RunSimulator(state, std::get<app::ApertureGrid>(barrier), options.kernel, progress);
+    run.Execute();
   } catch (const platform::RunError& error) {
-    // The run did not succeed: no output is replaced (the files go with `outputs`).
-    g_standard_output += RunErrorReport(error);
-    return static_cast<int>(error.code());
+    progress.Finish();
+    return ReportStop(error);
   } catch (const platform::ExitStop& exit_stop) {
+    progress.Finish();
     return exit_stop.exit_status();
   }
 
-  if (const auto message = WriteOutputs(options, state, outputs)) return WriteFailure(*message);
+  if (const auto message = WriteOutputs(options, run.state(), outputs)) {
+    return WriteFailure(*message);
+  }
   if (options.png_file.empty() && options.field_file.empty()) {
-    g_standard_output += SummaryLine(state) + "\n";
+    g_standard_output += SummaryLine(run.state()) + "\n";
   }
   return 0;
 }

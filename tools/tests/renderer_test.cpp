@@ -410,8 +410,8 @@ TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
     EXPECT_NE(run.output.find(block), std::string::npos) << name;
     // The listed text reads back as the same barrier.
     const auto parsed = ParseBarrierText(FormatBarrierText(preset->barrier));
-    ASSERT_TRUE(std::holds_alternative<app::ApertureGrid>(parsed));
-    EXPECT_TRUE(std::get<app::ApertureGrid>(parsed) == preset->barrier);
+    ASSERT_TRUE(std::holds_alternative<state::ApertureGrid>(parsed));
+    EXPECT_TRUE(std::get<state::ApertureGrid>(parsed) == preset->barrier);
   }
 }
 

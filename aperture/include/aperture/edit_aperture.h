@@ -2,12 +2,12 @@
 // each column from the top down. The space opens a cell, any other key closes it.
 #pragma once
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace aperture {
 
 // Fills state.ApertureMask and counts the open cells in state.OpenCellCount
 // (0 on entry), drawing each cell as it is decided.
-void EditAperture(app::ProgramState& state);
+void EditAperture(state::ProgramState& state);
 
 }  // namespace aperture

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "platform/stop.h"
+#include "state/program_state.h"
 
 namespace app {
 
@@ -14,7 +15,11 @@ class Run {
   // driver_path: the directory where the graphics library looks first for
   // its driver file.
   explicit Run(std::string_view driver_path) : driver_path_(driver_path) {}
+  virtual ~Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
+  // The one sequence of every run, the program's and the batch renderer's.
   void Execute() {
     ReadParameters();
     StartGraphics();
@@ -24,22 +29,28 @@ class Run {
     WaitForEnd();
   }
 
-  const ProgramState& state() const { return state_; }
+  const state::ProgramState& state() const { return state_; }
+
+ protected:
+  // A batch run takes its numbers, its barrier keys, its computation and
+  // its end from elsewhere; the drawing and the editor are the same.
+  virtual void ReadParameters();
+  virtual void StartGraphics();
+  void EditAperture();
+  virtual void ComputeField();
+  void ShowPattern();
+  virtual void WaitForEnd();
+
+  state::ProgramState& mutable_state() { return state_; }
 
  private:
-  void ReadParameters();
-  void StartGraphics();
-  void EditAperture();
-  void ComputeField();
-  void ShowPattern();
-  void WaitForEnd();
-
   std::string driver_path_;
-  ProgramState state_{};
+  state::ProgramState state_{};
 };
 
-// The whole program: start-up, the run, the end of the run and every stop.
-// Returns the exit status.
-int RunProgram(std::string_view driver_path);
+// The report of a run-time error stop, written below whatever the console
+// showed last; returns the exit status (the error code, or 255 when a
+// Ctrl-Break was still pending).
+int ReportRunError(const platform::RunError& error);
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/program_state.h"
+#include "state/program_state.h"
 
 namespace diffraction {
 
@@ -13,21 +13,26 @@ namespace diffraction {
 using ColumnDrawn = std::function<void(int column)>;
 
 struct FieldOptions {
-  unsigned workers = 0;      // threads that sum the points; 0: one per core
+  unsigned workers = 0;      // threads that sum the points; 0: UsableCpuCount()
   ColumnDrawn column_drawn;  // may be empty
 };
+
+// The CPUs this process may run on: its affinity mask, as taskset or a
+// container's CPU set leave it; the machine's count only when the mask
+// cannot be read.
+unsigned UsableCpuCount();
 
 // The shipping kernel: bit for bit the values, the stop (code and address)
 // and the dots of the reference kernel. The terms are computed once per
 // distinct pair of squared offsets, then summed per point in the cells'
 // order on worker threads; the dots are drawn here, in order, as columns
 // finish. Leaves the work variables of the state as they were.
-void ComputeField(app::ProgramState& state);
-void ComputeField(app::ProgramState& state, const FieldOptions& options);
+void ComputeField(state::ProgramState& state);
+void ComputeField(state::ProgramState& state, const FieldOptions& options);
 
 // The literal algorithm, every operation in its order, nothing reused, the
 // work variables of the state used as counters, r and s.
-void ComputeFieldReference(app::ProgramState& state);
-void ComputeFieldReference(app::ProgramState& state, const ColumnDrawn& column_drawn);
+void ComputeFieldReference(state::ProgramState& state);
+void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column_drawn);
 
 }  // namespace diffraction

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "app/program_state.h"
 #include "platform/real6.h"
+#include "state/program_state.h"
 
 namespace diffraction {
 
 // Replaces each progress dot by the block of its point's level. With no open
 // cell the first point divides by zero (RunError 200) before any pixel is set.
-void ShowPattern(app::ProgramState& state);
+void ShowPattern(state::ProgramState& state);
 
 // The level of one point: field * 100, then / n, then / n again, each rounded
 // by itself, rounded to a whole number with halves upwards. Stops as the

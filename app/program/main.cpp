@@ -1,0 +1,14 @@
+// diffraction: the simulator's program. It takes no arguments and reads no
+// environment; DriverPath is fixed when the program is built, and an installed
+// program looks beside its own executable first.
+#include "platform/driver_location.h"
+#include "program.h"
+
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM must locate the driver file"
+#endif
+
+int main() {
+  return app::RunProgram(
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
+}

@@ -1,0 +1,40 @@
+// The whole program around the run: the guard, the displays, the end of the
+// run and every stop.
+#include "program.h"
+
+#include "app/run.h"
+#include "app/screen.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/run_guard.h"
+#include "platform/stop.h"
+#include "platform/terminal_display.h"
+#include "platform/window_display.h"
+
+namespace app {
+
+int RunProgram(std::string_view driver_path) {
+  // Taken before the first phase, given back on every way out.
+  platform::RunGuard guard;
+  // A window where one can be opened; otherwise the terminal on standard output.
+  platform::UseWindowDisplay();
+  platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // Program-wide and zeroed, as every variable of the run.
+  static Run run{driver_path};
+  int status = 0;
+  try {
+    try {
+      run.Execute();
+      platform::CloseConsole();
+    } catch (const platform::RunError& error) {
+      status = ReportRunError(error);
+    }
+  } catch (const platform::ExitStop& stop) {
+    status = stop.exit_status();
+  }
+  // The last frame stays shown after the run, in the window too.
+  platform::KeepPictureShown();
+  return status;
+}
+
+}  // namespace app

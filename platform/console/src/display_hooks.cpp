@@ -1,0 +1,22 @@
+#include "platform/display_hooks.h"
+
+namespace platform {
+namespace {
+
+DisplayHooks g_hooks;
+
+}  // namespace
+
+void SetDisplayHooks(const DisplayHooks& hooks) {
+  g_hooks = hooks;
+}
+
+void PresentScreenThroughHook() {
+  if (g_hooks.present_screen != nullptr) g_hooks.present_screen();
+}
+
+void PrepareConsoleTextThroughHook() {
+  if (g_hooks.prepare_console_text != nullptr) g_hooks.prepare_console_text();
+}
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// The wave sum's additions on doubles against the Real6 addition itself.
+#include "platform/fast_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The six bytes in hex, so a failing pair can be replayed.
+std::string Hex(Real6 value) {
+  std::string text;
+  char byte[3];
+  for (const std::uint8_t b : value.ToBytes()) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    text += byte;
+  }
+  return text;
+}
+
+// A Real6 of the given exponent byte with random significand and sign.
+Real6 RandomReal(std::mt19937_64& random, int exponent_byte) {
+  if (exponent_byte <= 0) return Real6();
+  Real6::Bytes bytes{};
+  bytes[0] = static_cast<std::uint8_t>(exponent_byte);
+  const std::uint64_t bits = random();
+  for (std::size_t k = 1; k < 6; ++k) bytes[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+  // Few significant bits now and then, so exact ties and cancellations occur.
+  if (bits % 4 == 0) bytes[1] = bytes[2] = 0;
+  if (bits % 16 == 0) bytes[3] = bytes[4] = 0;
+  return Real6::FromBytes(bytes);
+}
+
+// Operands as the sum meets them: a running sum up to 400 in magnitude and a
+// term up to 1, their exponents anywhere from equal to far apart, down to the
+// smallest Real6.
+std::pair<Real6, Real6> RandomOperands(std::mt19937_64& random) {
+  const int sum_exponent = 129 - 130 + static_cast<int>(random() % 140);  // up to 2^9
+  const int distance = static_cast<int>(random() % 64) - 4;
+  const int term_exponent = std::min(129, sum_exponent - distance);
+  Real6 sum = RandomReal(random, std::min(sum_exponent, 137));
+  Real6 term = RandomReal(random, term_exponent);
+  if (random() % 8 == 0) term = -sum;  // exact cancellation
+  if (random() % 2 == 0) std::swap(sum, term);
+  return {sum, term};
+}
+
+TEST(FastSum, AdditionHasTheBitsOfTheRealAddition) {
+  std::mt19937_64 random(2026);
+  for (int k = 0; k < 2'000'000; ++k) {
+    const auto [a, b] = RandomOperands(random);
+    const Real6 expected = a + b;
+    const double got = fast_sum::Add(a.ToDouble(), b.ToDouble());
+    ASSERT_EQ(got, expected.ToDouble()) << Hex(a) << " + " << Hex(b) << " = " << Hex(expected);
+  }
+}
+
+TEST(FastSum, LanesHaveTheBitsOfTheRealAdditionOrAreMarked) {
+  std::mt19937_64 random(2027);
+  int marked = 0;
+  constexpr int kRounds = 1'000'000;
+  for (int k = 0; k < kRounds; ++k) {
+    fast_sum::Lanes sums;
+    fast_sum::Lanes terms;
+    std::array<Real6, fast_sum::kLanes> expected;
+    for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
+      const auto [a, b] = RandomOperands(random);
+      sums[lane] = a.ToDouble();
+      terms[lane] = b.ToDouble();
+      expected[lane] = a + b;
+    }
+    fast_sum::LaneWords marks{};
+    fast_sum::AddLanes(sums, terms, marks);
+    for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
+      if (fast_sum::Marked(marks, lane)) {
+        ++marked;
+        continue;
+      }
+      ASSERT_EQ(sums[lane], expected[lane].ToDouble()) << "lane " << lane << " of round " << k;
+    }
+  }
+  // Both kinds occur in the table above.
+  EXPECT_GT(marked, 0);
+  EXPECT_LT(marked, kRounds * static_cast<int>(fast_sum::kLanes));
+}
+
+TEST(FastSum, TiesAndTheSmallestValues) {
+  const Real6 one = Real6::FromInt(1);
+  const Real6 ulp_half = Real6::FromBytes({129 - 40, 0, 0, 0, 0, 0});  // 2^-40
+  const Real6 smallest = Real6::FromBytes({1, 0, 0, 0, 0, 0});         // 2^-128
+  const Real6 odd = Real6::FromBytes({129, 1, 0, 0, 0, 0});            // 1 + 2^-39
+  const struct {
+    Real6 a;
+    Real6 b;
+  } cases[] = {
+      {one, ulp_half},        // exactly halfway: away from zero
+      {-one, -ulp_half},      // likewise, negative
+      {odd, ulp_half},        // halfway from an odd last bit
+      {one, -ulp_half},       // halfway below 1: a different binade
+      {smallest, smallest},   // doubling the smallest
+      {smallest, -smallest},  // cancelling to 0
+      {smallest * Real6::FromInt(3), -smallest * Real6::FromInt(2)},
+      {one, smallest},  // far below the last place
+      {-one, smallest},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fast_sum::Add(c.a.ToDouble(), c.b.ToDouble()), (c.a + c.b).ToDouble())
+        << Hex(c.a) << " + " << Hex(c.b);
+  }
+}
+
+}  // namespace
+}  // namespace platform

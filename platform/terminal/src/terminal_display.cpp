@@ -1,0 +1,196 @@
+// The presenter that shows the graphics screen on the terminal of standard
+// output, through the half-block picture of platform/terminal_picture.h.
+#include "platform/terminal_display.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/presenter.h"
+#include "platform/terminal_picture.h"
+#include "platform/write_all.h"
+
+namespace platform::graphics {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Read by RestoreTerminalDisplay, which may run in a signal handler: plain
+// lock-free atomics only.
+std::atomic<bool> g_terminal_open{false};
+std::atomic<bool> g_picture_shown{false};
+std::atomic<bool> g_resized{true};
+
+// The part of the screen the program draws on, from UseTerminalDisplay.
+int g_area_width = 0;
+int g_area_height = 0;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Everything, waiting when the terminal cannot take more at once; when the
+// terminal is gone there is nothing more to show.
+void WriteAll(std::string_view bytes) {
+  platform::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+// How long the restoring bytes may wait for a terminal that takes no output
+// (stalled, its reader stopped): a few tries, then they are dropped, so that
+// a signal always ends the run.
+constexpr int kBoundedTries = 5;
+
+// Writes without ever blocking for long. Async-signal-safe. The output is
+// made non-blocking only meanwhile, with every signal held off, since its
+// flags are shared with the shell.
+void WriteBounded(const char* bytes, std::size_t left) {
+  sigset_t all{};
+  sigset_t previous{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  const bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                                 ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  platform::WriteAll(STDOUT_FILENO, bytes, left, kBoundedTries);
+  if (made_non_blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+class TerminalDisplay final : public Presenter {
+ public:
+  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height)
+      : picture_(mode, area_width, area_height) {}
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+  // Graphics started again or reset: the cursor below this picture.
+  ~TerminalDisplay() override {
+    if (picture_.shown() && g_picture_shown.load()) WriteAll(picture_.Leave());
+    g_picture_shown.store(false);
+    g_terminal_open.store(false);
+  }
+
+  void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+    const Clock::time_point start = Clock::now();
+    const bool resized = g_resized.exchange(false);
+    // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
+    // is drawn next starts a new picture below the cursor.
+    if (picture_.shown() && !g_picture_shown.load()) {
+      picture_.Forget();
+      given_back_ = true;
+    }
+    // Back in the foreground after a suspension (the notice comes with the
+    // continue signal): the picture again below what the shell wrote.
+    if (given_back_ && resized) {
+      given_back_ = false;
+      changed = true;
+    }
+    QuerySize(resized);
+    const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
+    if (bytes.empty()) return;
+    // Text still buffered on standard output belongs above the picture.
+    std::fflush(stdout);
+    // Known before the bytes go out, so a signal arriving meanwhile still
+    // puts the cursor below the picture.
+    g_picture_shown.store(picture_.shown());
+    WriteAll(bytes);
+    last_cost_ = Clock::now() - start;
+  }
+
+  // At most 30 frames a second, and while drawing goes on no more than a
+  // fifth of the time spent on frames (a slow link, a slow build).
+  std::chrono::steady_clock::duration FrameInterval() const override {
+    return std::max<Clock::duration>(std::chrono::milliseconds(1000) / 30, 4 * last_cost_);
+  }
+
+  void PrepareConsoleText() override {
+    given_back_ = false;
+    g_picture_shown.store(false);
+    std::fflush(stdout);
+    WriteAll(picture_.Leave());
+  }
+
+ private:
+  // The size is asked for at once after a SIGWINCH notice, otherwise every
+  // quarter second, so a resize shows even when nobody passes the notice on.
+  void QuerySize(bool resized) {
+    const Clock::time_point now = Clock::now();
+    if (!resized && now - last_query_ < std::chrono::milliseconds(250)) return;
+    last_query_ = now;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns_ = size.ws_col;
+      rows_ = size.ws_row;
+    }
+  }
+
+  terminal::Picture picture_;
+  int columns_ = 80;
+  int rows_ = 24;
+  Clock::time_point last_query_{};
+  bool given_back_ = false;
+  Clock::duration last_cost_{};
+};
+
+// True when standard output is a terminal that understands colour escapes.
+bool TerminalAvailable() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// The presenter that draws on standard output; nothing when it is no terminal.
+std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
+  if (!TerminalAvailable()) return nullptr;
+  const terminal::ColourMode mode =
+      terminal::ColourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"));
+  static const bool restore_at_exit = std::atexit(RestoreTerminalDisplay) == 0;
+  (void)restore_at_exit;
+  g_resized.store(true);
+  g_terminal_open.store(true);
+  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height);
+}
+
+}  // namespace
+}  // namespace platform::graphics
+
+namespace platform {
+
+void UseTerminalDisplay(int area_width, int area_height) {
+  graphics::g_area_width = area_width;
+  graphics::g_area_height = area_height;
+  graphics::AddDisplay(
+      {.available = graphics::TerminalAvailable, .open = graphics::OpenTerminal, .close = nullptr});
+}
+
+void RestoreTerminalDisplay() {
+  if (!graphics::g_terminal_open.load()) return;
+  const int saved_errno = errno;
+  // The cursor to the line below the picture (its saved place is the start
+  // of the picture's last row), colours reset, cursor shown.
+  static constexpr char kBelowPicture[] =
+      "\x1b"
+      "8"
+      "\x1b[0m\r\n\x1b[?25h";
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+  const bool shown = graphics::g_picture_shown.exchange(false);
+  if (shown) {
+    graphics::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
+  } else {
+    graphics::WriteBounded(kReset, sizeof kReset - 1);
+  }
+  errno = saved_errno;
+}
+
+void NoteTerminalResized() {
+  graphics::g_resized.store(true);
+}
+
+}  // namespace platform

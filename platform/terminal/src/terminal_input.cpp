@@ -1,0 +1,166 @@
+#include "platform/terminal_input.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace platform {
+namespace {
+
+// One read at a time, well below the queue's room, so that input replayed
+// from a file is never dropped for lack of space: the keyboard pumps only an
+// empty queue, and each byte gives at most one key (plus one at the end).
+constexpr std::size_t kReadChunk = 512;
+// How much input that makes no key one Pump reads on at most once its wait is
+// over: enough that such input passes at the speed of reading, little enough
+// that the window's events are not held up.
+constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
+
+// The terminal's state, shared with the signal handlers: plain data written
+// before the handlers can see it.
+struct TerminalMode {
+  int fd = -1;
+  termios original{};
+  termios cbreak{};
+};
+TerminalMode g_mode;
+volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
+volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
+
+// Sets the terminal's mode at once (not waiting for output that a stopped
+// terminal may never take), even from a background process group, where
+// tcsetattr would otherwise stop the process with SIGTTOU.
+void SetMode(const termios& mode) {
+  sigset_t block{};
+  sigset_t previous{};
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  while (tcsetattr(g_mode.fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+TerminalInput::TerminalInput(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
+
+TerminalInput::~TerminalInput() = default;
+
+void TerminalInput::DeliverKeys() {
+  for (const PcKey key : keys_) PushKey(key);
+  keys_.clear();
+}
+
+void TerminalInput::SettleIfPaused() {
+  if (!is_terminal_ || !decoder_.Pending()) return;
+  if (std::chrono::steady_clock::now() - last_byte_ >=
+      std::chrono::milliseconds(kEscapeTimeoutMs)) {
+    decoder_.Timeout(keys_);
+    DeliverKeys();
+  }
+}
+
+void TerminalInput::Pump(int timeout_ms) {
+  if (exhausted_) return;
+  SettleIfPaused();
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  // Input that makes no key (unknown sequences, the second half of CR LF) is
+  // read on at once, without a wait between reads, until a key comes, the
+  // input pauses or ends. After the budget, a bounded amount lets the other
+  // sources have their turn.
+  std::size_t taken = 0;
+  for (;;) {
+    auto wake_at = deadline;
+    if (is_terminal_ && decoder_.Pending()) {
+      // Wake up in time to settle a lone Escape.
+      wake_at = std::min(wake_at, last_byte_ + std::chrono::milliseconds(kEscapeTimeoutMs));
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at - Clock::now());
+    pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+    const int polled = poll(&ready, 1, std::clamp(static_cast<int>(left.count()), 0, timeout_ms));
+    if (polled <= 0) {
+      SettleIfPaused();
+      return;
+    }
+    if ((ready.revents & POLLNVAL) != 0) {
+      exhausted_ = true;
+      return;
+    }
+    std::array<std::uint8_t, kReadChunk> bytes{};
+    const ssize_t count = read(fd_, bytes.data(), bytes.size());
+    if (count > 0) {
+      last_byte_ = Clock::now();
+      for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[static_cast<std::size_t>(i)], keys_);
+      taken += static_cast<std::size_t>(count);
+      const bool got_keys = !keys_.empty();
+      DeliverKeys();
+      if (got_keys || (taken >= kDrainLimit && Clock::now() >= deadline)) return;
+      continue;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // The end of the input settles what is left of it.
+    decoder_.Timeout(keys_);
+    DeliverKeys();
+    exhausted_ = true;
+    return;
+  }
+}
+
+void TakeTerminal(int fd) {
+  if (g_terminal_held != 0 || isatty(fd) != 1) return;
+  g_mode.fd = fd;
+  g_terminal_held = 1;
+  RetakeTerminal();
+}
+
+void GiveTerminalBack() {
+  if (g_terminal_held == 0 || g_terminal_cbreak == 0) return;
+  SetMode(g_mode.original);
+  g_terminal_cbreak = 0;
+}
+
+void RetakeTerminal() {
+  if (g_terminal_held == 0 || g_terminal_cbreak != 0) return;
+  // A run started or continued in the background leaves the terminal to the
+  // shell; it is taken when the run is brought to the foreground (SIGCONT).
+  if (tcgetpgrp(g_mode.fd) != getpgrp()) return;
+  // The settings are learned afresh each time: they are what is given back.
+  if (tcgetattr(g_mode.fd, &g_mode.original) != 0) return;
+  g_mode.cbreak = g_mode.original;
+  // No echo and no line editing of the terminal's own; the line editor is
+  // ours. Ctrl-C and Ctrl-Z keep their meaning (end the run, suspend it).
+  // Ctrl-S and Ctrl-Q reach us instead of stopping the output, since Ctrl-S
+  // is a key of the line editor, and Ctrl-\ instead of quitting: all three
+  // are keys like any other control code.
+  g_mode.cbreak.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  g_mode.cbreak.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  g_mode.cbreak.c_cc[VQUIT] = _POSIX_VDISABLE;
+  g_mode.cbreak.c_cc[VMIN] = 1;
+  g_mode.cbreak.c_cc[VTIME] = 0;
+  // Marked first: a signal arriving while the mode changes restores it.
+  g_terminal_cbreak = 1;
+  SetMode(g_mode.cbreak);
+}
+
+void ReleaseTerminal() {
+  // Without a SIGCONT taking the terminal again halfway.
+  sigset_t block{};
+  sigset_t previous{};
+  sigemptyset(&block);
+  sigaddset(&block, SIGCONT);
+  sigaddset(&block, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  GiveTerminalBack();
+  g_terminal_held = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace platform

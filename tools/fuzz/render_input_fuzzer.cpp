@@ -1,0 +1,51 @@
+// The renderer's inputs from outside: barrier files and command lines. Any
+// bytes are either refused with a message or read back to what they say.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "barrier_text.h"
+#include "command_line.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  // A barrier that reads must write back to a text that reads the same.
+  const auto barrier = render::ParseBarrierText(text);
+  if (const auto* grid = std::get_if<state::ApertureGrid>(&barrier)) {
+    const auto again = render::ParseBarrierText(render::FormatBarrierText(*grid));
+    const auto* regrid = std::get_if<state::ApertureGrid>(&again);
+    if (regrid == nullptr || !(*regrid == *grid)) std::abort();
+  } else {
+    const auto& error = std::get<render::BarrierTextError>(barrier);
+    if (error.line < 1 || error.column < 0 || error.column > 21 || error.reason.empty()) {
+      std::abort();
+    }
+  }
+
+  // The same bytes as arguments split at NUL.
+  std::vector<std::string_view> arguments;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= size; ++k) {
+    if (k == size || data[k] == 0) {
+      arguments.push_back(text.substr(start, k - start));
+      start = k + 1;
+    }
+  }
+  const auto parsed = render::ParseCommandLine(arguments);
+  if (const auto* options = std::get_if<render::Options>(&parsed)) {
+    if (options->scale < 1 || options->scale > render::kLargestScale) std::abort();
+    if (options->action == render::Action::kRender &&
+        (options->wavelength.empty() || options->distance.empty() ||
+         options->aperture_file.empty() == options->preset.empty())) {
+      std::abort();
+    }
+  } else if (std::get<render::UsageError>(parsed).message.empty()) {
+    std::abort();
+  }
+  return 0;
+}
