@@ -227,6 +227,7 @@
           WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
           return {};
         },
+        // The program's DriverPath (web/CMakeLists.txt), in its own file system.
         preRun: [(program) => {
           program.FS.mkdir('/driver');
           if (driver) program.FS.writeFile('/driver/EGAVGA.BGI', driver);
