@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "state/program_state.h"
 #include "command_line.h"
 #include "figure_options.h"
+#include "state/program_state.h"
 
 namespace render {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "state/program_state.h"
 #include "figure/colours.h"
+#include "state/program_state.h"
 
 namespace figure {
 
