@@ -9,10 +9,8 @@
 
 #include "app/run.h"
 #include "barrier_text.h"
-#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/page.h"
-#include "platform/stop.h"
 #include "presets.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
@@ -70,17 +68,7 @@ int RunInPage() {
   platform::UsePageDisplay();
   // Program-wide and zeroed, as every variable of the run.
   static app::Run run{DIFFRACTION_DRIVER_PATH};
-  int status = 0;
-  try {
-    try {
-      run.Execute();
-      platform::CloseConsole();
-    } catch (const platform::RunError& error) {
-      status = app::ReportRunError(error);
-    }
-  } catch (const platform::ExitStop& stop) {
-    status = stop.exit_status();
-  }
+  const int status = app::ExecuteToExitStatus(run);
   platform::KeepPictureShown();
   return status;
 }
