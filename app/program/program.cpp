@@ -4,10 +4,8 @@
 
 #include "app/run.h"
 #include "app/screen.h"
-#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_guard.h"
-#include "platform/stop.h"
 #include "platform/terminal_display.h"
 #include "platform/window_display.h"
 
@@ -21,17 +19,7 @@ int RunProgram(std::string_view driver_path) {
   platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
-  int status = 0;
-  try {
-    try {
-      run.Execute();
-      platform::CloseConsole();
-    } catch (const platform::RunError& error) {
-      status = ReportRunError(error);
-    }
-  } catch (const platform::ExitStop& stop) {
-    status = stop.exit_status();
-  }
+  const int status = ExecuteToExitStatus(run);
   // The last frame stays shown after the run, in the window too.
   platform::KeepPictureShown();
   return status;

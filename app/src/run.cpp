@@ -71,4 +71,18 @@ int ReportRunError(const platform::RunError& error) {
   return static_cast<int>(error.code());
 }
 
+int ExecuteToExitStatus(Run& run) {
+  try {
+    try {
+      run.Execute();
+      platform::CloseConsole();
+    } catch (const platform::RunError& error) {
+      return ReportRunError(error);
+    }
+  } catch (const platform::ExitStop& stop) {
+    return stop.exit_status();
+  }
+  return 0;
+}
+
 }  // namespace app

@@ -300,7 +300,8 @@ class FieldRun {
         cells_(OpenCells(state.ApertureMask)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
-        terms_(std::make_unique_for_overwrite<FieldTerms>()),
+        // Default-initialised, not cleared: Prepare writes every entry it reads.
+        terms_(new FieldTerms),
         summer_(*terms_, cells_),
         outcomes_(std::make_unique<std::array<ColumnOutcome, kColumns + 1>>()) {
     if (any_term_) terms_->Prepare(state.ScreenDistance, state.Wavelength);

@@ -1,5 +1,6 @@
-// The renderer's inputs from outside: barrier files and command lines. Any
-// bytes are either refused with a message or read back to what they say.
+// The renderer's inputs from outside: barrier files and command lines, the
+// figure's options among them. Any bytes are either refused with a message or
+// read back to what they say.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,10 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parsed = render::ParseCommandLine(arguments);
   if (const auto* options = std::get_if<render::Options>(&parsed)) {
     if (options->scale < 1 || options->scale > render::kLargestScale) std::abort();
+    const render::FigureOptions& figure = options->figure;
     if (options->action == render::Action::kRender &&
-        (options->wavelength.empty() || options->distance.empty() ||
-         options->aperture_file.empty() == options->preset.empty())) {
+        ((options->wavelength.empty() && !render::SweepReplacesWavelength(figure)) ||
+         (options->distance.empty() && !render::SweepReplacesDistance(figure)) ||
+         (!render::SweepReplacesBarrier(figure) &&
+          options->aperture_file.empty() == options->preset.empty()))) {
       std::abort();
+    }
+    // The figure's options come only with a figure, and within their ranges.
+    if (figure.file.empty() && (figure.profile || figure.sweep || !figure.compare.empty())) {
+      std::abort();
+    }
+    if (figure.width < render::kNarrowestFigure || figure.width > render::kWidestFigure) {
+      std::abort();
+    }
+    if (figure.profile && (figure.profile->index < 1 || figure.profile->index > 100)) std::abort();
+    if (figure.sweep) {
+      const std::size_t panels = figure.sweep->values.size();
+      const bool presets = figure.sweep->over == render::FigureSweep::Over::kPresets;
+      if (panels > static_cast<std::size_t>(render::kMostSweepPanels) || (panels == 0) != presets)
+        std::abort();
+      if (!figure.compare.empty() || figure.profile) std::abort();
     }
   } else if (std::get<render::UsageError>(parsed).message.empty()) {
     std::abort();

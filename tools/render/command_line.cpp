@@ -17,6 +17,7 @@ struct Given {
   bool help = false;
   bool version = false;
   bool list = false;
+  FigureOptionTexts figure;
 };
 
 // The options that take a value, with the text each one fills. --scale and
@@ -101,7 +102,17 @@ class ArgumentReader {
     for (std::size_t v = 0; v < kValueOptionCount; ++v) {
       if (name == kValueOptions[v].name) return ReadValue(given, v, value);
     }
+    if (IsFigureOption(name)) return ReadFigureValue(given, name, value);
     return Usage("unknown option '" + std::string(name) + "'");
+  }
+
+  // A figure option's value, after '=' or the next argument.
+  std::optional<UsageError> ReadFigureValue(Given& given, std::string_view name,
+                                            std::optional<std::string_view> value) {
+    if (!value && next_ < arguments_.size()) value = arguments_[next_++];
+    if (!value) return Usage(std::string(name) + " needs a value");
+    if (auto problem = TakeFigureOption(name, *value, given.figure)) return Usage(*problem);
+    return std::nullopt;
   }
 
   // The value after '=', or else the next argument.
@@ -142,9 +153,26 @@ std::optional<std::variant<Options, UsageError>> ChooseAction(const Given& given
 std::variant<Options, UsageError> CheckRender(const Given& given, bool seen_scale,
                                               bool seen_kernel) {
   Options options = given.options;
-  if (options.wavelength.empty()) return Usage("--wavelength is missing");
-  if (options.distance.empty()) return Usage("--distance is missing");
-  if (options.aperture_file.empty() == options.preset.empty()) {
+  const OtherOptions others{
+      .wavelength = !options.wavelength.empty(),
+      .distance = !options.distance.empty(),
+      .barrier = !options.aperture_file.empty() || !options.preset.empty(),
+      .aperture_from_stdin = options.aperture_file == "-",
+      .png = !options.png_file.empty(),
+      .field = !options.field_file.empty(),
+  };
+  if (auto problem = CheckFigureOptions(given.figure, others, options.figure)) {
+    return Usage(*problem);
+  }
+  if (options.wavelength.empty() && !SweepReplacesWavelength(options.figure)) {
+    return Usage("--wavelength is missing");
+  }
+  if (options.distance.empty() && !SweepReplacesDistance(options.figure)) {
+    return Usage("--distance is missing");
+  }
+  if (SweepReplacesBarrier(options.figure)) {
+    // --sweep presets stands for every barrier.
+  } else if (options.aperture_file.empty() == options.preset.empty()) {
     return Usage("give either --aperture FILE or --preset NAME");
   }
   if (seen_scale) {
@@ -177,7 +205,9 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   Given given;
   ArgumentReader reader(arguments);
   if (auto error = reader.ReadAll(given)) return *error;
-  if (auto action = ChooseAction(given, reader.AnyValueOption())) return *action;
+  if (auto action = ChooseAction(given, reader.AnyValueOption() || AnyFigureOption(given.figure))) {
+    return *action;
+  }
   return CheckRender(given, reader.Seen("--scale"), reader.Seen("--kernel"));
 }
 
@@ -185,6 +215,7 @@ std::string_view UsageText() {
   return R"(Usage:
   diffraction-render --wavelength X --distance D (--aperture FILE | --preset NAME)
                      [--png FILE] [--scale N] [--field FILE] [--kernel fast|reference]
+                     [--figure FILE [figure options]]
   diffraction-render --list-presets
   diffraction-render --help
   diffraction-render --version
@@ -206,7 +237,38 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
   --kernel K       'fast' (default) or 'reference', the literal algorithm
   --list-presets   each preset's name, description and barrier text
 
-Without --png and --field one summary line is printed.
+Without --png, --field and --figure one summary line is printed.
+
+Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
+  --figure FILE    the barrier, the field as a colour map with axes and a
+                   colour bar, and a title naming lambda, D, the open cells n,
+                   the model and the Fresnel number 100/(lambda*D) with its
+                   regime (near field, intermediate, far field)
+  --profile row=J | column=I
+                   add the values along that line as a chart in percent of
+                   n^2, with the classic picture's grey-level thresholds
+                   (20, 35, 45, 60, 75, 90 %) as guides; the line is marked
+                   on the map
+  --colormap NAME  grey (default), viridis, inferno, magma or cividis
+  --contrast C     share: 100*field/n^2 from 0 to 100, as the classic picture;
+                   auto (default): the field's own range; sqrt: its square
+                   root; log: its logarithm down to 1e-6 of the largest value
+  --model M        classic (default): ScreenField, the square of the sum of
+                   the waves at one instant, the program's own values in its
+                   exact Real6 arithmetic; intensity: (sum of sin kr)^2 + (sum
+                   of cos kr)^2, twice the square of the same waves averaged
+                   over a period (what a screen records; largest value n^2
+                   too), computed in double arithmetic. --field and --png
+                   always show the classic values.
+  --compare B      a second barrier, a preset's name or else a barrier file
+                   ('-' reads standard input), with the same lambda and D:
+                   both maps on one colour scale and a map of A - B
+  --sweep S        a contact sheet, one map per run on one colour scale, at
+                   most 36: wavelength=A:B:STEP (in place of --wavelength),
+                   distance=A:B:STEP (in place of --distance), or presets
+                   (every preset, in place of --preset or --aperture). Not
+                   with --compare, --profile, --png or --field.
+  --width PIXELS   a PNG figure's width, 320 to 10000 (default 1600)
 
 Exit status: 0 success; 1 graphics driver file not found; 2 usage error or
 an output that cannot be written; 106 invalid number; 200 division by zero;

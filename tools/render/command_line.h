@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "figure_options.h"
+
 namespace render {
 
 enum class Action { kRender, kListPresets, kHelp, kVersion };
@@ -23,6 +25,7 @@ struct Options {
   int scale = 1;
   std::string field_file;  // "-": standard output
   Kernel kernel = Kernel::kFast;
+  FigureOptions figure;  // --figure and its options
 };
 
 struct UsageError {

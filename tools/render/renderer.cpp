@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "aperture/edit_aperture.h"
@@ -20,6 +21,7 @@
 #include "diffraction/compute_field.h"
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
+#include "figure_run.h"
 #include "platform/display.h"
 #include "platform/driver_location.h"
 #include "platform/graphics.h"
@@ -82,15 +84,16 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
   return text;
 }
 
-// The barrier of --preset or --aperture; a message when there is none.
-std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& options) {
-  if (!options.preset.empty()) {
-    if (const Preset* preset = FindPreset(options.preset)) return preset->barrier;
-    return "no preset named '" + options.preset + "' (see --list-presets)";
+// The barrier of a preset or a file; a message when there is none.
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const std::string& preset_name,
+                                                           const std::string& file_name) {
+  if (!preset_name.empty()) {
+    if (const Preset* preset = FindPreset(preset_name)) return preset->barrier;
+    return "no preset named '" + preset_name + "' (see --list-presets)";
   }
-  const bool from_stdin = options.aperture_file == "-";
-  const std::string shown_name = from_stdin ? "<standard input>" : options.aperture_file;
-  std::FILE* file = from_stdin ? stdin : std::fopen(options.aperture_file.c_str(), "rb");
+  const bool from_stdin = file_name == "-";
+  const std::string shown_name = from_stdin ? "<standard input>" : file_name;
+  std::FILE* file = from_stdin ? stdin : std::fopen(file_name.c_str(), "rb");
   if (file == nullptr) return "cannot read " + shown_name + ": " + Reason();
   std::optional<std::string> text = ReadAll(file, kLongestBarrierText);
   const std::string read_reason = text ? "" : Reason();
@@ -104,6 +107,10 @@ std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& option
     return DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
   }
   return std::get<state::ApertureGrid>(parsed);
+}
+
+std::variant<state::ApertureGrid, std::string> LoadBarrier(const Options& options) {
+  return LoadBarrier(options.preset, options.aperture_file);
 }
 
 // A number as the prompt's reader takes it: the blanks around it skipped.
@@ -213,6 +220,7 @@ std::string g_standard_output;
 struct Outputs {
   platform::OutputFile png;
   platform::OutputFile field;
+  platform::OutputFile figure;
 };
 
 std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
@@ -232,13 +240,23 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
     return "--png " + options.png_file + " and --field " + options.field_file +
            " name the same file";
   }
+  if (auto message = open(outputs.figure, options.figure.file)) return message;
+  for (const auto& [other, name, path] :
+       {std::tuple{&outputs.png, "--png ", &options.png_file},
+        std::tuple{&outputs.field, "--field ", &options.field_file}}) {
+    if (!options.figure.file.empty() && !path->empty() && outputs.figure.SameTarget(*other)) {
+      return "--figure " + options.figure.file + " and " + name + *path + " name the same file";
+    }
+  }
   return std::nullopt;
 }
 
-// Both are written before either is committed, so a failing one leaves the
-// other's old file in place too.
+// All are written before any is committed, so a failing one leaves the
+// others' old files in place too. The picture is the screen as the run left
+// it; the figure's bytes are drawn already.
 std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
-                                        Outputs& outputs) {
+                                        const platform::Framebuffer& screen,
+                                        std::string figure_bytes, Outputs& outputs) {
   struct Pending {
     platform::OutputFile& file;
     const std::string& path;
@@ -247,8 +265,8 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   std::vector<Pending> pending;
   if (!options.png_file.empty()) {
     std::string bytes;
-    if (const int error = platform::EncodePng(platform::Screen(), platform::ScreenPalette(),
-                                              options.scale, bytes);
+    if (const int error =
+            platform::EncodePng(screen, platform::ScreenPalette(), options.scale, bytes);
         error != 0) {
       return "cannot write " + options.png_file + ": " + std::strerror(error);
     }
@@ -256,6 +274,9 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   }
   if (!options.field_file.empty()) {
     pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+  }
+  if (!options.figure.file.empty()) {
+    pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});
   }
   auto failure = [](const std::string& path, int error) {
     return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
@@ -280,10 +301,136 @@ int ReportStop(const platform::RunError& error) {
   return static_cast<int>(error.code());
 }
 
+// ---- Figures (--figure): the runs beyond the main one.
+
+// What a figure calls a barrier.
+std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
+  if (!preset_name.empty()) return preset_name;
+  if (file_name == "-") return "standard input";
+  const std::size_t slash = file_name.find_last_of('/');
+  return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+}
+
+// --compare names a preset, or else a barrier file.
+std::string ComparePreset(const FigureOptions& figure) {
+  return FindPreset(figure.compare) != nullptr ? figure.compare : "";
+}
+
+// The graphics started on a display that shows nothing, for the runs of a
+// sheet: the field kernel draws its progress dots there.
+void StartHeadlessGraphics(state::ProgramState& state) {
+  platform::UseHeadlessDisplay();
+  platform::DetectGraph(state.GraphDriver, state.GraphMode);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
+}
+
+// The figure file's bytes, or why they could not be drawn.
+std::variant<std::string, std::string> DrawFigureBytes(const FigureOptions& figure,
+                                                       const std::vector<FigureRun>& runs,
+                                                       const FigureTitle& title) {
+  try {
+    return std::variant<std::string, std::string>(std::in_place_index<0>,
+                                                  DrawFigureOf(figure, runs, title));
+  } catch (const std::exception& error) {
+    return std::variant<std::string, std::string>(
+        std::in_place_index<1>, "cannot draw " + figure.file + ": " + error.what());
+  }
+}
+
+// A contact sheet: one run per value of the sweep, or per preset.
+int RenderSweep(const Options& options) {
+  const FigureSweep& sweep = *options.figure.sweep;
+  struct Panel {
+    std::string name;
+    std::string caption;
+    state::ApertureGrid barrier;
+    std::string wavelength;
+    std::string distance;
+  };
+  std::vector<Panel> panels;
+  if (sweep.over == FigureSweep::Over::kPresets) {
+    for (const Preset& preset : Presets()) {
+      panels.push_back({std::string(preset.name), std::string(preset.name), preset.barrier,
+                        options.wavelength, options.distance});
+    }
+  } else {
+    const auto barrier = LoadBarrier(options);
+    if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+    const bool over_wavelength = sweep.over == FigureSweep::Over::kWavelength;
+    for (const std::string& value : sweep.values) {
+      panels.push_back({BarrierName(options.preset, options.aperture_file),
+                        (over_wavelength ? "λ " : "D ") + value,
+                        std::get<state::ApertureGrid>(barrier),
+                        over_wavelength ? value : options.wavelength,
+                        over_wavelength ? options.distance : value});
+    }
+  }
+  platform::OutputFile file;
+  if (const int error = file.Open(options.figure.file); error != 0) {
+    return UsageFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
+  }
+  // Every number is read before anything is computed, in the prompts' order.
+  std::vector<state::ProgramState> states(panels.size());
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
+    const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
+    if (!wavelength || !distance) {
+      return ReportStop(platform::RunError(
+          platform::RunErrorCode::kInvalidNumber,
+          wavelength ? state::step::kReadScreenDistance : state::step::kReadWavelength));
+    }
+    states[k].ApertureMask = panels[k].barrier;
+    states[k].Wavelength = *wavelength;
+    states[k].ScreenDistance = *distance;
+  }
+
+  try {
+    StartHeadlessGraphics(states.front());
+    for (state::ProgramState& run : states) {
+      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+    }
+  } catch (const platform::RunError& stop) {
+    return ReportStop(stop);
+  } catch (const platform::ExitStop& exit_stop) {
+    return exit_stop.exit_status();
+  }
+
+  std::vector<FigureRun> runs;
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    runs.push_back({panels[k].name, panels[k].caption, &states[k]});
+  }
+  const FigureTitle title{
+      sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
+      sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
+  };
+  auto drawn = DrawFigureBytes(options.figure, runs, title);
+  if (const auto* message = std::get_if<1>(&drawn)) return WriteFailure(*message);
+  int error = file.Begin();
+  if (error == 0) error = file.Write(std::get<0>(drawn));
+  if (error == 0) error = file.Commit();
+  if (error != 0) {
+    return WriteFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
+  }
+  return 0;
+}
+
+// ---- End of figures.
+
 int Render(const Options& options) {
   if (options.kernel != Kernel::kReference) diffraction::StartFieldWorkers();
+  if (options.figure.sweep) return RenderSweep(options);
   const auto barrier = LoadBarrier(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // The figure's second barrier is read with the first.
+  std::optional<state::ApertureGrid> compare_barrier;
+  if (!options.figure.compare.empty()) {
+    const std::string preset = ComparePreset(options.figure);
+    const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
+    if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
+    compare_barrier = std::get<state::ApertureGrid>(loaded);
+  }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
   const auto numbers = ReadNumbers(options);
@@ -302,10 +449,36 @@ int Render(const Options& options) {
     return exit_stop.exit_status();
   }
 
-  if (const auto message = WriteOutputs(options, run.state(), outputs)) {
+  // The screen as the run left it, before the figure's second run draws its dots.
+  const platform::Framebuffer end_screen = platform::Screen();
+  std::string figure_bytes;
+  if (!options.figure.file.empty()) {
+    state::ProgramState compare_state;
+    std::vector<FigureRun> runs = {
+        {BarrierName(options.preset, options.aperture_file), "", &run.state()}};
+    if (compare_barrier) {
+      compare_state.ApertureMask = *compare_barrier;
+      compare_state.Wavelength = run.state().Wavelength;
+      compare_state.ScreenDistance = run.state().ScreenDistance;
+      try {
+        ComputeClassicField(compare_state, options.kernel, false);
+      } catch (const platform::RunError& error) {
+        return ReportStop(error);
+      }
+      const std::string preset = ComparePreset(options.figure);
+      runs.push_back(
+          {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+    }
+    auto drawn = DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});
+    if (const auto* message = std::get_if<1>(&drawn)) return WriteFailure(*message);
+    figure_bytes = std::move(std::get<0>(drawn));
+  }
+
+  if (const auto message =
+          WriteOutputs(options, run.state(), end_screen, std::move(figure_bytes), outputs)) {
     return WriteFailure(*message);
   }
-  if (options.png_file.empty() && options.field_file.empty()) {
+  if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
     g_standard_output += SummaryLine(run.state()) + "\n";
   }
   return 0;

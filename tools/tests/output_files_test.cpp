@@ -37,7 +37,8 @@ const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
 // The same program looking for its driver file in the working directory only.
 const std::string kProgramWithDriverHere = DIFFRACTION_RENDER_PROGRAM_DRIVER_HERE;
 
-enum class Writer { kField, kPng };
+// kFigure and kSheet: --figure, of one run and of a --sweep.
+enum class Writer { kField, kPng, kFigure, kSheet };
 enum class Target {
   kNewFile,
   kExistingFile,
@@ -52,7 +53,22 @@ enum class Target {
 enum class Ending { kSuccess, kDivisionByZero, kOverflow, kTerminated, kNoDriver };
 
 const char* Name(Writer writer) {
-  return writer == Writer::kField ? "Field" : "Png";
+  switch (writer) {
+    case Writer::kField:
+      return "Field";
+    case Writer::kPng:
+      return "Png";
+    case Writer::kFigure:
+      return "Figure";
+    case Writer::kSheet:
+      return "Sheet";
+  }
+  return "?";
+}
+
+// A figure's name says its kind.
+std::string FileName(Writer writer, const std::string& stem) {
+  return writer == Writer::kFigure || writer == Writer::kSheet ? stem + ".svg" : stem;
 }
 const char* Name(Target target) {
   switch (target) {
@@ -108,6 +124,13 @@ std::vector<std::string> RunArguments(Ending ending, Writer writer, const std::s
   }
   if (writer == Writer::kField) {
     arguments.insert(arguments.end(), {"--field", path});
+  } else if (writer == Writer::kFigure) {
+    arguments.insert(arguments.end(), {"--figure", path});
+  } else if (writer == Writer::kSheet) {
+    // The distance as a sweep of one panel.
+    arguments[2] = "--sweep";
+    arguments[3] = "distance=" + arguments[3] + ":" + arguments[3] + ":1";
+    arguments.insert(arguments.end(), {"--figure", path});
   } else {
     // Large enough not to fit the small filesystem or the size limit.
     arguments.insert(arguments.end(), {"--png", path, "--scale", "16"});
@@ -157,7 +180,7 @@ const std::string& ExpectedBytes(Writer writer) {
   auto found = cache.find(writer);
   if (found != cache.end()) return found->second;
   const test_support::TempDirectory scratch;
-  const fs::path out = scratch.path() / "reference";
+  const fs::path out = scratch.path() / FileName(writer, "reference");
   test_support::ChildOptions options;
   options.program = kProgram;
   options.arguments = RunArguments(Ending::kSuccess, writer, out.string());
@@ -257,8 +280,9 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
   const fs::path errors = scratch.path() / "errors.txt";
 
   fs::path checked_dir = out_dir;  // where no temporary file may stay
-  fs::path path = out_dir / "target";
-  std::set<std::string> expected_entries = {"target"};
+  const std::string name = FileName(writer, "target");
+  fs::path path = out_dir / name;
+  std::set<std::string> expected_entries = {name};
   // Unmounted before the scratch directory goes, however the test ends.
   struct Mount {
     fs::path point;
@@ -269,7 +293,7 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
   switch (target) {
     case Target::kNewFile:
       expected_entries =
-          ending == Ending::kSuccess ? std::set<std::string>{"target"} : std::set<std::string>{};
+          ending == Ending::kSuccess ? std::set<std::string>{name} : std::set<std::string>{};
       break;
     case Target::kExistingFile:
     case Target::kWriteLimit:
@@ -280,7 +304,7 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
       test_support::WriteFile(out_dir / "real", kKept);
       chmod((out_dir / "real").c_str(), kKeptMode);
       fs::create_symlink("real", path);
-      expected_entries = {"target", "real"};
+      expected_entries = {name, "real"};
       break;
     case Target::kFifo:
       ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
@@ -302,7 +326,7 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
       }
       mounted.point = checked_dir;
-      path = checked_dir / "target";
+      path = checked_dir / name;
       test_support::WriteFile(path, kKept);
       chmod(path.c_str(), kKeptMode);
       break;
@@ -408,7 +432,7 @@ TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
 
 std::vector<OutputCase> EveryCase() {
   std::vector<OutputCase> cases;
-  for (const Writer writer : {Writer::kField, Writer::kPng}) {
+  for (const Writer writer : {Writer::kField, Writer::kPng, Writer::kFigure, Writer::kSheet}) {
     for (const Target target :
          {Target::kNewFile, Target::kExistingFile, Target::kSymlinkToFile, Target::kFifo,
           Target::kCharDevice, Target::kDirectory, Target::kFullDevice, Target::kSmallFilesystem,
@@ -512,6 +536,12 @@ TEST(OutputPaths, AreCheckedBeforeTheComputation) {
       {{"--png", (dir / "no-such-dir" / "a.png").string()}, "No such file or directory"},
       {{"--png", (dir / "a.png").string(), "--field", (dir / "kept.csv" / "x").string()},
        "Not a directory"},
+      {{"--png", (dir / "f.png").string(), "--figure", (dir / "f.png").string()},
+       "name the same file"},
+      {{"--figure", (dir / "kept.csv" / "x.svg").string()}, "Not a directory"},
+      {{"--field", (dir / "f.svg").string(), "--figure", (dir / "." / "f.svg").string()},
+       "name the same file"},
+      {{"--figure", (dir / "no-such-dir" / "f.svg").string()}, "No such file or directory"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"--wavelength", "0",        "--distance",

@@ -53,4 +53,8 @@ class Run {
 // Ctrl-Break was still pending).
 int ReportRunError(const platform::RunError& error);
 
+// The phases in order and every way they end, the console closed: returns
+// the exit status (0 after "k", the error code, or the stop's status).
+int ExecuteToExitStatus(Run& run);
+
 }  // namespace app

@@ -1,0 +1,232 @@
+#include "figure/colours.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "colormap_tables.h"
+
+namespace figure {
+
+namespace {
+
+std::uint8_t Byte(double unit) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0));
+}
+
+// ColorBrewer's RdBu with 11 classes (Cynthia A. Brewer, Pennsylvania State
+// University; Apache License 2.0), from blue to red: negative differences cold.
+constexpr std::array<Rgb8, 11> kDiverging = {{{5, 48, 97},
+                                              {33, 102, 172},
+                                              {67, 147, 195},
+                                              {146, 197, 222},
+                                              {209, 229, 240},
+                                              {247, 247, 247},
+                                              {253, 219, 199},
+                                              {244, 165, 130},
+                                              {214, 96, 77},
+                                              {178, 24, 43},
+                                              {103, 0, 31}}};
+
+// A round step for about `count` ticks over `span`: 1, 2 or 5 times a power of ten.
+double NiceStep(double span, int count) {
+  const double rough = span / count;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10.0 * power;
+}
+
+std::string Superscript(int exponent) {
+  static constexpr const char* kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string text = exponent < 0 ? "⁻" : "";
+  const std::string digits = std::to_string(std::abs(exponent));
+  for (const char digit : digits) text += kDigits[digit - '0'];
+  return text;
+}
+
+}  // namespace
+
+int ColourIndex(double t) {
+  if (!(t > 0)) return 0;  // also NaN
+  if (t >= 1) return kColourSteps - 1;
+  return static_cast<int>(std::lround(t * (kColourSteps - 1)));
+}
+
+Rgb8 ColourAtIndex(Colormap map, int index) {
+  index = std::clamp(index, 0, kColourSteps - 1);
+  const tables::Table* table = nullptr;
+  switch (map) {
+    case Colormap::kGrey: {
+      const auto level = static_cast<std::uint8_t>(index);
+      return {level, level, level};
+    }
+    case Colormap::kViridis:
+      table = &tables::kViridis;
+      break;
+    case Colormap::kInferno:
+      table = &tables::kInferno;
+      break;
+    case Colormap::kMagma:
+      table = &tables::kMagma;
+      break;
+    case Colormap::kCividis:
+      table = &tables::kCividis;
+      break;
+  }
+  const auto& entry = (*table)[static_cast<std::size_t>(index)];
+  return {Byte(entry[0]), Byte(entry[1]), Byte(entry[2])};
+}
+
+Rgb8 ColourOf(Colormap map, double t) {
+  return ColourAtIndex(map, ColourIndex(t));
+}
+
+Rgb8 DivergingColourOf(double d) {
+  if (!(d == d)) d = 0;
+  const double place = (std::clamp(d, -1.0, 1.0) + 1) / 2 * (kDiverging.size() - 1);
+  const auto below = static_cast<std::size_t>(std::min(std::floor(place), 9.0));
+  const double part = place - static_cast<double>(below);
+  const Rgb8 a = kDiverging[below];
+  const Rgb8 b = kDiverging[below + 1];
+  auto mix = [&](std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>(std::lround(x + (y - x) * part));
+  };
+  return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
+}
+
+double ColourScale::Position(double field, int open_cells) const {
+  switch (contrast) {
+    case Contrast::kShare:
+      if (open_cells <= 0) return 0;
+      return std::clamp(field / (static_cast<double>(open_cells) * open_cells), 0.0, 1.0);
+    case Contrast::kAuto:
+      if (!(high > low)) return 0;
+      return std::clamp((field - low) / (high - low), 0.0, 1.0);
+    case Contrast::kSqrt: {
+      const double bottom = std::sqrt(std::max(low, 0.0));
+      const double top = std::sqrt(std::max(high, 0.0));
+      if (!(top > bottom)) return 0;
+      return std::clamp((std::sqrt(std::max(field, 0.0)) - bottom) / (top - bottom), 0.0, 1.0);
+    }
+    case Contrast::kLog: {
+      if (!(high > 0)) return 0;
+      const double floor = kLogFloor * high;
+      return std::clamp(std::log10(std::max(field, floor) / floor) / -std::log10(kLogFloor), 0.0,
+                        1.0);
+    }
+  }
+  return 0;
+}
+
+double ColourScale::Shown(double field, int open_cells) const {
+  switch (contrast) {
+    case Contrast::kShare:
+      if (open_cells <= 0) return 0;
+      return 100 * field / (static_cast<double>(open_cells) * open_cells);
+    case Contrast::kAuto:
+    case Contrast::kSqrt:
+      return field;
+    case Contrast::kLog:
+      if (!(high > 0)) return 0;
+      return std::log10(std::max(field, kLogFloor * high));
+  }
+  return 0;
+}
+
+std::vector<ColourScale::Tick> ColourScale::Ticks() const {
+  std::vector<Tick> ticks;
+  switch (contrast) {
+    case Contrast::kShare:
+      for (int percent = 0; percent <= 100; percent += 20) {
+        ticks.push_back({percent / 100.0, std::to_string(percent)});
+      }
+      break;
+    case Contrast::kAuto: {
+      if (!(high > low)) {
+        ticks.push_back({0, ShortNumber(low)});
+        break;
+      }
+      const double step = NiceStep(high - low, 5);
+      // A tick a hair outside the range (0 below a smallest value of 1e-9) still counts.
+      const double slack = step * 1e-3;
+      for (double k = std::ceil((low - slack) / step); k * step <= high + slack; ++k) {
+        const double value = k * step + 0.0;  // no "-0"
+        ticks.push_back({std::clamp((value - low) / (high - low), 0.0, 1.0), ShortNumber(value)});
+      }
+      break;
+    }
+    case Contrast::kSqrt: {
+      const double bottom = std::sqrt(std::max(low, 0.0));
+      const double top = std::sqrt(std::max(high, 0.0));
+      if (!(top > bottom)) {
+        ticks.push_back({0, ShortNumber(low)});
+        break;
+      }
+      for (int k = 0; k <= 4; ++k) {
+        const double root = bottom + (top - bottom) * k / 4;
+        ticks.push_back({k / 4.0, ShortNumber(root * root)});
+      }
+      break;
+    }
+    case Contrast::kLog: {
+      if (!(high > 0)) {
+        ticks.push_back({0, "0"});
+        break;
+      }
+      const double floor = std::log10(kLogFloor * high);
+      const double top = std::log10(high);
+      for (int power = static_cast<int>(std::ceil(floor - 1e-9)); power <= top + 1e-9; ++power) {
+        ticks.push_back({(power - floor) / (top - floor), "10" + Superscript(power)});
+      }
+      break;
+    }
+  }
+  return ticks;
+}
+
+std::string ColourScale::Caption(const std::string& quantity) const {
+  switch (contrast) {
+    case Contrast::kShare:
+      return "% of n²";
+    case Contrast::kAuto:
+      return quantity;
+    case Contrast::kSqrt:
+      return quantity + ", square-root scale";
+    case Contrast::kLog:
+      return quantity + ", log scale";
+  }
+  return quantity;
+}
+
+ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields) {
+  ColourScale scale{contrast, 0, 0};
+  bool first = true;
+  for (const std::vector<double>* field : fields) {
+    for (const double value : *field) {
+      if (first) {
+        scale.low = scale.high = value;
+        first = false;
+      }
+      scale.low = std::min(scale.low, value);
+      scale.high = std::max(scale.high, value);
+    }
+  }
+  return scale;
+}
+
+std::string ShortNumber(double value) {
+  char text[32];
+  const double magnitude = std::abs(value);
+  if (magnitude != 0 && (magnitude >= 1e5 || magnitude < 1e-3)) {
+    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    std::snprintf(text, sizeof text, "%.3g", value / std::pow(10.0, exponent));
+    return std::string(text) + "·10" + Superscript(exponent);
+  }
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+}  // namespace figure

@@ -1,0 +1,82 @@
+// The simulator in a web page: the program's own run, from the prompts to
+// "k", and what the page's extras ask of the simulator: the named barriers
+// and a barrier file, each as the 400 cell keys that type it.
+#include <emscripten.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/run.h"
+#include "barrier_text.h"
+#include "platform/display.h"
+#include "platform/page.h"
+#include "presets.h"
+
+#ifndef DIFFRACTION_DRIVER_PATH
+#error "DIFFRACTION_DRIVER_PATH names where the page puts the driver file"
+#endif
+
+namespace {
+
+// The cell keys in the editor's order (column by column, each from the top):
+// a space for an open cell, '#' for an opaque one.
+std::string CellKeys(const state::ApertureGrid& barrier) {
+  std::string keys;
+  for (const std::int16_t cell : barrier) keys += cell == 1 ? ' ' : '#';
+  return keys;
+}
+
+}  // namespace
+
+extern "C" {
+
+// One line per preset: name, tab, description, tab, its 400 cell keys.
+EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
+  static const std::string listing = [] {
+    std::string text;
+    for (const render::Preset& preset : render::Presets()) {
+      text.append(preset.name).append("\t").append(preset.description).append("\t");
+      text.append(CellKeys(preset.barrier)).append("\n");
+    }
+    return text;
+  }();
+  return listing.c_str();
+}
+
+// A barrier file's 400 cell keys, or "!" and what is wrong with it, in the
+// batch renderer's words. The result lasts until the next call.
+EMSCRIPTEN_KEEPALIVE const char* diffraction_barrier_keys(const char* file_name, const char* text) {
+  static std::string result;
+  const auto parsed = render::ParseBarrierText(text);
+  if (const auto* error = std::get_if<render::BarrierTextError>(&parsed)) {
+    result = "!" + render::DescribeError(file_name, *error);
+  } else {
+    result = CellKeys(std::get<state::ApertureGrid>(parsed));
+  }
+  return result.c_str();
+}
+
+}  // extern "C"
+
+namespace {
+
+// The run as the program runs it, in the page's surroundings.
+int RunInPage() {
+  // Taken before the first phase, given back on every way out.
+  platform::PageGuard guard;
+  platform::UsePageDisplay();
+  // Program-wide and zeroed, as every variable of the run.
+  static app::Run run{DIFFRACTION_DRIVER_PATH};
+  const int status = app::ExecuteToExitStatus(run);
+  platform::KeepPictureShown();
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  const int status = RunInPage();
+  platform::ReportRunEnded(status);
+  return status;
+}
