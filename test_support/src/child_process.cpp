@@ -174,6 +174,15 @@ ChildResult RunChild(const ChildOptions& options) {
   return result;
 }
 
+ChildResult RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& input) {
+  ChildOptions options;
+  options.program = program;
+  options.arguments = arguments;
+  if (!input.empty()) options.input = {{input}};
+  return RunChild(options);
+}
+
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (true) {

@@ -29,11 +29,7 @@ const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
 // Runs the renderer to its end with the given standard input.
 test_support::ChildResult RunRenderer(const std::vector<std::string>& arguments,
                                       const std::string& input = "") {
-  test_support::ChildOptions options;
-  options.program = kProgram;
-  options.arguments = arguments;
-  if (!input.empty()) options.input = {{input}};
-  return test_support::RunChild(options);
+  return test_support::RunToEnd(kProgram, arguments, input);
 }
 
 // One open cell at column a, row b; the rest opaque.

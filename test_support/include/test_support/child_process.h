@@ -52,6 +52,11 @@ struct ChildResult {
 // std::runtime_error when it cannot be started at all.
 ChildResult RunChild(const ChildOptions& options);
 
+// The same for the common case: the program with its arguments and the whole
+// of `input` (none when empty) as its standard input.
+ChildResult RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& input = "");
+
 // Waits up to `timeout` for the child `pid` to end and reaps it: its exit
 // status, or 128 + the signal that ended it; nothing if it is still running.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);

@@ -36,11 +36,7 @@ constexpr int kPoints = 100;
 
 test_support::ChildResult Render(const std::vector<std::string>& arguments,
                                  const std::string& input = "") {
-  test_support::ChildOptions options;
-  options.program = kProgram;
-  options.arguments = arguments;
-  if (!input.empty()) options.input = {{input}};
-  return test_support::RunChild(options);
+  return test_support::RunToEnd(kProgram, arguments, input);
 }
 
 // The exact values of a run's field file, from the six bytes of each row,
