@@ -8,6 +8,7 @@ import {
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
+import { after, before } from 'node:test';
 
 import puppeteer from 'puppeteer-core';
 
@@ -62,6 +63,21 @@ export async function servePage(pageDir) {
     url: `http://127.0.0.1:${port}${kSubpath}`,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+// The built page served and a browser, for the tests of one file: started
+// before its first test and closed after its last.
+export function servedPageAndBrowser() {
+  const site = {};
+  before(async () => {
+    site.server = await servePage(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'));
+    site.chromium = await launchBrowser();
+  });
+  after(async () => {
+    await site.chromium?.close();
+    await site.server?.close();
+  });
+  return site;
 }
 
 // Headless Chromium with a profile of its own that is removed afterwards.

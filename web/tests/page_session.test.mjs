@@ -5,26 +5,14 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, launchBrowser,
-  openPage, pngPixels, press, renderNative, renderPreset, requiredEnv, servePage, type, waitForConsoleLine,
-  waitForIdle,
+  barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
+  press, renderNative, renderPreset, servedPageAndBrowser, type, waitForConsoleLine, waitForIdle,
 } from './harness.mjs';
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await servePage(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'));
-  chromium = await launchBrowser();
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const site = servedPageAndBrowser();
 
 const kFirstPrompt = 'Podaj długość fali (50-200):';
 const kSecondPrompt = 'Podaj odległość do ekranu (20-100):';
@@ -37,7 +25,7 @@ const kBarrier = barrierFromRows(Array.from({ length: 20 }, (_, row) => {
 }));
 
 test('a session typed into the page ends with the renderer\'s picture', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   assert.equal(await consoleText(page), kFirstPrompt);
 
   await type(page, '3.5 25');
@@ -62,7 +50,7 @@ test('a session typed into the page ends with the renderer\'s picture', async ()
 });
 
 test('the keys of a line are edited as the console edits them', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   // A letter of code page 852, as a Polish layout types it with AltGr,
   // comes back as UTF-8 in the echo.
   const cdp = await page.createCDPSession();
@@ -92,7 +80,7 @@ test('the keys of a line are edited as the console edits them', async () => {
 test('a preset and a barrier file type the barrier; the picture is saved as shown', async (t) => {
   const expected = renderNative('2.5', '30', kBarrier.text);
   await t.test('a barrier file', async () => {
-    const page = await openPage(chromium.browser, server.url);
+    const page = await openPage(site.chromium.browser, site.server.url);
     await type(page, '2.5 30');
     await press(page, 'Enter');
     await page.waitForSelector('#type-barrier:not([disabled])');
@@ -149,7 +137,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
   });
 
   await t.test('a preset', async () => {
-    const page = await openPage(chromium.browser, server.url);
+    const page = await openPage(site.chromium.browser, site.server.url);
     await type(page, '4 20');
     await press(page, 'Enter');
     await page.waitForSelector('#type-preset:not([disabled])');
@@ -164,7 +152,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
 });
 
 test('New run starts the program afresh', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, 'x');
   await press(page, 'Enter');
   await endedText(page);
@@ -180,9 +168,9 @@ test('New run starts the program afresh', async () => {
 });
 
 test('on a touch screen a line and three buttons type the run', async () => {
-  const page = await chromium.browser.newPage();
+  const page = await site.chromium.browser.newPage();
   await page.setViewport({ width: 412, height: 900, hasTouch: true, isMobile: true });
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt !== null);
   assert.equal(await page.$eval('#touch-keys', (row) => getComputedStyle(row).display), 'flex');
   await page.tap('#touch-text');

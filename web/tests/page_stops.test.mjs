@@ -2,25 +2,14 @@
 // stop, and the line under it gives the exit status and what the console
 // wrote last, exactly.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  barrierFromRows, canvasPixels, consoleText, endedText, launchBrowser, openPage, pngPixels, press,
-  renderNative, requiredEnv, servePage, type, waitForIdle,
+  barrierFromRows, canvasPixels, consoleText, endedText, openPage, pngPixels, press,
+  renderNative, servedPageAndBrowser, type, waitForIdle,
 } from './harness.mjs';
 
-let server;
-let chromium;
-
-before(async () => {
-  server = await servePage(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'));
-  chromium = await launchBrowser();
-});
-
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const site = servedPageAndBrowser();
 
 const kOneOpenCell = barrierFromRows(Array.from({ length: 20 },
   (_, row) => (row === 3 ? '#####.' + '#'.repeat(14) : '#'.repeat(20))));
@@ -81,7 +70,7 @@ async function expectStopPicture(page, barrier, dot) {
 }
 
 test('a typed token that is no number: 106', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, '12abc');
   await press(page, 'Enter');
   assert.equal(await endedText(page),
@@ -94,7 +83,7 @@ test('a typed token that is no number: 106', async () => {
 });
 
 test('wavelength 0 with an open cell: 200 before the first dot', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, '0 50');
   await press(page, 'Enter');
   await type(page, kOneOpenCell.keys);
@@ -105,7 +94,7 @@ test('wavelength 0 with an open cell: 200 before the first dot', async () => {
 });
 
 test('no open cell: every dot, then 200', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, '100 50');
   await press(page, 'Enter');
   await type(page, kAllOpaque.keys);
@@ -116,7 +105,7 @@ test('no open cell: every dot, then 200', async () => {
 });
 
 test('a Ctrl-Break pressed during the field wins over the stop that follows', async () => {
-  const page = await openPage(chromium.browser, server.url);
+  const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, '100 50');
   await press(page, 'Enter');
   await page.waitForSelector('#type-preset:not([disabled])');
@@ -136,7 +125,7 @@ test('Ctrl-Break: ^C, at the prompt and in the editor', async (t) => {
   for (const [name, key, cells] of [['at the prompt', 'Pause', null],
     ['in the editor', 'Pause', 57], ['Ctrl+ScrollLock in the editor', 'ScrollLock', 3]]) {
     await t.test(name, async () => {
-      const page = await openPage(chromium.browser, server.url);
+      const page = await openPage(site.chromium.browser, site.server.url);
       await type(page, cells === null ? '10' : '100 50');
       if (cells !== null) {
         await press(page, 'Enter');
@@ -153,7 +142,7 @@ test('Ctrl-Break: ^C, at the prompt and in the editor', async (t) => {
 });
 
 test('a page served without its driver file: the graphics message, status 1', async () => {
-  const page = await chromium.browser.newPage();
+  const page = await site.chromium.browser.newPage();
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     if (request.url().endsWith('/EGAVGA.BGI')) {
@@ -162,7 +151,7 @@ test('a page served without its driver file: the graphics message, status 1', as
       request.continue();
     }
   });
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt !== null);
   await type(page, '100 50');
   await press(page, 'Enter');
