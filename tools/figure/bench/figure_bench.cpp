@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "figure/figure.h"
-#include "figure/intensity.h"
+#include "tools/figure/figure.h"
+#include "tools/figure/intensity.h"
 
 extern char** environ;
 
+namespace tools::figure {
 namespace {
 
 // Two slits of 2 by 12 cells, and a field of rings to draw.
@@ -121,3 +122,4 @@ void BM_ProcessSweepOf36(benchmark::State& bench) {
 BENCHMARK(BM_ProcessSweepOf36)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace tools::figure
