@@ -1,6 +1,8 @@
 // The figures: drawing alone (a figure with a profile, a sheet of 36 panels,
 // as PNG and SVG), the intensity model, and whole runs of diffraction-render
 // as a user starts them, process start and file writing included.
+#include "tools/figure/figure.h"
+
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/figure/figure.h"
 #include "tools/figure/intensity.h"
 
 extern char** environ;
