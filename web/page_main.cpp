@@ -64,7 +64,7 @@ namespace {
 // The run as the program runs it, in the page's surroundings.
 int RunInPage() {
   // Taken before the first phase, given back on every way out.
-  platform::PageGuard guard;
+  platform::PageSession guard;
   platform::UsePageDisplay();
   // Program-wide and zeroed, as every variable of the run.
   static app::Run run{DIFFRACTION_DRIVER_PATH};
