@@ -38,7 +38,11 @@ void TakeArrivedKeys();
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.
 void PushKey(PcKey key);
-// The same for a source that does not go first: the attached sources that
+// Appends the key that types character code `code` on the PC keyboard: its
+// key's scan code with the code (for keys typed by programs, as the batch
+// renderer types a barrier).
+void PushCharacterKey(std::uint8_t code);
+// The same as PushKey for a source that does not go first: the attached sources that
 // go first deliver, without waiting, what has arrived at them, then the key
 // is appended after theirs.
 void PushKeyAfterFirstSources(PcKey key);
