@@ -2,8 +2,8 @@
 // run and every stop.
 #include "program.h"
 
+#include "app/frame_and_labels.h"
 #include "app/run.h"
-#include "app/screen.h"
 #include "platform/graphics/display.h"
 #include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"

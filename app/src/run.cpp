@@ -1,7 +1,7 @@
 #include "app/run.h"
 
 #include "aperture/edit_aperture.h"
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 #include "app/texts.h"
 #include "field/compute_field.h"
 #include "field/show_pattern.h"

@@ -1,5 +1,5 @@
 // The graphics library's state and its operations: one screen framebuffer,
-// the loaded driver (palette and font), the drawing settings, and the display
+// the loaded driver file (palette and font), the drawing settings, and the display
 // that shows the screen.
 #include "platform/graphics/graphics.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_and_labels.h"
 #include "app/run.h"
-#include "app/screen.h"
 #include "barriers/cell_keys.h"
 #include "field/compute_field.h"
 #include "figure_run.h"

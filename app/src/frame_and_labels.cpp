@@ -1,4 +1,4 @@
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 
 #include "aperture/aperture_picture.h"
 #include "app/texts.h"
