@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "test_support/palette.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "field/compute_field.h"
 #include "figure_run.h"
 #include "platform/console/key_source.h"
+#include "platform/framebuffer/driver_location.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/driver_location.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "sweep.h"
@@ -118,7 +118,7 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
 
   // The screen as the run left it, before the figure's second run draws its dots.
-  const platform::Framebuffer end_screen = platform::Screen();
+  const platform::Framebuffer end_screen = platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;
