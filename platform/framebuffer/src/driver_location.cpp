@@ -40,7 +40,7 @@ std::string ChooseDriverPath(std::string_view program_directory, std::string_vie
                              std::string_view configured) {
   if (program_directory.empty() || from_program.empty()) return std::string(configured);
   // The executable's path has no symbolic links left, so ".." is taken lexically.
-  const std::string beside =
+  std::string beside =
       (std::filesystem::path(program_directory) / from_program).lexically_normal().string();
   if (IsReadableRegularFile(JoinDriverPath(beside, kDriverFileName))) return beside;
   return std::string(configured);

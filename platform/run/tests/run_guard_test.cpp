@@ -391,7 +391,7 @@ TEST(RunGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
   EXPECT_TRUE(InCbreak(probe.Settings()));
   probe.Type("k");
   EXPECT_TRUE(probe.WaitFor("107\n")) << probe.output();
-  EXPECT_EQ(probe.output().find("k"), std::string::npos) << "echoed: " << probe.output();
+  EXPECT_EQ(probe.output().find('k'), std::string::npos) << "echoed: " << probe.output();
   probe.Type("q");
   EXPECT_EQ(probe.Ended(), 0);
   ExpectSameSettings(probe.Settings(), probe.original());

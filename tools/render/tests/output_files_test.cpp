@@ -461,6 +461,7 @@ std::pair<int, std::string> RunWithStandardOutput(const std::vector<std::string>
   std::vector<std::string> strings = {kProgram};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
@@ -519,7 +520,7 @@ TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) 
 
 TEST(OutputPaths, AreCheckedBeforeTheComputation) {
   const test_support::TempDirectory scratch;
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   test_support::WriteFile(dir / "kept.csv", kKept);
   fs::create_symlink("kept.csv", dir / "link.csv");
   struct Case {
