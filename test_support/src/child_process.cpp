@@ -239,6 +239,23 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
   return RunChild(options);
 }
 
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors) {
+  ExecVectors vectors(command);
+  const pid_t pid = fork();
+  if (pid != 0) return pid < 0 ? -1 : pid;
+  signal(SIGPIPE, SIG_DFL);
+  const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  const int sources[] = {input, output, errors};
+  for (int k = 0; k < 3; ++k) {
+    if (sources[k] < 0) {
+      close(targets[k]);
+    } else if (sources[k] != targets[k]) {
+      dup2(sources[k], targets[k]);
+    }
+  }
+  Exec(command, vectors);
+}
+
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (true) {

@@ -458,25 +458,12 @@ std::pair<int, std::string> RunWithStandardOutput(const std::vector<std::string>
                                                   int out_fd) {
   const test_support::TempDirectory scratch;
   const fs::path errors = scratch.path() / "errors.txt";
-  std::vector<std::string> strings = {kProgram};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(err, STDERR_FILENO);
-    if (out_fd >= 0) {
-      dup2(out_fd, STDOUT_FILENO);
-    } else {
-      close(STDOUT_FILENO);
-    }
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts it
-    execv(kProgram.c_str(), argv.data());
-    _exit(127);
-  }
+  const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  test_support::ChildCommand command;
+  command.program = kProgram;
+  command.arguments = arguments;
+  const pid_t pid = test_support::StartWithDescriptors(command, STDIN_FILENO, out_fd, err);
+  close(err);
   const std::optional<int> status = test_support::WaitForExit(pid, 60s);
   return {status.value_or(-1), test_support::ReadFile(errors)};
 }
