@@ -18,8 +18,12 @@ class TerminalInput;
 // keys only Ctrl-C (SIGINT) and Ctrl-Z (SIGTSTP) are left, Ctrl-\ is a key.
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT give the terminal back and end the run
 // at once with exit status 255, writing nothing. SIGPIPE is ignored: what a
-// closed output cannot take is lost. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
-// and SIGTRAP give the terminal back and then take their default action.
+// closed output cannot take is lost; so is SIGXFSZ: a write beyond the file
+// size limit fails instead. SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP
+// and SIGSYS, and every other signal whose default action ends the process
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+// SIGSTKFLT, the real-time signals) give the terminal back and then take
+// their default action.
 // SIGTSTP gives the terminal back while the program is stopped and takes it
 // again after, also when the stop is discarded (an orphaned process group);
 // SIGCONT takes it again too. SIGWINCH tells the display that the terminal's
