@@ -136,8 +136,14 @@ class ScreenWindow {
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (window == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(window, width / 4, height / 4);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's software renderer: a 640 by 480 picture scaled by whole factors
+    // needs no GPU, and without GL the window costs a few megabytes and no
+    // threads, and the display going away meets no driver of GL in the
+    // middle of its work. The window's own surface is asked for without GL
+    // as well.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
       SDL_DestroyWindow(window);
       return nullptr;
