@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/output_file.h"
 #include "platform/run_guard.h"
@@ -25,8 +26,12 @@ void SetAction(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// The keeper of the run's picture, once started; 0 before.
+volatile std::sig_atomic_t g_keeper = 0;
+
 // The operating system's Ctrl-C and its kin: the run ends at once.
 void OnEndSignal(int) {
+  EndKeeperProcess();
   GiveEverythingBack();
   _exit(kExitBreak);
 }
@@ -34,6 +39,7 @@ void OnEndSignal(int) {
 // A crash: the terminal first, then the default action (a core, a message
 // from the shell) with the same signal.
 void OnCrashSignal(int signal_number) {
+  EndKeeperProcess();
   GiveEverythingBack();
   SetAction(signal_number, SIG_DFL);
   raise(signal_number);  // delivered when this handler returns
@@ -77,6 +83,7 @@ void OnResizeSignal(int) {
 // use for (SIGUSR1, SIGALRM, a real-time signal, ...): the terminal first,
 // then that default action, so that whoever sent it sees it end the process.
 void OnOtherEndingSignal(int signal_number) {
+  EndKeeperProcess();
   GiveEverythingBack();
   SetAction(signal_number, SIG_DFL);
   raise(signal_number);  // delivered when this handler returns
@@ -145,6 +152,16 @@ void Install(int signal_number, void (*handler)(int)) {
 }
 
 }  // namespace
+
+void NoteKeeperProcess(pid_t keeper) {
+  g_keeper = static_cast<std::sig_atomic_t>(keeper);
+}
+
+void EndKeeperProcess() {
+  const pid_t keeper = static_cast<pid_t>(g_keeper);
+  g_keeper = 0;
+  if (keeper > 0) kill(keeper, SIGKILL);
+}
 
 void GiveEverythingBack() {
   RemovePendingOutputFiles();

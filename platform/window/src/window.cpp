@@ -290,7 +290,11 @@ class Window final : public Presenter, public KeySource {
   void KeepShownAfterRun(const Framebuffer& screen, const Palette& palette) override {
     // Closed by the user, or a display nobody sees: nothing to keep.
     if (closed_ || no_keyboard_) return;
-    (void)HandToKeeper(KeptPicture{screen, palette, window_->Place()});
+    const std::string problem = HandToKeeper(KeptPicture{screen, palette, window_->Place()});
+    if (!problem.empty()) {
+      const std::string line = "diffraction: the picture could not be kept: " + problem + "\n";
+      (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
   }
 
   void Pump(int timeout_ms) override {
@@ -335,28 +339,13 @@ class Window final : public Presenter, public KeySource {
   Clock::duration last_cost_{};
 };
 
-// Keys that close the kept picture's window.
-bool ClosesKeptPicture(const SDL_Event& event) {
-  if (event.type == SDL_QUIT) return true;
-  if (event.type != SDL_KEYDOWN) return false;
-  switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-    case SDLK_q:
-    case SDLK_k:
-      return true;
-    default:
-      return false;
-  }
-}
-
 #ifdef DIFFRACTION_HAVE_X11
 // The X server went away (closed, killed, crashed). No window is left to
 // unwind for, and Xlib would end the process with its own message and
 // status 1: the run ends as when its window is closed, the terminal given
 // back, nothing written, status 255. A kept picture just ends.
 int OnDisplayLost(Display*) {
+  EndKeeperProcess();
   GiveEverythingBack();
   ::_exit(kExitBreak);
 }

@@ -3,6 +3,8 @@
 // the signals that end, stop or crash the program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 
 namespace platform {
@@ -32,6 +34,13 @@ class TerminalInput;
 // picture given back, for a way out that unwinds nothing: a signal, exit()
 // from anywhere, a display that went away. Async-signal-safe.
 void GiveEverythingBack();
+
+// The process that keeps the run's picture after it (started by the window):
+// a signal that ends the run, or the display going away, ends it too, so
+// that nothing is kept of a run that did not end by itself. Both are
+// async-signal-safe.
+void NoteKeeperProcess(pid_t keeper);
+void EndKeeperProcess();
 
 class RunGuard {
  public:
