@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +17,10 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
-#include "platform/png.h"
 #include "platform/run_guard.h"
 #include "platform/stop.h"
 #include "platform/window_display.h"
+#include "screenshot.h"
 #include "window_keys.h"
 
 namespace platform::graphics {
@@ -61,22 +60,6 @@ SDL_Rect ScreenPlace(int width, int height, int output_width, int output_height)
   place.x = (output_width - place.w) / 2;
   place.y = (output_height - place.h) / 2;
   return place;
-}
-
-// diffraction-20261222-153012.png in the current directory; a second one
-// within the same second gets -2, -3, ... before the extension.
-std::string ScreenshotName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("diffraction-") + stamp;
-  std::string name = base + ".png";
-  for (int n = 2; ::access(name.c_str(), F_OK) == 0 && n < 1000; ++n) {
-    name = base + "-" + std::to_string(n) + ".png";
-  }
-  return name;
 }
 
 // SDL's drivers that draw into memory only, with no keyboard.
@@ -184,8 +167,8 @@ class ScreenWindow {
   // directory, and says in the title for a few seconds where it went or
   // that it could not be saved.
   void SaveScreenshot(const Framebuffer& screen, const Palette& palette) {
-    const std::string name = ScreenshotName();
-    const int error = WritePng(screen, palette, name, 1);
+    std::string name;
+    const int error = SaveScreenshotFile("", screen, palette, name);
     SDL_SetWindowTitle(window_, ScreenshotNotice(CurrentDirectory(), name, error).c_str());
     notice_until_ = Clock::now() + kNoticeTime;
   }
