@@ -175,4 +175,29 @@ TEST(ProgramWithoutItsDisplay, TheKeptPictureCostsOneThreadAndNoGl) {
   }
 }
 
+// DISPLAY names a server that is not there, and nothing tells where a
+// Wayland desktop would be: the probe fails without a word, and the run goes
+// on as without a display (here: no terminal either, so the graphics
+// message and status 1).
+TEST(ProgramWithoutItsDisplay, AFailedDisplayProbeSaysNothing) {
+  if (!test_support::HavePrograms({"Xvfb"})) GTEST_SKIP() << "Xvfb is not installed";
+  std::string dead;
+  {
+    const test_support::XvfbSession x(320, 240);
+    ASSERT_TRUE(x.Started());
+    dead = x.DisplaySetting();
+  }
+  test_support::ChildOptions options;
+  options.program = DIFFRACTION_PROGRAM;
+  options.environment = {dead, "SDL_AUDIODRIVER=dummy", kLeakSuppressions};
+  options.working_directory = test_support::MakeTempDirectory();
+  options.input = {{"100 50\n"}};
+  const auto run = test_support::RunChild(options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find("BGI Error: Graphics not initialized (use InitGraph)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.errors, "");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef DIFFRACTION_HAVE_X11
 #include <X11/Xlib.h>
@@ -334,6 +335,37 @@ int OnDisplayLost(Display*) {
 }
 #endif
 
+// Standard error leads nowhere for the length of a scope, and back to where
+// it led after (closed again if it was closed).
+class StandardErrorSilenced {
+ public:
+  StandardErrorSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    // Where standard error was closed, the null device lands on it itself.
+    if (nowhere != STDERR_FILENO) {
+      ::dup2(nowhere, STDERR_FILENO);
+      ::close(nowhere);
+    }
+    silenced_ = true;
+  }
+  ~StandardErrorSilenced() {
+    if (!silenced_) return;
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    } else {
+      ::close(STDERR_FILENO);
+    }
+  }
+  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+ private:
+  int saved_;
+  bool silenced_ = false;
+};
+
 }  // namespace
 
 bool WindowSystemAvailable() {
@@ -352,7 +384,15 @@ bool WindowSystemAvailable() {
 #endif
   // The console owns Ctrl-C and the other signals; SDL must not take them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  int started = 0;
+  {
+    // What the desktop libraries print while SDL tries its drivers (a
+    // display that is not there, no XDG_RUNTIME_DIR for Wayland) is for no
+    // one: a failed probe just means the terminal shows the picture.
+    const StandardErrorSilenced silenced;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) return false;
   if (!explicitly && !ShowsAnything(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
