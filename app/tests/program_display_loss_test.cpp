@@ -40,7 +40,8 @@ std::string Describe(const Ending& ending) {
   if (WIFSIGNALED(ending.status)) {
     return "pid " + std::to_string(ending.pid) + " killed by " + strsignal(WTERMSIG(ending.status));
   }
-  return "pid " + std::to_string(ending.pid) + " exit " + std::to_string(WEXITSTATUS(ending.status));
+  return "pid " + std::to_string(ending.pid) + " exit " +
+         std::to_string(WEXITSTATUS(ending.status));
 }
 
 // The program with `session` as its standard input on `display`, and every

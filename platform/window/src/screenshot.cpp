@@ -10,8 +10,8 @@
 
 namespace platform::graphics {
 
-int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen, const Palette& palette,
-                   std::string& name) {
+int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
+                       const Palette& palette, std::string& name) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -44,14 +44,15 @@ TEST(ScreenshotTest, SavesAtTheSameMomentEachKeepAFileOfTheirOwn) {
   std::vector<std::string> names(kSaves);
   std::vector<int> errors(kSaves, -1);
   std::vector<Framebuffer> screens;
-  for (int i = 0; i < kSaves; ++i) screens.push_back(ScreenFilledWith(static_cast<std::uint8_t>(i)));
+  for (int i = 0; i < kSaves; ++i)
+    screens.push_back(ScreenFilledWith(static_cast<std::uint8_t>(i)));
   const Palette palette = Greys();
   std::vector<std::thread> savers;
   for (int i = 0; i < kSaves; ++i) {
     savers.emplace_back([&, i] {
       errors[static_cast<std::size_t>(i)] =
           SaveScreenshotFile(directory, screens[static_cast<std::size_t>(i)], palette,
-                         names[static_cast<std::size_t>(i)]);
+                             names[static_cast<std::size_t>(i)]);
     });
   }
   for (std::thread& saver : savers) saver.join();
@@ -64,9 +65,9 @@ TEST(ScreenshotTest, SavesAtTheSameMomentEachKeepAFileOfTheirOwn) {
     // Each name holds the picture saved under it.
     const auto image = test_support::ReadPng(directory + names[at]);
     ASSERT_TRUE(image.has_value()) << names[at];
-    EXPECT_EQ(image->At(0, 0), (platform::Rgb{static_cast<std::uint8_t>(i * 17),
-                                                  static_cast<std::uint8_t>(i * 17),
-                                                  static_cast<std::uint8_t>(i * 17)}))
+    EXPECT_EQ(image->At(0, 0),
+              (platform::Rgb{static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(i * 17),
+                             static_cast<std::uint8_t>(i * 17)}))
         << names[at];
   }
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kSaves)) << "two saves under one name";
