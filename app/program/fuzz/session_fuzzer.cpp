@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "app/run.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/terminal_input.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/terminal_input.h"
 
 #ifndef DIFFRACTION_FUZZ_DRIVER_DIR
 #error "DIFFRACTION_FUZZ_DRIVER_DIR must name the directory of the driver file"

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/run_guard.h"
+#include "platform/run/run_guard.h"
 
 extern char** environ;
 
-namespace platform::graphics {
+namespace platform::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -273,4 +273,4 @@ std::optional<KeptPicture> ReceiveKeptPicture(int fd) {
   return std::nullopt;
 }
 
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/png.h"
+#include "platform/screen/png.h"
 
-namespace platform::graphics {
+namespace platform::window {
 
 int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
                        const Palette& palette, std::string& name) {
@@ -37,4 +37,4 @@ int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
   return EEXIST;
 }
 
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/framebuffer.h"
+#include "platform/screen/framebuffer.h"
 
-namespace platform::graphics {
+namespace platform::window {
 
 // Saves the screen in `directory` ("" for the current one, else ending in
 // "/") as diffraction-YYYYMMDD-HHMMSS.png, or with -2, -3, ... before the
@@ -15,4 +15,4 @@ namespace platform::graphics {
 int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
                        const Palette& palette, std::string& name);
 
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -15,7 +15,7 @@
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
 
-namespace platform::graphics {
+namespace platform::window {
 namespace {
 
 Framebuffer ScreenFilledWith(std::uint8_t colour) {
@@ -109,4 +109,4 @@ TEST(ScreenshotTest, AFileUnderTheNameIsKept) {
 }
 
 }  // namespace
-}  // namespace platform::graphics
+}  // namespace platform::window
