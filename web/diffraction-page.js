@@ -153,7 +153,11 @@
     const width = screenArea.clientWidth - parseFloat(style.paddingLeft)
       - parseFloat(style.paddingRight);
     const screenTop = screenArea.getBoundingClientRect().top + window.scrollY;
-    const besideHeight = window.innerHeight - screenTop - kEndLineRoom;
+    // Whole in the window without scrolling where it fits so, else whole
+    // once scrolled into view.
+    const unscrolled = window.innerHeight - screenTop - kEndLineRoom;
+    const besideHeight = unscrolled * dpr >= kHeight ? unscrolled
+      : window.innerHeight - kEndLineRoom;
     const wholeFactor = (cssWidth, cssHeight) =>
       Math.floor(Math.min(cssWidth * dpr / kWidth, cssHeight * dpr / kHeight));
     let layout = null;
@@ -181,6 +185,20 @@
     screenArea.className = layout;
     canvas.style.width = `${devicePixels / dpr}px`;
     canvas.style.height = `${(devicePixels * kHeight) / kWidth / dpr}px`;
+    alignCanvas(dpr);
+  }
+  // The canvas's corner on a device pixel: the browser draws a canvas that
+  // starts between two of them resampled, a pixel smeared over its neighbour.
+  function alignCanvas(dpr) {
+    canvas.style.marginLeft = '0px';
+    canvas.style.marginTop = '0px';
+    const box = canvas.getBoundingClientRect();
+    const shift = (at) => {
+      const device = at * dpr;
+      return (Math.ceil(device - 1e-3) - device) / dpr;
+    };
+    canvas.style.marginLeft = `${shift(box.left + window.scrollX)}px`;
+    canvas.style.marginTop = `${shift(box.top + window.scrollY)}px`;
   }
   window.addEventListener('resize', fitCanvas);
   // A zoom changes the device pixels per CSS pixel, and not always the size.
@@ -198,6 +216,7 @@
 
   // The picture whole in the window once the run draws it.
   function showPicture() {
+    fitCanvas();
     const box = $('picture').getBoundingClientRect();
     if (box.top < 0 || box.bottom > window.innerHeight) {
       $('picture').scrollIntoView({ block: box.height > window.innerHeight ? 'start' : 'nearest' });
@@ -416,7 +435,7 @@
     context.fillRect(0, 0, canvas.width, canvas.height);
     refresh(run);
     updateBarrierControls();
-    screenArea.focus();
+    screenArea.focus({ preventScroll: true });
     try {
       loaded ??= load();
       const { module, driver } = await loaded;
@@ -614,7 +633,7 @@
     $(id).addEventListener('click', () => {
       action();
       if (!$('own-barrier').contains(document.activeElement) || id === 'type-barrier') {
-        screenArea.focus();
+        screenArea.focus({ preventScroll: true });
       }
     });
   }
