@@ -508,6 +508,7 @@
       : '';
   }
   presetMenu.addEventListener('change', describePreset);
+  $('type-values').textContent = `Type ${kShowingValues.wavelength} ${kShowingValues.distance}`;
 
   // The page's typing controls are live while a run is; when one cannot
   // type at this point of the run, it says why instead.
