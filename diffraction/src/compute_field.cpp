@@ -213,14 +213,20 @@ class ColumnSummer {
 
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
+// The dots go straight into the screen, the column as one drawing operation;
+// the screen is taken at the first dot, so graphics that did not start stop
+// there.
 void DrawColumn(state::ProgramState& state, int column, const ColumnOutcome& outcome) {
+  platform::Framebuffer* screen = nullptr;
   for (int j = 1; j <= state::kScreenSize; ++j) {
     state.ScreenField(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
     if (j == outcome.stopped_row) {
       throw platform::RunError(outcome.stop.code, outcome.stop.where);
     }
-    platform::PutPixel(PointX(column), PointY(j), kDotColour);
+    if (screen == nullptr) screen = &platform::DrawDirectly();
+    screen->Set(PointX(column), PointY(j), platform::PaletteIndex(kDotColour));
   }
+  platform::FinishDrawingDirectly();
 }
 
 // The columns shared between the workers and the drawing thread.
