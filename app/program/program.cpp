@@ -4,6 +4,7 @@
 
 #include "app/run.h"
 #include "app/screen.h"
+#include "diffraction/compute_field.h"
 #include "platform/display.h"
 #include "platform/run_guard.h"
 #include "platform/terminal_display.h"
@@ -17,6 +18,9 @@ int RunProgram(std::string_view driver_path) {
   // A window where one can be opened; otherwise the terminal on standard output.
   platform::UseWindowDisplay();
   platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // The wave sum's threads start while the user types: they are up when
+  // the last cell is decided.
+  diffraction::StartFieldWorkers();
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);
