@@ -43,11 +43,6 @@ using platform::Real6;
 
 constexpr int kColumns = state::kScreenSize;
 constexpr std::size_t kRows = state::kScreenSize;
-// Points summed side by side, in lanes of vector registers and in several
-// chains of them: each addition waits for the one before it in its chain.
-constexpr std::size_t kChains = 10;
-constexpr std::size_t kRowsAtOnce = kChains * fast_sum::kLanes;
-static_assert(kRows % kRowsAtOnce == 0);
 constexpr std::size_t kCells = std::size_t{state::kBarrierSize} * state::kBarrierSize;
 
 // The open cells, in the order the sum visits them.
@@ -66,63 +61,132 @@ std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
   return cells;
 }
 
-// The sums of kRowsAtOnce points from row `first` on, and which of them
-// were marked unsure.
-struct RowSums {
-  std::array<double, kRowsAtOnce> sums;
-  std::array<bool, kRowsAtOnce> marked;
+// The sums of one column's points, and which of them were marked unsure.
+struct ColumnSums {
+  std::array<double, kRows> sums;
+  std::array<bool, kRows> marked;
 };
 
-void SumRows(const double* values, std::span<const std::size_t> starts, std::size_t first,
-             RowSums& out) {
-  std::array<fast_sum::Lanes, kChains> sums{};
-  std::array<fast_sum::LaneWords, kChains> marks{};
+// The widths of vector registers the row sum runs in: points side by side in
+// the lanes of a register, and in several chains of registers, as each
+// addition waits for the one before it in its chain. The same bits at every
+// width (platform/fast_sum.h).
+struct BaselineWidth {
+  static constexpr std::size_t kLanes = fast_sum::kLanes;
+  static constexpr std::size_t kChains = 10;
+  using Sums = fast_sum::Lanes;
+  using Marks = fast_sum::LaneWords;
+  [[gnu::always_inline]] static void Add(Sums& sum, const Sums& term, Marks& marks) {
+    fast_sum::AddLanes(sum, term, marks);
+  }
+  [[gnu::always_inline]] static bool Marked(const Marks& marks, std::size_t lane) {
+    return fast_sum::Marked(marks, lane);
+  }
+};
+
+#if PLATFORM_FAST_SUM_WIDE_LANES
+struct Avx2Width {
+  static constexpr std::size_t kLanes = fast_sum::kWideLanes;
+  static constexpr std::size_t kChains = 5;
+  using Sums = fast_sum::WideLanes;
+  using Marks = fast_sum::WideMarks;
+  [[gnu::always_inline]] static void Add(Sums& sum, const Sums& term, Marks& marks) {
+    fast_sum::AddWideLanes(sum, term, marks);
+  }
+  [[gnu::always_inline]] static bool Marked(const Marks& marks, std::size_t lane) {
+    return marks[lane] != 0;
+  }
+};
+
+struct Avx512Width {
+  static constexpr std::size_t kLanes = fast_sum::kWidestLanes;
+  static constexpr std::size_t kChains = 5;
+  using Sums = fast_sum::WidestLanes;
+  using Marks = fast_sum::WidestMarks;
+  [[gnu::always_inline]] static void Add(Sums& sum, const Sums& term, Marks& marks) {
+    fast_sum::AddWidestLanes(sum, term, marks);
+  }
+  [[gnu::always_inline]] static bool Marked(const Marks& marks, std::size_t lane) {
+    return fast_sum::Marked(marks, lane);
+  }
+};
+#endif
+
+// The one row sum: the sums of Width::kChains * Width::kLanes points from
+// row `first` on, over the cells whose terms lie from starts[c] on. Inlined
+// into each width's column sum, compiled for that width.
+template <typename Width>
+[[gnu::always_inline]] inline void SumRows(const double* values,
+                                           std::span<const std::size_t> starts, std::size_t first,
+                                           ColumnSums& out) {
+  std::array<typename Width::Sums, Width::kChains> sums{};
+  std::array<typename Width::Marks, Width::kChains> marks{};
   for (const std::size_t start : starts) {
     const double* terms = values + start + first;
-    for (std::size_t chain = 0; chain < kChains; ++chain) {
-      fast_sum::Lanes term;
-      std::memcpy(&term, terms + chain * fast_sum::kLanes, sizeof term);
-      fast_sum::AddLanes(sums[chain], term, marks[chain]);
+    for (std::size_t chain = 0; chain < Width::kChains; ++chain) {
+      typename Width::Sums term;
+      std::memcpy(&term, terms + chain * Width::kLanes, sizeof term);
+      Width::Add(sums[chain], term, marks[chain]);
     }
   }
-  for (std::size_t chain = 0; chain < kChains; ++chain) {
-    for (std::size_t lane = 0; lane < fast_sum::kLanes; ++lane) {
-      out.sums[chain * fast_sum::kLanes + lane] = sums[chain][lane];
-      out.marked[chain * fast_sum::kLanes + lane] = fast_sum::Marked(marks[chain], lane);
+  for (std::size_t chain = 0; chain < Width::kChains; ++chain) {
+    for (std::size_t lane = 0; lane < Width::kLanes; ++lane) {
+      const std::size_t row = first + chain * Width::kLanes + lane;
+      out.sums[row] = sums[chain][lane];
+      out.marked[row] = Width::Marked(marks[chain], lane);
     }
+  }
+}
+
+// The whole column at each width.
+using ColumnSum = void (*)(const double* values, std::span<const std::size_t> starts,
+                           ColumnSums& out);
+
+constexpr std::size_t kBaselineRows = BaselineWidth::kChains * BaselineWidth::kLanes;
+static_assert(kRows % kBaselineRows == 0);
+
+void SumColumnBaseline(const double* values, std::span<const std::size_t> starts, ColumnSums& out) {
+  for (std::size_t first = 0; first < kRows; first += kBaselineRows) {
+    SumRows<BaselineWidth>(values, starts, first, out);
   }
 }
 
 #if PLATFORM_FAST_SUM_WIDE_LANES
-// The same with four points to a register, the same bits.
-constexpr std::size_t kWideChains = kRowsAtOnce / fast_sum::kWideLanes;
-static_assert(kRowsAtOnce % fast_sum::kWideLanes == 0);
+constexpr std::size_t kAvx2Rows = Avx2Width::kChains * Avx2Width::kLanes;
+constexpr std::size_t kAvx512Rows = Avx512Width::kChains * Avx512Width::kLanes;
+static_assert(kRows % kAvx2Rows == 0);
+// Two passes of eight lanes, the rest in four.
+static_assert(2 * kAvx512Rows + kAvx2Rows == kRows);
 
-[[gnu::target("avx2")]] void SumRowsWide(const double* values, std::span<const std::size_t> starts,
-                                         std::size_t first, RowSums& out) {
-  std::array<fast_sum::WideLanes, kWideChains> sums{};
-  std::array<fast_sum::WideMarks, kWideChains> marks{};
-  for (const std::size_t start : starts) {
-    const double* terms = values + start + first;
-    for (std::size_t chain = 0; chain < kWideChains; ++chain) {
-      fast_sum::WideLanes term;
-      std::memcpy(&term, terms + chain * fast_sum::kWideLanes, sizeof term);
-      fast_sum::AddWideLanes(sums[chain], term, marks[chain]);
-    }
-  }
-  for (std::size_t chain = 0; chain < kWideChains; ++chain) {
-    for (std::size_t lane = 0; lane < fast_sum::kWideLanes; ++lane) {
-      out.sums[chain * fast_sum::kWideLanes + lane] = sums[chain][lane];
-      out.marked[chain * fast_sum::kWideLanes + lane] = marks[chain][lane] != 0;
-    }
+[[gnu::target("avx2")]] void SumColumnAvx2(const double* values,
+                                           std::span<const std::size_t> starts, ColumnSums& out) {
+  for (std::size_t first = 0; first < kRows; first += kAvx2Rows) {
+    SumRows<Avx2Width>(values, starts, first, out);
   }
 }
 
-bool UseWideLanes() {
-  static const bool wide = fast_sum::HasWideLanes();
-  return wide;
+[[gnu::target("avx512f"), gnu::flatten]] void SumColumnAvx512(const double* values,
+                                                              std::span<const std::size_t> starts,
+                                                              ColumnSums& out) {
+  SumRows<Avx512Width>(values, starts, 0, out);
+  SumRows<Avx512Width>(values, starts, kAvx512Rows, out);
+  SumRows<Avx2Width>(values, starts, 2 * kAvx512Rows, out);
 }
 #endif
+
+// The widest the CPU has up to `lanes` (0: any), chosen once per width.
+ColumnSum ColumnSumOf(unsigned lanes) {
+#if PLATFORM_FAST_SUM_WIDE_LANES
+  static const bool has_widest = fast_sum::HasWidestLanes();
+  static const bool has_wide = fast_sum::HasWideLanes();
+  const bool any = lanes == 0;
+  if (has_widest && (any || lanes >= Avx512Width::kLanes)) return SumColumnAvx512;
+  if (has_wide && (any || lanes >= Avx2Width::kLanes)) return SumColumnAvx2;
+#else
+  (void)lanes;
+#endif
+  return SumColumnBaseline;
+}
 
 // One finished screen column, as a worker leaves it for the drawing thread.
 struct ColumnOutcome {
@@ -134,8 +198,8 @@ struct ColumnOutcome {
 // Sums screen column i over the open cells with the table's terms.
 class ColumnSummer {
  public:
-  ColumnSummer(const FieldTerms& terms, const std::vector<OpenCell>& cells)
-      : terms_(terms), cells_(cells) {}
+  ColumnSummer(const FieldTerms& terms, const std::vector<OpenCell>& cells, unsigned lanes)
+      : terms_(terms), cells_(cells), sum_column_(ColumnSumOf(lanes)) {}
 
   void Sum(int column, ColumnOutcome& out) const {
     // For cell c the term of point j is the one at dx = Offset(i, a_c) and
@@ -160,27 +224,16 @@ class ColumnSummer {
   // lane was marked unsure is summed again one term at a time.
   void SumUnchecked(std::span<const std::size_t> starts, ColumnOutcome& out) const {
     const double* values = terms_.Values();
-    for (std::size_t first = 0; first < kRows; first += kRowsAtOnce) {
-      RowSums rows;
-#if PLATFORM_FAST_SUM_WIDE_LANES
-      if (wide_) {
-        SumRowsWide(values, starts, first, rows);
-      } else {
-        SumRows(values, starts, first, rows);
+    ColumnSums rows;
+    sum_column_(values, starts, rows);
+    for (std::size_t row = 0; row < kRows; ++row) {
+      double sum = rows.sums[row];
+      if (rows.marked[row]) [[unlikely]] {
+        sum = 0;
+        for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
       }
-#else
-      SumRows(values, starts, first, rows);
-#endif
-      for (std::size_t k = 0; k < kRowsAtOnce; ++k) {
-        const std::size_t row = first + k;
-        double sum = rows.sums[k];
-        if (rows.marked[k]) [[unlikely]] {
-          sum = 0;
-          for (const std::size_t start : starts) sum = fast_sum::Add(sum, values[start + row]);
-        }
-        const platform::Real6 value = Real6::FromExactDouble(sum);
-        out.values[row] = value * value;
-      }
+      const platform::Real6 value = Real6::FromExactDouble(sum);
+      out.values[row] = value * value;
     }
   }
 
@@ -206,9 +259,7 @@ class ColumnSummer {
 
   const FieldTerms& terms_;
   const std::vector<OpenCell>& cells_;
-#if PLATFORM_FAST_SUM_WIDE_LANES
-  const bool wide_ = UseWideLanes();
-#endif
+  const ColumnSum sum_column_;
 };
 
 // Puts column i into the state and draws its dots, in point order; raises the
@@ -308,7 +359,7 @@ class FieldRun {
         any_term_(!cells_.empty()),
         // Default-initialised, not cleared: Prepare writes every entry it reads.
         terms_(new FieldTerms),
-        summer_(*terms_, cells_),
+        summer_(*terms_, cells_, options.lanes),
         outcomes_(std::make_unique<std::array<ColumnOutcome, kColumns + 1>>()) {
     if (any_term_) terms_->Prepare(state.ScreenDistance, state.Wavelength);
   }
