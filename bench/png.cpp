@@ -1,14 +1,13 @@
 // The picture's PNG, encoded in memory: the screen an open barrier at
 // wavelength 100 and distance 50 leaves, at scale 1 and 2.
-#include "platform/png.h"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "diffraction/compute_field.h"
-#include "diffraction/show_pattern.h"
-#include "platform/graphics.h"
+#include "field/compute_field.h"
+#include "field/show_pattern.h"
+#include "platform/graphics/graphics.h"
+#include "platform/screen/png.h"
 #include "state/program_state.h"
 #include "test_support/headless_graphics.h"
 
@@ -22,8 +21,8 @@ const platform::Framebuffer& OpenBarrierScreen() {
     state.OpenCellCount = 400;
     state.Wavelength = platform::Real6::FromInt(100);
     state.ScreenDistance = platform::Real6::FromInt(50);
-    diffraction::ComputeField(state);
-    diffraction::ShowPattern(state);
+    field::ComputeField(state);
+    field::ShowPattern(state);
     return true;
   }();
   benchmark::DoNotOptimize(drawn);

@@ -1,11 +1,11 @@
 // One run of the simulator: the program-wide state and the six phases, each
-// run once, in order. A stop (platform/stop.h) leaves Execute by exception.
+// run once, in order. A stop (platform/stop/stop.h) leaves Execute by exception.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/stop.h"
+#include "platform/stop/stop.h"
 #include "state/program_state.h"
 
 namespace app {
@@ -47,6 +47,11 @@ class Run {
   std::string driver_path_;
   state::ProgramState state_{};
 };
+
+// The graphics detected and started with the driver file from driver_path,
+// as a run's StartGraphics does before it draws; a failure shows at the
+// first drawing call. Also for the runs a figure adds (no frame, no labels).
+void InitGraphics(state::ProgramState& state, std::string_view driver_path);
 
 // The report of a run-time error stop, written below whatever the console
 // showed last; returns the exit status (the error code, or 255 when a

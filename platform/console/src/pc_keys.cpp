@@ -1,8 +1,9 @@
-#include "platform/pc_keys.h"
+#include "platform/console/pc_keys.h"
 
 #include <array>
 
-#include "platform/cp852.h"
+#include "platform/console/cp852.h"
+#include "platform/console/key_source.h"
 
 namespace platform::pc {
 namespace {
@@ -134,3 +135,11 @@ std::optional<PcKey> CtrlKey(std::uint8_t ascii) {
 }
 
 }  // namespace platform::pc
+
+namespace platform {
+
+void PushCharacterKey(std::uint8_t code) {
+  PushKey(pc::CharacterKey(code));
+}
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "key_queue.h"
-#include "platform/console.h"
-#include "platform/pc_keys.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/pc_keys.h"
+#include "platform/stop/stop.h"
 #include "test_support/console.h"
 
 namespace platform {
@@ -44,6 +44,16 @@ TEST_F(KeyboardTest, ExtendedKeysGiveZeroThenTheirScanCode) {
   PushKey(pc::CharacterKey('k'));
   const std::uint8_t expected[] = {'a', 0, 107, 0, 32, 'k'};
   for (std::uint8_t code : expected) {
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), code);
+  }
+  EXPECT_FALSE(KeyPressed());
+}
+
+TEST_F(KeyboardTest, ACharacterKeyPushedByAProgramReadsAsItsCode) {
+  SilentSource silent;
+  for (const std::uint8_t code : {std::uint8_t{' '}, std::uint8_t{'#'}, std::uint8_t{'k'}}) {
+    PushCharacterKey(code);
     ASSERT_TRUE(KeyPressed());
     EXPECT_EQ(ReadKey(), code);
   }

@@ -1,18 +1,19 @@
 // The graphics library's state and its operations: one screen framebuffer,
-// the loaded driver (palette and font), the drawing settings, and the display
+// the loaded driver file (palette and font), the drawing settings, and the display
 // that shows the screen.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/display_hooks.h"
-#include "platform/driver_file.h"
-#include "platform/presenter.h"
-#include "platform/stop.h"
+#include "headless_presenter.h"
+#include "platform/console/console.h"
+#include "platform/console/display_hooks.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/presenter.h"
+#include "platform/screen/driver_file.h"
+#include "platform/stop/stop.h"
 
 namespace platform {
 namespace {
@@ -126,19 +127,10 @@ void Fail(GraphicsState& g, std::int16_t& driver, int code) {
   driver = static_cast<std::int16_t>(code);
 }
 
-// The display that shows nothing and has no keyboard, for tests and the
-// batch renderer: every frame goes nowhere.
-class HeadlessPresenter final : public graphics::Presenter {
- public:
-  void Present(const Framebuffer&, const Palette&, bool) override {}
-  Clock::duration FrameInterval() const override { return Clock::duration::max(); }
-  bool ShowsFrames() const override { return false; }
-};
-
 std::unique_ptr<graphics::Presenter> OpenPresenter(const Detected& found, int width, int height) {
   switch (found.kind) {
     case DisplayKind::kHeadless:
-      return std::make_unique<HeadlessPresenter>();
+      return graphics::OpenHeadlessPresenter();
     case DisplayKind::kShown:
       return found.shown->open(width, height);
     case DisplayKind::kNone:

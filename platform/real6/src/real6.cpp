@@ -1,6 +1,6 @@
 // The out-of-line part of the Real6 arithmetic: conversions, the square root and
 // rounding to a whole number, each between Unpack and Pack.
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 
 #include <bit>
 #include <charconv>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/real6_unpacked.h"
-#include "platform/stop.h"
+#include "platform/real6/real6_unpacked.h"
+#include "platform/stop/stop.h"
 
 namespace platform {
 namespace real6 {
@@ -79,6 +79,16 @@ std::string FormatReal(Real6 x) {
   const auto result =
       std::to_chars(text, text + sizeof text, x.ToDouble(), std::chars_format::general, 12);
   return std::string(text, result.ptr);
+}
+
+std::string HexBytes(Real6 x) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : x.ToBytes()) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
 }
 
 }  // namespace platform

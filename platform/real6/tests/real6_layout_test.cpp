@@ -6,9 +6,9 @@
 #include <limits>
 #include <random>
 
-#include "platform/real6.h"
-#include "platform/real6_unpacked.h"
-#include "platform/stop.h"
+#include "platform/real6/real6.h"
+#include "platform/real6/real6_unpacked.h"
+#include "platform/stop/stop.h"
 
 namespace {
 
@@ -150,6 +150,20 @@ TEST(Real6Format, TwelveSignificantDigits) {
   for (const Case& c : cases) {
     EXPECT_EQ(platform::FormatReal(platform::ParseReal(c.token).value()), c.text) << c.token;
   }
+}
+
+TEST(Real6Format, HexBytesInStorageOrder) {
+  struct Case {
+    Real6 value;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {Real6{}, "000000000000"},
+      {FromBytes(0x81, 0, 0, 0, 0, 0x80), "810000000080"},
+      {FromBytes(0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), "81ffffffff7f"},
+      {platform::kTwoPi, "8321a2da0f49"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::HexBytes(c.value), c.hex) << c.hex;
 }
 
 }  // namespace

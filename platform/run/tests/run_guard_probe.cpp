@@ -15,14 +15,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/line_editor.h"
-#include "platform/run_guard.h"
-#include "platform/stop.h"
-#include "platform/terminal_display.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/line_editor.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/run_guard.h"
+#include "platform/stop/stop.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void ShowPicture() {
 
 int Run(std::string_view mode) {
   platform::RunGuard guard;
+  platform::TerminalSession terminal;
   platform::WriteLine("ready " + std::to_string(getpid()));
   if (mode == "picture") ShowPicture();
   if (mode == "keys" || mode == "picture") {

@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/real6.h"
-#include "platform/stop.h"
+#include "platform/real6/real6.h"
+#include "platform/stop/stop.h"
 
 namespace real6_oracle {
 
@@ -26,9 +26,6 @@ struct Outcome {
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome);
-
-// "81 00 00 00 00 00".
-std::string Hex(Real6 x);
 
 // The bytes of +-(2^39 + fraction) * 2^(exponent - 168); exponent 1..255,
 // fraction below 2^39. Exponent 0 gives the zero bytes.

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 #include "real6_oracle.h"
 
 namespace {
 
+using platform::HexBytes;
 using platform::Real6;
-using real6_oracle::Hex;
 
 // nullopt for a token the reader must reject.
 std::optional<Real6> Expected(const std::string& token) {
@@ -67,7 +67,7 @@ std::optional<Real6> Expected(const std::string& token) {
 }
 
 std::string Describe(const std::optional<Real6>& result) {
-  return result ? Hex(*result) : std::string("invalid");
+  return result ? HexBytes(*result) : std::string("invalid");
 }
 
 void ExpectReads(int count, const std::function<std::string()>& next_token) {

@@ -1,0 +1,121 @@
+// The pool's threads start in a tree from the first job, each call of a job
+// on a thread of its own, and later jobs reuse them.
+#include "worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace field {
+namespace {
+
+// Holds every call of a job until all `expected` have begun, for at most
+// ten seconds: the calls then ran on that many threads at once.
+class Gathering {
+ public:
+  explicit Gathering(unsigned expected) : expected_(expected) {}
+
+  void Arrive() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    all_.notify_all();
+    all_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_ >= expected_; });
+  }
+
+  unsigned arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+
+ private:
+  const unsigned expected_;
+  unsigned arrived_ = 0;
+  std::mutex mutex_;
+  std::condition_variable all_;
+};
+
+TEST(WorkerPool, EveryCallOfAJobRunsOnAThreadOfItsOwn) {
+  WorkerPool pool;
+  for (const unsigned count : {7U, 3U, 7U}) {
+    Gathering gathering(count + 1);
+    {
+      const WorkerPool::Job job(pool, count, [&] { gathering.Arrive(); });
+      gathering.Arrive();  // the caller's share
+    }
+    EXPECT_EQ(gathering.arrived(), count + 1) << count << " calls";
+    // No more threads than the largest job asked for.
+    EXPECT_EQ(pool.ThreadCount(), 7U);
+  }
+}
+
+TEST(WorkerPool, ThreadsStartedAheadServeTheNextJob) {
+  WorkerPool pool;
+  pool.StartAhead(5);
+  Gathering gathering(5 + 1);
+  {
+    const WorkerPool::Job job(pool, 5, [&] { gathering.Arrive(); });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 5U + 1);
+  EXPECT_EQ(pool.ThreadCount(), 5U);
+}
+
+#if defined(__GLIBC__)
+// The allocator's arenas, from its own report.
+int AllocatorArenas() {
+  char* report = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&report, &size);
+  if (stream == nullptr) return -1;
+  malloc_info(0, stream);
+  std::fclose(stream);
+  int arenas = 0;
+  for (const char* at = std::strstr(report, "<heap nr="); at != nullptr;
+       at = std::strstr(at + 1, "<heap nr=")) {
+    ++arenas;
+  }
+  std::free(report);
+  return arenas;
+}
+
+TEST(WorkerPool, ItsThreadsShareOneAllocatorArena) {
+  // Threads that start others allocate, and so may the work (a stop's
+  // exception): none of it makes an arena of its own.
+  WorkerPool pool;
+  Gathering gathering(9 + 1);
+  {
+    const WorkerPool::Job job(pool, 9, [&] {
+      const auto kept = std::make_unique<std::array<char, 64>>();
+      gathering.Arrive();
+    });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 9U + 1U);
+  EXPECT_EQ(AllocatorArenas(), 1);
+}
+#endif
+
+TEST(WorkerPool, AJobEndsWithoutTheCallsNotBegun) {
+  WorkerPool pool;
+  std::atomic<int> calls{0};
+  {
+    const WorkerPool::Job job(pool, 0, [&] { ++calls; });
+  }
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(pool.ThreadCount(), 0U);
+}
+
+}  // namespace
+}  // namespace field
