@@ -268,166 +268,221 @@ struct OutputCase {
   Ending ending;
 };
 
-class OutputTargets : public ::testing::TestWithParam<OutputCase> {};
+// How a run into a target went.
+struct RunOutcome {
+  int status = -1;
+  std::string message;   // its standard error
+  std::string received;  // what a FIFO target received
+};
 
-TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
-  const auto [writer, target, ending] = GetParam();
-  const test_support::TempDirectory scratch;
-  const fs::path out_dir = scratch.path() / "out";
-  const fs::path run_dir = scratch.path() / "run";  // the working directory, with no driver file
-  fs::create_directory(out_dir);
-  fs::create_directory(run_dir);
-  const fs::path errors = scratch.path() / "errors.txt";
+// Each case: the target prepared, the renderer run into it, then its status
+// and message and what became of the target and its directory checked.
+class OutputTargets : public ::testing::TestWithParam<OutputCase> {
+ protected:
+  OutputTargets()
+      : out_dir_(scratch_.path() / "out"),
+        run_dir_(scratch_.path() / "run"),  // the working directory, with no driver file
+        errors_(scratch_.path() / "errors.txt"),
+        checked_dir_(out_dir_),
+        name_(FileName(GetParam().writer, "target")),
+        path_(out_dir_ / name_),
+        expected_entries_{name_} {
+    fs::create_directory(out_dir_);
+    fs::create_directory(run_dir_);
+  }
 
-  fs::path checked_dir = out_dir;  // where no temporary file may stay
-  const std::string name = FileName(writer, "target");
-  fs::path path = out_dir / name;
-  std::set<std::string> expected_entries = {name};
+  // Makes the target the case names; skips where the system does not allow it.
+  void Prepare(Target target, Ending ending) {
+    switch (target) {
+      case Target::kNewFile:
+        expected_entries_ =
+            ending == Ending::kSuccess ? std::set<std::string>{name_} : std::set<std::string>{};
+        break;
+      case Target::kExistingFile:
+      case Target::kWriteLimit:
+        test_support::WriteFile(path_, kKept);
+        chmod(path_.c_str(), kKeptMode);
+        break;
+      case Target::kSymlinkToFile:
+        test_support::WriteFile(out_dir_ / "real", kKept);
+        chmod((out_dir_ / "real").c_str(), kKeptMode);
+        fs::create_symlink("real", path_);
+        expected_entries_ = {name_, "real"};
+        break;
+      case Target::kFifo:
+        ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0) << std::strerror(errno);
+        break;
+      case Target::kCharDevice:
+      case Target::kFullDevice:
+        if (mknod(path_.c_str(), S_IFCHR | 0666,
+                  target == Target::kCharDevice ? makedev(1, 3) : makedev(1, 7)) != 0) {
+          GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
+        }
+        break;
+      case Target::kDirectory:
+        fs::create_directory(path_);
+        break;
+      case Target::kSmallFilesystem:
+        checked_dir_ = out_dir_ / "small";
+        fs::create_directory(checked_dir_);
+        if (mount("tmpfs", checked_dir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+          GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        }
+        mounted_.point = checked_dir_;
+        path_ = checked_dir_ / name_;
+        test_support::WriteFile(path_, kKept);
+        chmod(path_.c_str(), kKeptMode);
+        break;
+    }
+    before_ = Facts(path_);
+  }
+
+  // Runs the renderer into the target, stopping it halfway for kTerminated.
+  RunOutcome Run(Writer writer, Target target, Ending ending) {
+    RunOutcome outcome;
+    const std::size_t entries_before = Entries(checked_dir_).size();
+    std::optional<FifoReader> fifo;
+    if (target == Target::kFifo) fifo.emplace(path_);
+    const std::string& program = ending == Ending::kNoDriver ? kProgramWithDriverHere : kProgram;
+    {
+      test_support::RunningChild child(Wrapped(program,
+                                               RunArguments(ending, writer, path_.string()),
+                                               errors_, run_dir_, target == Target::kWriteLimit));
+      EXPECT_TRUE(child.started());
+      if (!child.started()) return outcome;
+      if (ending == Ending::kTerminated && target != Target::kDirectory) {
+        StopHalfway(child, target, entries_before);
+      }
+      outcome.status = child.Finish(60s).value_or(-1);
+    }
+    outcome.received = fifo ? fifo->Finish() : "";
+    outcome.message = test_support::ReadFile(errors_);
+    return outcome;
+  }
+
+  // Halfway: once the temporary file is there, or a moment into the run.
+  void StopHalfway(const test_support::RunningChild& child, Target target,
+                   std::size_t entries_before) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const bool has_temporary =
+        before_.type == S_IFREG || target == Target::kNewFile || target == Target::kSymlinkToFile;
+    if (has_temporary) {
+      while (Entries(checked_dir_).size() <= entries_before &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+      }
+    } else {
+      std::this_thread::sleep_for(200ms);
+    }
+    kill(child.pid(), SIGTERM);
+  }
+
+  static bool FailsToWrite(Target target) {
+    return target == Target::kFullDevice || target == Target::kSmallFilesystem ||
+           target == Target::kWriteLimit;
+  }
+
+  // The exit status, and the message where the target cannot take the output.
+  static void ExpectStatus(Target target, Ending ending, const RunOutcome& outcome) {
+    const std::string& message = outcome.message;
+    if (target == Target::kDirectory) {
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+    } else if (FailsToWrite(target) && ending == Ending::kSuccess) {
+      EXPECT_EQ(outcome.status, 2);
+      const char* reason =
+          target == Target::kWriteLimit ? "File too large" : "No space left on device";
+      EXPECT_NE(message.find(reason), std::string::npos) << message;
+      // One line of ours: nothing from the PNG library beside it.
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    } else {
+      EXPECT_EQ(outcome.status, EndingStatus(ending)) << message;
+    }
+  }
+
+  // The target replaced by a successful run only, and otherwise as it was;
+  // no temporary file left beside it.
+  void ExpectTarget(Writer writer, Target target, Ending ending, const RunOutcome& outcome) const {
+    const bool replaced =
+        ending == Ending::kSuccess && !FailsToWrite(target) && target != Target::kDirectory;
+    const std::string& expected = ExpectedBytes(writer);
+    switch (target) {
+      case Target::kNewFile:
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(path_) == expected);
+          EXPECT_EQ(Facts(path_).permissions, 0666 & ~CurrentUmask());
+        }
+        break;
+      case Target::kExistingFile:
+      case Target::kSmallFilesystem:
+      case Target::kWriteLimit:
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(path_) == expected);
+        } else {
+          EXPECT_EQ(test_support::ReadFile(path_), kKept);
+          EXPECT_EQ(Facts(path_).inode, before_.inode);
+        }
+        EXPECT_EQ(Facts(path_).permissions, kKeptMode);
+        break;
+      case Target::kSymlinkToFile:
+        EXPECT_EQ(Facts(path_, false).type, S_IFLNK);
+        EXPECT_EQ(fs::read_symlink(path_), "real");
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(out_dir_ / "real") == expected);
+        } else {
+          EXPECT_EQ(test_support::ReadFile(out_dir_ / "real"), kKept);
+        }
+        EXPECT_EQ(Facts(out_dir_ / "real").permissions, kKeptMode);
+        break;
+      case Target::kFifo:
+        EXPECT_EQ(Facts(path_).type, S_IFIFO);
+        EXPECT_EQ(outcome.received.size(), replaced ? expected.size() : 0U);
+        EXPECT_TRUE(outcome.received == (replaced ? expected : std::string()));
+        break;
+      case Target::kCharDevice:
+      case Target::kFullDevice:
+        EXPECT_EQ(Facts(path_).type, S_IFCHR);
+        EXPECT_EQ(Facts(path_).device_number, before_.device_number);
+        break;
+      case Target::kDirectory:
+        EXPECT_EQ(Facts(path_).type, S_IFDIR);
+        EXPECT_TRUE(fs::is_empty(path_));
+        break;
+    }
+    EXPECT_EQ(Entries(checked_dir_), expected_entries_);
+    if (target == Target::kSmallFilesystem) {
+      EXPECT_EQ(Entries(out_dir_), std::set<std::string>{"small"});
+    }
+  }
+
+ private:
   // Unmounted before the scratch directory goes, however the test ends.
   struct Mount {
     fs::path point;
     ~Mount() {
       if (!point.empty()) umount2(point.c_str(), MNT_DETACH);
     }
-  } mounted;
-  switch (target) {
-    case Target::kNewFile:
-      expected_entries =
-          ending == Ending::kSuccess ? std::set<std::string>{name} : std::set<std::string>{};
-      break;
-    case Target::kExistingFile:
-    case Target::kWriteLimit:
-      test_support::WriteFile(path, kKept);
-      chmod(path.c_str(), kKeptMode);
-      break;
-    case Target::kSymlinkToFile:
-      test_support::WriteFile(out_dir / "real", kKept);
-      chmod((out_dir / "real").c_str(), kKeptMode);
-      fs::create_symlink("real", path);
-      expected_entries = {name, "real"};
-      break;
-    case Target::kFifo:
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
-      break;
-    case Target::kCharDevice:
-    case Target::kFullDevice:
-      if (mknod(path.c_str(), S_IFCHR | 0666,
-                target == Target::kCharDevice ? makedev(1, 3) : makedev(1, 7)) != 0) {
-        GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
-      }
-      break;
-    case Target::kDirectory:
-      fs::create_directory(path);
-      break;
-    case Target::kSmallFilesystem:
-      checked_dir = out_dir / "small";
-      fs::create_directory(checked_dir);
-      if (mount("tmpfs", checked_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-      }
-      mounted.point = checked_dir;
-      path = checked_dir / name;
-      test_support::WriteFile(path, kKept);
-      chmod(path.c_str(), kKeptMode);
-      break;
-  }
-  const FileFacts before = Facts(path);
+  };
 
-  const std::size_t entries_before = Entries(checked_dir).size();
-  std::optional<FifoReader> fifo;
-  if (target == Target::kFifo) fifo.emplace(path);
-  const std::string& program = ending == Ending::kNoDriver ? kProgramWithDriverHere : kProgram;
-  int status = -1;
-  {
-    test_support::RunningChild child(Wrapped(program, RunArguments(ending, writer, path.string()),
-                                             errors, run_dir, target == Target::kWriteLimit));
-    ASSERT_TRUE(child.started());
-    if (ending == Ending::kTerminated && target != Target::kDirectory) {
-      // Halfway: once the temporary file is there, or a moment into the run.
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
-      const bool has_temporary =
-          before.type == S_IFREG || target == Target::kNewFile || target == Target::kSymlinkToFile;
-      if (has_temporary) {
-        while (Entries(checked_dir).size() <= entries_before &&
-               std::chrono::steady_clock::now() < deadline) {
-          std::this_thread::sleep_for(5ms);
-        }
-      } else {
-        std::this_thread::sleep_for(200ms);
-      }
-      kill(child.pid(), SIGTERM);
-    }
-    status = child.Finish(60s).value_or(-1);
-  }
-  const std::string received = fifo ? fifo->Finish() : "";
-  const std::string message = test_support::ReadFile(errors);
+  const test_support::TempDirectory scratch_;
+  const fs::path out_dir_;
+  const fs::path run_dir_;
+  const fs::path errors_;
+  fs::path checked_dir_;  // where no temporary file may stay
+  const std::string name_;
+  fs::path path_;
+  std::set<std::string> expected_entries_;
+  FileFacts before_;
+  Mount mounted_;  // declared last: unmounted first
+};
 
-  const bool fails_to_write = target == Target::kFullDevice || target == Target::kSmallFilesystem ||
-                              target == Target::kWriteLimit;
-  if (target == Target::kDirectory) {
-    EXPECT_EQ(status, 2);
-    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
-  } else if (fails_to_write && ending == Ending::kSuccess) {
-    EXPECT_EQ(status, 2);
-    const char* reason =
-        target == Target::kWriteLimit ? "File too large" : "No space left on device";
-    EXPECT_NE(message.find(reason), std::string::npos) << message;
-    // One line of ours: nothing from the PNG library beside it.
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-  } else {
-    EXPECT_EQ(status, EndingStatus(ending)) << message;
-  }
-
-  const bool replaced =
-      ending == Ending::kSuccess && !fails_to_write && target != Target::kDirectory;
-  const std::string& expected = ExpectedBytes(writer);
-  switch (target) {
-    case Target::kNewFile:
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(path) == expected);
-        EXPECT_EQ(Facts(path).permissions, 0666 & ~CurrentUmask());
-      }
-      break;
-    case Target::kExistingFile:
-    case Target::kSmallFilesystem:
-    case Target::kWriteLimit:
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(path) == expected);
-      } else {
-        EXPECT_EQ(test_support::ReadFile(path), kKept);
-        EXPECT_EQ(Facts(path).inode, before.inode);
-      }
-      EXPECT_EQ(Facts(path).permissions, kKeptMode);
-      break;
-    case Target::kSymlinkToFile:
-      EXPECT_EQ(Facts(path, false).type, S_IFLNK);
-      EXPECT_EQ(fs::read_symlink(path), "real");
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(out_dir / "real") == expected);
-      } else {
-        EXPECT_EQ(test_support::ReadFile(out_dir / "real"), kKept);
-      }
-      EXPECT_EQ(Facts(out_dir / "real").permissions, kKeptMode);
-      break;
-    case Target::kFifo:
-      EXPECT_EQ(Facts(path).type, S_IFIFO);
-      EXPECT_EQ(received.size(), replaced ? expected.size() : 0U);
-      EXPECT_TRUE(received == (replaced ? expected : std::string()));
-      break;
-    case Target::kCharDevice:
-    case Target::kFullDevice:
-      EXPECT_EQ(Facts(path).type, S_IFCHR);
-      EXPECT_EQ(Facts(path).device_number, before.device_number);
-      break;
-    case Target::kDirectory:
-      EXPECT_EQ(Facts(path).type, S_IFDIR);
-      EXPECT_TRUE(fs::is_empty(path));
-      break;
-  }
-  EXPECT_EQ(Entries(checked_dir), expected_entries);
-  if (target == Target::kSmallFilesystem) {
-    EXPECT_EQ(Entries(out_dir), std::set<std::string>{"small"});
-  }
+TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
+  const auto [writer, target, ending] = GetParam();
+  Prepare(target, ending);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const RunOutcome outcome = Run(writer, target, ending);
+  ExpectStatus(target, ending, outcome);
+  ExpectTarget(writer, target, ending, outcome);
 }
 
 std::vector<OutputCase> EveryCase() {
