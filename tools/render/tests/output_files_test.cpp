@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "test_support/child_process.h"
+#include "test_support/fifo_reader.h"
 #include "test_support/files.h"
 
 namespace tools::render {
@@ -223,44 +224,7 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Reads a FIFO on its own thread. The test holds a writer of its own until
-// the child has ended, so the reader sees the end only then, whether or not
-// the child ever opened the FIFO.
-class FifoReader {
- public:
-  explicit FifoReader(const fs::path& path) {
-    read_end_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    held_writer_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(read_end_, F_SETFL, fcntl(read_end_, F_GETFL) & ~O_NONBLOCK);
-    thread_ = std::thread([this] {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t got = read(read_end_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        received_.append(buffer, static_cast<std::size_t>(got));
-      }
-    });
-  }
-  ~FifoReader() { (void)Finish(); }
-  FifoReader(const FifoReader&) = delete;
-  FifoReader& operator=(const FifoReader&) = delete;
-
-  const std::string& Finish() {
-    if (held_writer_ >= 0) close(held_writer_);
-    held_writer_ = -1;
-    if (thread_.joinable()) thread_.join();
-    if (read_end_ >= 0) close(read_end_);
-    read_end_ = -1;
-    return received_;
-  }
-
- private:
-  int read_end_ = -1;
-  int held_writer_ = -1;
-  std::thread thread_;
-  std::string received_;
-};
+using test_support::FifoReader;
 
 struct OutputCase {
   Writer writer;
