@@ -21,7 +21,7 @@ namespace tools::figure {
 namespace {
 
 constexpr int kPoints = state::kScreenSize;
-constexpr int kCells = state::kBarrierSize;
+constexpr int kCells = state::kApertureSize;
 constexpr const char* kFont = "DejaVu Sans";
 
 // The figure's frame, in units.
