@@ -4,6 +4,7 @@
 
 #include "app/frame_and_labels.h"
 #include "app/run.h"
+#include "field/compute_field.h"
 #include "platform/graphics/display.h"
 #include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"
@@ -20,6 +21,9 @@ int RunProgram(std::string_view driver_path) {
   // A window where one can be opened; otherwise the terminal on standard output.
   platform::UseWindowDisplay();
   platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // The wave sum's threads start while the user types: they are up when
+  // the last cell is decided.
+  field::StartFieldWorkers();
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);
