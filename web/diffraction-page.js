@@ -176,10 +176,13 @@
       devicePixels = factor * kWidth;
     } else {
       layout = '';
-      const height = window.innerHeight - kEndLineRoom;
-      const fits = Math.min(width * dpr / kWidth, height * dpr / kHeight);
-      factor = Math.floor(fits);
+      // A phone's width decides alone: its height changes as its on-screen
+      // keyboard comes and goes.
       const phone = width < kWidth;
+      const height = window.innerHeight - kEndLineRoom;
+      const fits = phone ? width * dpr / kWidth
+        : Math.min(width * dpr / kWidth, height * dpr / kHeight);
+      factor = Math.floor(fits);
       devicePixels = factor >= 1 && (!phone || factor >= 0.9 * fits)
         ? factor * kWidth : Math.max(1, Math.floor(fits * kWidth));
     }
