@@ -1,6 +1,7 @@
 #include "worker_pool.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -91,7 +92,17 @@ bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
     pthread_attr_setaffinity_np(&attributes, sizeof first, &first);
   }
 #endif
+  // A worker takes no signal sent to the process: it inherits a mask that
+  // leaves them to the thread that started the pool, whose handlers know
+  // the run (the faults stay with the thread that makes them).
+  sigset_t blocked;
+  sigset_t previous;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+    sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   const bool created = pthread_create(&thread, &attributes, &WorkerPool::ThreadMain, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   return created;
 }

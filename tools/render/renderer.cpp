@@ -288,6 +288,12 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
     if (error != 0) return failure(output.path, error);
   }
   for (Pending& output : pending) {
+    if (const int error = output.file.Finish(); error != 0) return failure(output.path, error);
+  }
+  // The set is committed as a whole: a signal from here on waits for the
+  // last rename, and the run then ends as it went.
+  platform::HoldEndSignals();
+  for (Pending& output : pending) {
     if (const int error = output.file.Commit(); error != 0) return failure(output.path, error);
   }
   return std::nullopt;
@@ -409,7 +415,11 @@ int RenderSweep(const Options& options) {
   if (const auto* message = std::get_if<1>(&drawn)) return WriteFailure(*message);
   int error = file.Begin();
   if (error == 0) error = file.Write(std::get<0>(drawn));
-  if (error == 0) error = file.Commit();
+  if (error == 0) error = file.Finish();
+  if (error == 0) {
+    platform::HoldEndSignals();
+    error = file.Commit();
+  }
   if (error != 0) {
     return WriteFailure("cannot write " + options.figure.file + ": " + std::strerror(error));
   }
@@ -487,17 +497,7 @@ int Render(const Options& options) {
 // Writes what was collected for standard output and closes it: a failure
 // there is the run's failure too.
 int FinishStandardOutput(int status) {
-  std::string_view rest = g_standard_output;
-  int error = 0;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      error = errno;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  int error = platform::WriteWhole(STDOUT_FILENO, g_standard_output);
   if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) return status;
   return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
@@ -544,6 +544,9 @@ int Main(int argc, char** argv) {
   HoldStandardDescriptors();
   // A reader that goes away is a write error like any other, reported as such.
   std::signal(SIGPIPE, SIG_IGN);
+  // So is a file grown beyond the size limit (EFBIG), instead of an end
+  // that leaves the temporary file and says nothing.
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::RemoveOutputFilesOnEndSignals();
   return FinishStandardOutput(Run(argc, argv));
 }
