@@ -29,6 +29,7 @@
 #include "platform/output_file.h"
 #include "platform/png.h"
 #include "platform/real6.h"
+#include "platform/standard_descriptors.h"
 #include "platform/stop.h"
 #include "presets.h"
 #include "progress_bar.h"
@@ -503,20 +504,6 @@ int FinishStandardOutput(int status) {
   return WriteFailure(std::string("cannot write standard output: ") + std::strerror(error));
 }
 
-// A closed standard descriptor would be taken by the first file opened, and
-// the program's text would land in it: each gets a stand-in that fails every
-// transfer, so the closed one reports as such.
-void HoldStandardDescriptors() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (stand_in >= 0 && stand_in != fd) {
-      ::dup2(stand_in, fd);
-      ::close(stand_in);
-    }
-  }
-}
-
 int Run(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto parsed = ParseCommandLine(arguments);
@@ -541,7 +528,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  HoldStandardDescriptors();
+  platform::HoldStandardDescriptors();
   // A reader that goes away is a write error like any other, reported as such.
   std::signal(SIGPIPE, SIG_IGN);
   // So is a file grown beyond the size limit (EFBIG), instead of an end
