@@ -68,6 +68,13 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   if (const int error = file.Open(options.figure.file); error != 0) {
     return UsageFailure(CannotWrite(options.figure.file, error));
   }
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--figure", options.figure.file, file}})) {
+    return UsageFailure(*message);
+  }
   // Every number is read before anything is computed, in the prompts' order.
   std::vector<state::ProgramState> states(panels.size());
   for (std::size_t k = 0; k < panels.size(); ++k) {

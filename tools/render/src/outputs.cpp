@@ -1,5 +1,6 @@
 #include "tools/render/outputs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/screen/png.h"
+#include "tools/render/barrier_source.h"
 #include "tools/render/field_csv.h"
 
 namespace tools::render {
@@ -64,6 +66,37 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
         std::tuple{&outputs.field, "--field ", &options.field_file}}) {
     if (!options.figure.file.empty() && !path->empty() && outputs.figure.SameTarget(*other)) {
       return "--figure " + options.figure.file + " and " + name + *path + " name the same file";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
+                                                 const std::string& driver_file,
+                                                 const std::vector<NamedOutput>& outputs) {
+  struct Input {
+    std::string name;  // as the message shows it
+    std::string path;
+  };
+  std::vector<Input> inputs;
+  if (options.preset.empty() && !options.aperture_file.empty()) {
+    inputs.push_back({"--aperture " + options.aperture_file, options.aperture_file});
+  }
+  if (!options.figure.compare.empty() && ComparePreset(options.figure).empty()) {
+    inputs.push_back({"--compare " + options.figure.compare, options.figure.compare});
+  }
+  inputs.push_back({"the driver file " + driver_file, driver_file});
+  for (const Input& input : inputs) {
+    struct stat info {};
+    const int found =
+        input.path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(input.path.c_str(), &info);
+    // Only a file can be lost: a terminal or a pipe may well be both.
+    if (found != 0 || !S_ISREG(info.st_mode)) continue;
+    for (const NamedOutput& output : outputs) {
+      if (!output.path.empty() && output.file.Replaces(info.st_dev, info.st_ino)) {
+        return input.name + " and " + std::string(output.option) + " " + output.path +
+               " name the same file";
+      }
     }
   }
   return std::nullopt;

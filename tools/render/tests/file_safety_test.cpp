@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -54,6 +55,7 @@ struct Start {
   fs::path errors;                        // standard error goes here
   std::vector<std::string> working_path;  // entered one name at a time
   int output = -2;                        // standard output: -2 the test's, -1 closed, else this fd
+  int input = -1;                         // standard input: this fd, or the test's
   std::optional<rlim_t> file_size_limit;  // in bytes
   bool core_files = false;                // RLIMIT_CORE lifted
   std::vector<int> ignored;               // signals the child starts with ignoring
@@ -74,6 +76,7 @@ pid_t StartChild(const std::vector<std::string>& arguments, const Start& start) 
   for (const std::string& step : start.working_path) {
     if (chdir(step.c_str()) != 0) _exit(126);
   }
+  if (start.input >= 0) dup2(start.input, STDIN_FILENO);
   if (start.output == -1) close(STDOUT_FILENO);
   if (start.output >= 0) dup2(start.output, STDOUT_FILENO);
   if (start.file_size_limit) {
@@ -504,6 +507,75 @@ TEST(NonBlockingOutput, ASlowReaderGetsEverything) {
   const std::string expected = Expected(kRun, "--field", "target.csv");
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected);
+}
+
+// An output that is one of the run's inputs is refused before the
+// computation (the wavelength 0 would stop it with 200), and the input stays.
+TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;  // "@" stands for the scratch directory
+    std::string program = kProgram;
+    bool barrier_on_standard_input = false;
+  };
+  const std::vector<Case> cases = {
+      {"the barrier file as the field", {"--aperture", "@/b.svg", "--field", "@/b.svg"}},
+      {"the barrier file through a link", {"--aperture", "@/b.svg", "--png", "@/link"}},
+      {"the compared barrier as the picture",
+       {"--preset", "single-slit", "--compare", "@/b.svg", "--figure", "@/f.svg", "--png",
+        "@/b.svg"}},
+      {"standard input's file as the field",
+       {"--aperture", "-", "--field", "@/b.svg"},
+       kProgram,
+       true},
+      {"the barrier file as a sheet",
+       {"--aperture", "@/b.svg", "--sweep", "distance=20:30:5", "--figure", "@/b.svg"}},
+      {"the driver file as the picture",
+       {"--preset", "single-slit", "--png", "EGAVGA.BGI"},
+       DIFFRACTION_RENDER_PROGRAM_DRIVER_HERE},
+      {"the driver file as a sheet",
+       {"--preset", "single-slit", "--sweep", "distance=20:30:5", "--figure", "@/EGAVGA.BGI.svg"},
+       DIFFRACTION_RENDER_PROGRAM_DRIVER_HERE},
+  };
+  std::string barrier;
+  for (int row = 0; row < 20; ++row) barrier += "#########..#########\n";
+  const std::string driver = test_support::ReadFile(DIFFRACTION_TEST_DRIVER_DIR "/EGAVGA.BGI");
+  ASSERT_FALSE(driver.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDirectory scratch;
+    const fs::path& dir = scratch.path();
+    test_support::WriteFile(dir / "b.svg", barrier);
+    fs::create_symlink("b.svg", dir / "link");
+    // The driver file the program that looks in its working directory reads.
+    test_support::WriteFile(dir / "EGAVGA.BGI", driver);
+    fs::create_symlink("EGAVGA.BGI", dir / "EGAVGA.BGI.svg");
+    std::vector<std::string> arguments = {"--wavelength", "0"};
+    if (std::find(c.arguments.begin(), c.arguments.end(), "--sweep") == c.arguments.end()) {
+      arguments.insert(arguments.end(), {"--distance", "50"});
+    }
+    for (const std::string& argument : c.arguments) {
+      std::string filled = argument;
+      if (filled.starts_with("@")) filled = dir.string() + filled.substr(1);
+      arguments.push_back(filled);
+    }
+    Start start;
+    start.program = c.program;
+    start.errors = dir / "errors.txt";
+    start.working_path = {dir.string()};
+    if (c.barrier_on_standard_input) {
+      start.input = open((dir / "b.svg").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    const pid_t pid = StartChild(arguments, start);
+    if (start.input >= 0) close(start.input);
+    EXPECT_EQ(ExitStatus(Reap(pid)), 2);
+    const std::string message = test_support::ReadFile(start.errors);
+    EXPECT_NE(message.find("name the same file"), std::string::npos) << message;
+    EXPECT_EQ(test_support::ReadFile(dir / "b.svg"), barrier);
+    EXPECT_TRUE(test_support::ReadFile(dir / "EGAVGA.BGI") == driver);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"EGAVGA.BGI", "EGAVGA.BGI.svg", "b.svg",
+                                                   "errors.txt", "link"}));
+  }
 }
 
 }  // namespace
