@@ -360,8 +360,9 @@ struct Traced {
   pid_t renderer = -1;
 };
 
-// `calls` are held for `delay` once each has been made `when` times.
-Traced StartTraced(const std::string& calls, const std::string& delay, int when,
+// `calls` are held for `delay` from their `when`th on ("3": the third
+// only, "1+": every one).
+Traced StartTraced(const std::string& calls, const std::string& delay, const std::string& when,
                    const std::vector<std::string>& arguments, const Start& start,
                    const fs::path& trace) {
   Traced traced;
@@ -371,7 +372,7 @@ Traced StartTraced(const std::string& calls, const std::string& delay, int when,
       "-f", "-qq",
       "-o", trace.string(),
       "-e", "trace=" + calls,
-      "-e", "inject=" + calls + ":" + delay + ":when=" + std::to_string(when),
+      "-e", "inject=" + calls + ":" + delay + ":when=" + when,
       "--", kProgram};
   traced.tracer = StartChild(With(strace_arguments, arguments), under);
   // strace's child that has become the renderer.
@@ -398,8 +399,9 @@ long HeldSystemCall(pid_t pid) {
   return file >> number ? number : -1;
 }
 
-// A signal while the temporary file is being made (held right after the
-// system made it) is taken by the thread that notes it, and the file goes.
+// A signal while the temporary file is being made (every file opening
+// held as it returns, the signal sent once the file is there) is taken by
+// the thread that notes it, and the file goes.
 TEST(EndSignals, WhileTheTemporaryFileIsMadeLeaveNothing) {
   if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
   const test_support::TempDirectory scratch;
@@ -408,7 +410,7 @@ TEST(EndSignals, WhileTheTemporaryFileIsMadeLeaveNothing) {
   Start start;
   start.errors = scratch.path() / "errors.txt";
   // The fast kernel: its threads are running when the outputs are opened.
-  const Traced traced = StartTraced("openat", "delay_exit=700000", 1,
+  const Traced traced = StartTraced("openat", "delay_exit=700000", "1+",
                                     With(kRun, {"--field", (out / "target.csv").string()}), start,
                                     scratch.path() / "trace.txt");
   ASSERT_GT(traced.renderer, 0);
@@ -435,7 +437,7 @@ TEST(EndSignals, DuringTheCommitWaitForItsEnd) {
     Start start;
     start.errors = scratch.path() / "errors.txt";
     const Traced traced =
-        StartTraced("rename,renameat,renameat2", "delay_enter=700000", held,
+        StartTraced("rename,renameat,renameat2", "delay_enter=700000", std::to_string(held),
                     With(kRun, {"--png", (out / kinds[0]).string(), "--field",
                                 (out / kinds[1]).string(), "--figure", (out / kinds[2]).string()}),
                     start, scratch.path() / "trace.txt");
