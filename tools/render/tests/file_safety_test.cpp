@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,9 +144,9 @@ std::string Expected(const std::vector<std::string>& run, const std::string& opt
   return test_support::ReadFile(out);
 }
 
-// Waits until `ready` holds, for at most ten seconds.
-bool WaitFor(const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+// Waits until `ready` holds, for at most `timeout`.
+bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(2ms);
@@ -368,7 +369,14 @@ Traced StartTraced(const std::string& calls, const std::string& delay, const std
   Traced traced;
   Start under = start;
   under.program = *test_support::FindProgram("strace");
+  // The leak checker of a sanitized build cannot work under a tracer.
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check =
+      "ASAN_OPTIONS=" +
+      (sanitizer_options != nullptr ? std::string(sanitizer_options) + ":" : std::string()) +
+      "detect_leaks=0";
   const std::vector<std::string> strace_arguments = {
+      "-E", no_leak_check,
       "-f", "-qq",
       "-o", trace.string(),
       "-e", "trace=" + calls,
@@ -410,11 +418,12 @@ TEST(EndSignals, WhileTheTemporaryFileIsMadeLeaveNothing) {
   Start start;
   start.errors = scratch.path() / "errors.txt";
   // The fast kernel: its threads are running when the outputs are opened.
-  const Traced traced = StartTraced("openat", "delay_exit=700000", "1+",
+  const Traced traced = StartTraced("openat", "delay_exit=300000", "1+",
                                     With(kRun, {"--field", (out / "target.csv").string()}), start,
                                     scratch.path() / "trace.txt");
   ASSERT_GT(traced.renderer, 0);
-  EXPECT_TRUE(WaitFor([&] { return !Entries(out).empty(); }));
+  // Every opening before it is held too: a sanitized build makes many.
+  EXPECT_TRUE(WaitFor([&] { return !Entries(out).empty(); }, 60s));
   kill(traced.renderer, SIGINT);
   EXPECT_EQ(ExitStatus(Reap(traced.tracer)), 128 + SIGINT) << test_support::ReadFile(start.errors);
   EXPECT_TRUE(Entries(out).empty());
