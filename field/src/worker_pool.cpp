@@ -1,5 +1,6 @@
 #include "worker_pool.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -67,12 +68,21 @@ void WorkerPool::MakeStacks(unsigned count) {
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
-  // Nothing here allocates: the new threads inherit this thread's signal
-  // mask and run where the system places them.
+  // Nothing here allocates: the new threads run where the system places
+  // them, and inherit a signal mask that blocks every signal sent to the
+  // process, so the thread that started the pool, whose handlers know the
+  // run, takes them all (the faults stay with the thread that makes them).
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
+  sigset_t blocked;
+  sigset_t previous;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+    sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   const bool created = pthread_create(&thread, &attributes, &WorkerPool::ThreadMain, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   return created;
 }
