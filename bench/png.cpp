@@ -1,5 +1,7 @@
 // The picture's PNG, encoded in memory: the screen an open barrier at
 // wavelength 100 and distance 50 leaves, at scale 1 and 2.
+#include "platform/screen/png.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "field/compute_field.h"
 #include "field/show_pattern.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/png.h"
 #include "state/program_state.h"
 #include "test_support/headless_graphics.h"
 

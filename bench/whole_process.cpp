@@ -47,8 +47,7 @@ std::string RenderProgram() {
   return other != nullptr && *other != '\0' ? other : DIFFRACTION_RENDER_PROGRAM;
 }
 
-void Measure(benchmark::State& state, std::vector<std::string> arguments,
-             int expected_status = 0) {
+void Measure(benchmark::State& state, std::vector<std::string> arguments, int expected_status = 0) {
   test_support::TempDirectory scratch;
   const std::string output = (scratch.path() / "stdout").string();
   for (std::string& argument : arguments) {
