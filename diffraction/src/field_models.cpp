@@ -64,6 +64,7 @@ std::vector<double> InstantField(const state::ProgramState& state) {
 SineCosine SineCosineOfPeriods(double periods) {
   // The whole periods go exactly (x - nearbyint(x) is exact in doubles), then
   // the quarter periods: what is left is within an eighth of a period of 0.
+  if (!std::isfinite(periods)) return {NAN, NAN};
   const double part = periods - std::nearbyint(periods);
   const double quarters = std::nearbyint(4 * part);
   const double rest = part - quarters / 4;
@@ -87,8 +88,7 @@ WaveSums WaveSumsOf(const state::ApertureGrid& barrier, double wavelength, doubl
     for (int dy = 0; dy < kMagnitudes; ++dy) {
       const double r = std::sqrt(distance * distance + dx * dx + dy * dy);
       const double periods = r / wavelength;
-      terms[static_cast<std::size_t>(dx * kMagnitudes + dy)] =
-          std::isfinite(periods) ? SineCosineOfPeriods(periods) : SineCosine{NAN, NAN};
+      terms[static_cast<std::size_t>(dx * kMagnitudes + dy)] = SineCosineOfPeriods(periods);
     }
   }
   std::vector<int> cells_a;
@@ -145,6 +145,29 @@ std::vector<double> InstantFieldAtPhase(const WaveSums& sums, double phase) {
   return field;
 }
 
+double FraunhoferIntensity(const state::ApertureGrid& barrier, double wavelength, double distance,
+                           int i, int j) {
+  // The optical axis meets the screen between points 29 and 30 (dx = i + a -
+  // 40 is 0 for the barrier's centre a = 10.5 at i = 29.5).
+  constexpr double kAxis = -kCellOffset - (state::kBarrierSize + 1) / 2.0;
+  const double x = i - kAxis;
+  const double y = j - kAxis;
+  const double reach = std::sqrt(distance * distance + x * x + y * y);
+  double sine_sum = 0;
+  double cosine_sum = 0;
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
+      if (barrier(a, b) != 1) continue;
+      const double u = a - (state::kBarrierSize + 1) / 2.0;
+      const double v = b - (state::kBarrierSize + 1) / 2.0;
+      const SineCosine term = SineCosineOfPeriods((x * u + y * v) / (wavelength * reach));
+      sine_sum += term.sine;
+      cosine_sum += term.cosine;
+    }
+  }
+  return sine_sum * sine_sum + cosine_sum * cosine_sum;
+}
+
 double OpenHalfWidth(const state::ApertureGrid& barrier) {
   int first_a = state::kBarrierSize + 1;
   int last_a = 0;
@@ -172,8 +195,11 @@ double FresnelNumber(const state::ApertureGrid& barrier, double wavelength, doub
 }
 
 Regime RegimeOf(double fresnel_number) {
-  if (fresnel_number < kFraunhoferBelow) return Regime::kFraunhofer;
-  if (fresnel_number <= kGeometricAbove) return Regime::kFresnel;
+  // The edges belong to the Fresnel regime also where a typed 1.2 times 3
+  // comes out a hair above 3.6.
+  constexpr double kRounding = 1e-9;
+  if (fresnel_number < kFraunhoferBelow * (1 - kRounding)) return Regime::kFraunhofer;
+  if (fresnel_number <= kGeometricAbove * (1 + kRounding)) return Regime::kFresnel;
   return Regime::kGeometricShadow;
 }
 

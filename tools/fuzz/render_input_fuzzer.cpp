@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (figure.file.empty() && (figure.profile || figure.sweep || !figure.compare.empty())) {
       std::abort();
     }
-    if (figure.width < render::kNarrowestFigure || figure.width > render::kWidestFigure) {
+    if (figure.width < figure::kNarrowestFigure || figure.width > figure::kWidestFigure) {
       std::abort();
     }
     if (figure.profile && (figure.profile->index < 1 || figure.profile->index > 100)) std::abort();
     if (figure.sweep) {
       const std::size_t panels = figure.sweep->values.size();
-      const bool presets = figure.sweep->over == render::FigureSweep::Over::kPresets;
-      if (panels > static_cast<std::size_t>(render::kMostSweepPanels) || (panels == 0) != presets)
+      const bool presets = figure.sweep->over == figure::SweepOver::kPresets;
+      if (panels > static_cast<std::size_t>(figure::kLargestSweep) || (panels == 0) != presets)
         std::abort();
       if (!figure.compare.empty() || figure.profile) std::abort();
     }

@@ -105,6 +105,11 @@ class ArgumentReader {
     for (std::size_t v = 0; v < kValueOptionCount; ++v) {
       if (name == kValueOptions[v].name) return ReadValue(given, v, value);
     }
+    if (IsFigureFlag(name)) {
+      if (value) return Usage(std::string(name) + " takes no value");
+      if (auto problem = TakeFigureOption(name, "on", given.figure)) return Usage(*problem);
+      return std::nullopt;
+    }
     if (IsFigureOption(name)) return ReadFigureValue(given, name, value);
     return Usage("unknown option '" + std::string(name) + "'");
   }

@@ -17,10 +17,16 @@ struct TextOption {
 };
 
 constexpr TextOption kFigureOptions[] = {
-    {"--figure", &FigureOptionTexts::file},       {"--width", &FigureOptionTexts::width},
-    {"--colormap", &FigureOptionTexts::colormap}, {"--contrast", &FigureOptionTexts::contrast},
-    {"--model", &FigureOptionTexts::model},       {"--profile", &FigureOptionTexts::profile},
-    {"--compare", &FigureOptionTexts::compare},   {"--sweep", &FigureOptionTexts::sweep},
+    {"--figure", &FigureOptionTexts::file},
+    {"--width", &FigureOptionTexts::width},
+    {"--font-scale", &FigureOptionTexts::font_scale},
+    {"--colormap", &FigureOptionTexts::colormap},
+    {"--contrast", &FigureOptionTexts::contrast},
+    {"--model", &FigureOptionTexts::model},
+    {"--profile", &FigureOptionTexts::profile},
+    {"--far-field", &FigureOptionTexts::far_field},
+    {"--compare", &FigureOptionTexts::compare},
+    {"--sweep", &FigureOptionTexts::sweep},
 };
 
 std::optional<int> WholeNumber(std::string_view text, int lowest, int highest) {
@@ -67,7 +73,7 @@ std::optional<Value> OneOf(std::string_view text,
   return std::nullopt;
 }
 
-std::optional<std::string> ParseProfile(std::string_view text, FigureProfile& profile) {
+std::optional<std::string> ParseProfile(std::string_view text, figure::Profile& profile) {
   const std::string complaint =
       "--profile must be row=J or column=I with J or I from 1 to 100, not '" + std::string(text) +
       "'";
@@ -77,26 +83,28 @@ std::optional<std::string> ParseProfile(std::string_view text, FigureProfile& pr
   if (line != "row" && line != "column") return complaint;
   const std::optional<int> index = WholeNumber(text.substr(equals + 1), 1, 100);
   if (!index) return complaint;
-  profile = {line == "row", *index};
+  profile.line = line == "row" ? figure::Profile::Line::kRow : figure::Profile::Line::kColumn;
+  profile.index = *index;
   return std::nullopt;
 }
 
 std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep) {
   if (text == "presets") {
-    sweep.over = FigureSweep::Over::kPresets;
+    sweep.over = figure::SweepOver::kPresets;
     return std::nullopt;
   }
   const std::string complaint =
-      "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP or "
-      "presets, not '" +
+      "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP, phase=A:B:STEP or presets, not '" +
       std::string(text) + "'";
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return complaint;
   const std::string_view over = text.substr(0, equals);
   if (over == "wavelength") {
-    sweep.over = FigureSweep::Over::kWavelength;
+    sweep.over = figure::SweepOver::kWavelength;
   } else if (over == "distance") {
-    sweep.over = FigureSweep::Over::kDistance;
+    sweep.over = figure::SweepOver::kDistance;
+  } else if (over == "phase") {
+    sweep.over = figure::SweepOver::kPhase;
   } else {
     return complaint;
   }
@@ -116,11 +124,14 @@ std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep)
   if (sweep.last < sweep.first) {
     return "--sweep needs B at least A, not '" + std::string(text) + "'";
   }
+  if (sweep.over == figure::SweepOver::kPhase && (sweep.first < 0 || sweep.last > 1)) {
+    return "--sweep phase=A:B:STEP is in periods, from 0 to 1, not '" + std::string(text) + "'";
+  }
   // A little slack, so that 2:7:0.5 ends at 7 despite the rounding of 0.5 steps.
   const double steps = std::floor((sweep.last - sweep.first) / sweep.step + 1e-9);
-  if (steps + 1 > kMostSweepPanels) {
+  if (steps + 1 > figure::kLargestSweep) {
     const std::string count = steps + 1 > 1e9 ? "more than a billion" : NumberText(steps + 1);
-    return "--sweep gives " + count + " panels, at most " + std::to_string(kMostSweepPanels) +
+    return "--sweep gives " + count + " panels, at most " + std::to_string(figure::kLargestSweep) +
            " fit a sheet";
   }
   for (int k = 0; k <= static_cast<int>(steps); ++k) {
@@ -130,6 +141,10 @@ std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep)
 }
 
 }  // namespace
+
+bool IsFigureFlag(std::string_view name) {
+  return name == "--far-field";
+}
 
 bool IsFigureOption(std::string_view name) {
   return std::any_of(std::begin(kFigureOptions), std::end(kFigureOptions),
@@ -164,11 +179,11 @@ std::optional<std::string> CheckFile(const std::string& file, FigureOptions& fig
     return lower.size() > suffix.size() && lower.ends_with(suffix);
   };
   if (ends_with(".png")) {
-    figure.format = FigureFormat::kPng;
+    figure.format = figure::Format::kPng;
   } else if (ends_with(".svg")) {
-    figure.format = FigureFormat::kSvg;
+    figure.format = figure::Format::kSvg;
   } else if (ends_with(".pdf")) {
-    figure.format = FigureFormat::kPdf;
+    figure.format = figure::Format::kPdf;
   } else {
     return "--figure needs a file name ending in .png, .svg or .pdf, not '" + figure.file + "'";
   }
@@ -178,21 +193,31 @@ std::optional<std::string> CheckFile(const std::string& file, FigureOptions& fig
 // --width, --colormap and --contrast: how the figure looks.
 std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.width) {
-    if (figure.format != FigureFormat::kPng) {
+    if (figure.format != figure::Format::kPng) {
       return std::string("--width is for a PNG figure (SVG and PDF are drawn in vectors)");
     }
-    const std::optional<int> width = WholeNumber(*texts.width, kNarrowestFigure, kWidestFigure);
+    const std::optional<int> width =
+        WholeNumber(*texts.width, figure::kNarrowestFigure, figure::kWidestFigure);
     if (!width) {
-      return "--width must be a whole number of pixels from " + std::to_string(kNarrowestFigure) +
-             " to " + std::to_string(kWidestFigure) + ", not '" + *texts.width + "'";
+      return "--width must be a whole number of pixels from " +
+             std::to_string(figure::kNarrowestFigure) + " to " +
+             std::to_string(figure::kWidestFigure) + ", not '" + *texts.width + "'";
     }
     figure.width = *width;
   }
+  if (texts.font_scale) {
+    const std::optional<double> scale = Number(*texts.font_scale);
+    if (!scale || *scale < figure::kSmallestFontScale || *scale > figure::kLargestFontScale) {
+      return "--font-scale must be a number from " + NumberText(figure::kSmallestFontScale) +
+             " to " + NumberText(figure::kLargestFontScale) + ", not '" + *texts.font_scale + "'";
+    }
+    figure.font_scale = *scale;
+  }
   if (texts.colormap) {
-    static constexpr std::pair<std::string_view, FigureColormap> kMaps[] = {
-        {"grey", FigureColormap::kGrey},       {"viridis", FigureColormap::kViridis},
-        {"inferno", FigureColormap::kInferno}, {"magma", FigureColormap::kMagma},
-        {"cividis", FigureColormap::kCividis},
+    static constexpr std::pair<std::string_view, figure::Colormap> kMaps[] = {
+        {"grey", figure::Colormap::kGrey},       {"viridis", figure::Colormap::kViridis},
+        {"inferno", figure::Colormap::kInferno}, {"magma", figure::Colormap::kMagma},
+        {"cividis", figure::Colormap::kCividis},
     };
     const auto map = OneOf(*texts.colormap, kMaps);
     if (!map) {
@@ -202,11 +227,11 @@ std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptio
     figure.colormap = *map;
   }
   if (texts.contrast) {
-    static constexpr std::pair<std::string_view, FigureContrast> kContrasts[] = {
-        {"share", FigureContrast::kShare},
-        {"auto", FigureContrast::kAuto},
-        {"sqrt", FigureContrast::kSqrt},
-        {"log", FigureContrast::kLog},
+    static constexpr std::pair<std::string_view, figure::Contrast> kContrasts[] = {
+        {"share", figure::Contrast::kShare},
+        {"auto", figure::Contrast::kAuto},
+        {"sqrt", figure::Contrast::kSqrt},
+        {"log", figure::Contrast::kLog},
     };
     const auto contrast = OneOf(*texts.contrast, kContrasts);
     if (!contrast) {
@@ -221,9 +246,12 @@ std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptio
 std::optional<std::string> CheckAdditions(const FigureOptionTexts& texts,
                                           const OtherOptions& others, FigureOptions& figure) {
   if (texts.profile) {
-    FigureProfile profile;
+    figure::Profile profile;
     if (auto problem = ParseProfile(*texts.profile, profile)) return problem;
+    profile.far_field = texts.far_field.has_value();
     figure.profile = profile;
+  } else if (texts.far_field) {
+    return std::string("--far-field needs --profile");
   }
   if (texts.compare) {
     figure.compare = *texts.compare;
@@ -246,14 +274,19 @@ std::optional<std::string> CheckSweep(const FigureOptionTexts& texts, const Othe
     return std::string("--png and --field show one run, not a --sweep");
   }
   switch (sweep.over) {
-    case FigureSweep::Over::kWavelength:
+    case figure::SweepOver::kWavelength:
       if (others.wavelength) return std::string("--sweep wavelength=... replaces --wavelength");
       break;
-    case FigureSweep::Over::kDistance:
+    case figure::SweepOver::kDistance:
       if (others.distance) return std::string("--sweep distance=... replaces --distance");
       break;
-    case FigureSweep::Over::kPresets:
+    case figure::SweepOver::kPresets:
       if (others.barrier) return std::string("--sweep presets replaces --preset and --aperture");
+      break;
+    case figure::SweepOver::kPhase:
+      if (figure.model != diffraction::FieldModel::kInstant) {
+        return std::string("--sweep phase=... shows the instant model, which alone has a phase");
+      }
       break;
   }
   figure.sweep = std::move(sweep);
@@ -286,15 +319,15 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
 }
 
 bool SweepReplacesWavelength(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kWavelength;
+  return figure.sweep && figure.sweep->over == figure::SweepOver::kWavelength;
 }
 
 bool SweepReplacesDistance(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kDistance;
+  return figure.sweep && figure.sweep->over == figure::SweepOver::kDistance;
 }
 
 bool SweepReplacesBarrier(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kPresets;
+  return figure.sweep && figure.sweep->over == figure::SweepOver::kPresets;
 }
 
 }  // namespace render

@@ -60,8 +60,18 @@ std::vector<double> IntensityField(const WaveSums& sums);
 // callers that want the program's moment exactly use InstantField.
 std::vector<double> InstantFieldAtPhase(const WaveSums& sums, double phase);
 
+// The far field (Fraunhofer) of the same open cells at screen point (i, j):
+// the array factor |sum over the cells of exp(2 pi i (x u + y v) / (lambda
+// R))|^2, x = i - 29.5 and y = j - 29.5 the point from the optical axis, u =
+// a - 10.5 and v = b - 10.5 the cell from the barrier's centre, R =
+// sqrt(D^2 + x^2 + y^2): the path r = sqrt(D^2 + (x + u)^2 + (y + v)^2) to
+// first order in u and v. The textbook pattern of these cells, with the
+// models' weights (none); from 0 to n^2.
+double FraunhoferIntensity(const state::ApertureGrid& barrier, double wavelength, double distance,
+                           int i, int j);
+
 // sin and cos of 2 pi x (x in periods) from basic double operations alone,
-// within a few units in the last place; finite for any finite x.
+// within a few units in the last place; NaN for a non-finite x.
 struct SineCosine {
   double sine;
   double cosine;
@@ -77,7 +87,8 @@ double FresnelNumber(const state::ApertureGrid& barrier, double wavelength, doub
 double OpenHalfWidth(const state::ApertureGrid& barrier);
 
 // The regimes by the Fresnel number: Fraunhofer (far field) below 0.1,
-// Fresnel from 0.1 to 10 (both ends included), geometric shadow above 10.
+// Fresnel from 0.1 to 10 (both ends included, within a relative 1e-9 for
+// the rounding of the numbers), geometric shadow above 10.
 enum class Regime { kFraunhofer, kFresnel, kGeometricShadow };
 inline constexpr double kFraunhoferBelow = 0.1;
 inline constexpr double kGeometricAbove = 10;

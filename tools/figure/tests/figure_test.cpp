@@ -619,13 +619,28 @@ TEST(Colours, TablesAndScales) {
   EXPECT_EQ(figure::DivergingColourOf(0), (figure::Rgb8{247, 247, 247}));
 }
 
-TEST(Title, FresnelNumberAndRegime) {
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(3, 25), 100.0 / 75);
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(-4, 25), 1);
-  EXPECT_TRUE(std::isinf(figure::FresnelNumber(3, 0)));
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(1, 5)), "near field");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(3, 25)), "intermediate");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(100, 50)), "far field");
+// The title's Fresnel number is that of the open cells' own extent, named
+// by its regime; D 0 makes it infinite, printed as such.
+TEST(Title, FresnelNumberOfTheOpenCellsAndItsRegime) {
+  struct Case {
+    const char* preset;
+    double wavelength;
+    double distance;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{"pinhole", 1, 10, "N_F 0.1 (Fresnel)"}, Case{"pinhole", 1, 9.9, "N_F 0.101 (Fresnel)"},
+        Case{"pinhole", 2, 10, "N_F 0.05 (Fraunhofer)"},
+        Case{"double-slit", 3, 1.2, "N_F 10 (Fresnel)"},
+        Case{"double-slit", 3, 1, "N_F 12 (geometric shadow)"},
+        Case{"open", 100, 50, "N_F 0.02 (Fraunhofer)"},
+        Case{"open", 3, 0, "N_F ∞ (geometric shadow)"}}) {
+    figure::RunMap run;
+    run.barrier = render::FindPreset(c.preset)->barrier;
+    run.wavelength = c.wavelength;
+    run.distance = c.distance;
+    EXPECT_EQ(figure::FresnelText(run), c.text) << c.preset << " " << c.distance;
+  }
 }
 
 // The README's gallery commands: each "build/diffraction-render ... --figure
