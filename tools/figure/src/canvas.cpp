@@ -5,7 +5,7 @@
 #include <map>
 #include <numbers>
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -243,4 +243,4 @@ void Canvas::Squares(const Box& box, int columns, int rows, const std::vector<Rg
   cairo_restore(cairo_);
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "figure/colours.h"
-#include "figure/figure.h"
+#include "tools/figure/colours.h"
+#include "tools/figure/figure.h"
 
-namespace figure {
+namespace tools::figure {
 
 struct Colour {
   double red, green, blue;
@@ -68,4 +68,4 @@ class Canvas {
   double font_scale_;
 };
 
-}  // namespace figure
+}  // namespace tools::figure

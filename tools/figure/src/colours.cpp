@@ -1,4 +1,4 @@
-#include "figure/colours.h"
+#include "tools/figure/colours.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "colormap_tables.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -276,4 +276,4 @@ std::string ShortNumber(double value) {
   return text;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

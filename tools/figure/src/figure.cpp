@@ -1,6 +1,6 @@
 // A figure from its parts: the panels in the layout's boxes, on a cairo
 // surface of the file's kind, and the file's bytes.
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -17,9 +17,9 @@
 #include "canvas.h"
 #include "layout_rules.h"
 #include "parts.h"
-#include "platform/png.h"
+#include "platform/screen/png.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -34,7 +34,7 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   const bool last_row = k + columns >= layout.maps.size();
   DrawMap(canvas, map, run, scale, figure.colormap, {first_column, last_row, false});
   const bool thumbs = k < layout.barriers.size();
-  const double fresnel = diffraction::FresnelNumber(run.barrier, run.wavelength, run.distance);
+  const double fresnel = ::field::FresnelNumber(run.barrier, run.wavelength, run.distance);
   const std::string caption = figure.sweep_over == SweepOver::kPresets
                                   ? run.caption + ", n = " + std::to_string(run.open_cells) +
                                         " · N_F " + ShortNumber(fresnel)
@@ -214,4 +214,4 @@ std::string DrawFigure(const Figure& figure) {
   return bytes;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 #include "layout_rules.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -180,4 +180,4 @@ double ProfileTop(double largest_percent) {
   return 100;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -8,7 +8,7 @@
 
 #include "state/program_state.h"
 
-namespace figure {
+namespace tools::figure {
 
 inline constexpr int kScreenPoints = state::kScreenSize;
 inline constexpr int kBarrierCells = state::kBarrierSize;
@@ -51,4 +51,4 @@ inline constexpr double kProfileLegend = 24;
 // text as set never needs more.
 std::size_t EstimatedLines(const std::vector<std::string>& paragraphs, double width, double size);
 
-}  // namespace figure
+}  // namespace tools::figure

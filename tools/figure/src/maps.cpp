@@ -7,7 +7,7 @@
 #include "layout_rules.h"
 #include "parts.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -139,7 +139,7 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
       colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] = ColourOf(
-          colormap, scale.Position(run.field[diffraction::PointIndex(i, j)], run.open_cells));
+          colormap, scale.Position(run.field[::field::PointIndex(i, j)], run.open_cells));
     }
   }
   canvas.Squares(box, kScreenPoints, kScreenPoints, colours);
@@ -181,7 +181,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   std::vector<Rgb8> colours(difference.size());
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
-      const double d = largest > 0 ? difference[diffraction::PointIndex(i, j)] / largest : 0;
+      const double d = largest > 0 ? difference[::field::PointIndex(i, j)] / largest : 0;
       colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] = DivergingColourOf(d);
     }
   }
@@ -202,4 +202,4 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
       scale.DifferenceCaption(QuantityName(model)));
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "canvas.h"
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 #include "layout_rules.h"
 
-namespace figure {
+namespace tools::figure {
 
 // Text: the header, the notes, a caption above a box.
 void DrawHeader(Canvas& canvas, const Figure& figure, const Layout& layout);
@@ -35,4 +35,4 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
 void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure);
 void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile);
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -7,7 +7,7 @@
 #include "layout_rules.h"
 #include "parts.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -34,9 +34,9 @@ std::vector<double> Percents(const RunMap& run, const Profile& profile, bool far
   const double most = static_cast<double>(run.open_cells) * run.open_cells;
   for (int k = 1; k <= kScreenPoints; ++k) {
     const auto [i, j] = PointAlong(profile, k);
-    const double value = far_field ? diffraction::FraunhoferIntensity(run.barrier, run.wavelength,
+    const double value = far_field ? ::field::FraunhoferIntensity(run.barrier, run.wavelength,
                                                                       run.distance, i, j)
-                                   : run.field[diffraction::PointIndex(i, j)];
+                                   : run.field[::field::PointIndex(i, j)];
     values.push_back(most > 0 ? 100 * value / most : 0);
   }
   return values;
@@ -168,7 +168,7 @@ void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure) {
   for (std::size_t c = 0; c < curves.size(); ++c) {
     DrawCurve(canvas, chart, curves[c], kCurves[c % 2], false);
     const std::string name = two ? (c == 0 ? "A: " : "B: ") + figure.runs[c].name
-                                 : std::string(diffraction::ModelName(figure.model)) + " model";
+                                 : std::string(::field::ModelName(figure.model)) + " model";
     legend.push_back({kCurves[c % 2], false, name});
   }
   for (std::size_t c = 0; c < far_fields.size(); ++c) {
@@ -211,4 +211,4 @@ void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile) {
   canvas.DashedLine(x1, y1, x2, y2, 1, 5, 3);
 }
 
-}  // namespace figure
+}  // namespace tools::figure

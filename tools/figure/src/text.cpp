@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "canvas.h"
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 #include "layout_rules.h"
 #include "parts.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -82,8 +82,8 @@ std::string Plural(int count, const char* one, const char* many) {
 }
 
 std::string FresnelText(const RunMap& run) {
-  const double number = diffraction::FresnelNumber(run.barrier, run.wavelength, run.distance);
-  const std::string name(diffraction::RegimeName(diffraction::RegimeOf(number)));
+  const double number = ::field::FresnelNumber(run.barrier, run.wavelength, run.distance);
+  const std::string name(::field::RegimeName(::field::RegimeOf(number)));
   return "N_F " + ShortNumber(number) + " (" + name + ")";
 }
 
@@ -97,7 +97,7 @@ std::vector<std::string> NotesOf(const Shape& shape) {
       "n: the number of open cells.",
       "N_F = a²/|λD|: the Fresnel number, a being half the longer side of the smallest "
       "rectangle that holds every open cell. " +
-          Capitalised(diffraction::kRegimeRule) + ".",
+          Capitalised(::field::kRegimeRule) + ".",
       "x = i − 29.5, y = j − 29.5: screen point (i, j) from the optical axis (▾ ▸, the normal "
       "through the barrier's centre), in cells, y downwards like the rows; a, b: the barrier's "
       "column and row.",
@@ -173,7 +173,7 @@ void DrawHeader(Canvas& canvas, const Figure& figure, const Layout& layout) {
   y = header.y + canvas.Scaled(kTitleLines * kTitleSize * kLineSpacing + kSmallestText);
   canvas.Ink(kFaint);
   const std::string subtitle =
-      Capitalised(diffraction::ModelDescription(figure.model)) + ". " + ColourText(figure);
+      Capitalised(::field::ModelDescription(figure.model)) + ". " + ColourText(figure);
   for (const std::string& line :
        canvas.Wrapped(subtitle, kSmallestText, header.width, kSubtitleLines)) {
     canvas.Text(header.x, y, line, kSmallestText, Canvas::Align::kLeft);
@@ -198,4 +198,4 @@ void DrawCaption(Canvas& canvas, const Box& caption, const std::string& text, do
               canvas.Fitted(text, size, caption.width), size, Canvas::Align::kLeft);
 }
 
-}  // namespace figure
+}  // namespace tools::figure
