@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/figure/figure.h"
 #include "layout_rules.h"
+#include "tools/figure/figure.h"
 
 namespace tools::figure {
 

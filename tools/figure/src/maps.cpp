@@ -138,8 +138,8 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   std::vector<Rgb8> colours(static_cast<std::size_t>(kScreenPoints * kScreenPoints));
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
-      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] = ColourOf(
-          colormap, scale.Position(run.field[::field::PointIndex(i, j)], run.open_cells));
+      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] =
+          ColourOf(colormap, scale.Position(run.field[::field::PointIndex(i, j)], run.open_cells));
     }
   }
   canvas.Squares(box, kScreenPoints, kScreenPoints, colours);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "canvas.h"
-#include "tools/figure/figure.h"
 #include "layout_rules.h"
+#include "tools/figure/figure.h"
 
 namespace tools::figure {
 

@@ -34,9 +34,9 @@ std::vector<double> Percents(const RunMap& run, const Profile& profile, bool far
   const double most = static_cast<double>(run.open_cells) * run.open_cells;
   for (int k = 1; k <= kScreenPoints; ++k) {
     const auto [i, j] = PointAlong(profile, k);
-    const double value = far_field ? ::field::FraunhoferIntensity(run.barrier, run.wavelength,
-                                                                      run.distance, i, j)
-                                   : run.field[::field::PointIndex(i, j)];
+    const double value =
+        far_field ? ::field::FraunhoferIntensity(run.barrier, run.wavelength, run.distance, i, j)
+                  : run.field[::field::PointIndex(i, j)];
     values.push_back(most > 0 ? 100 * value / most : 0);
   }
   return values;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "canvas.h"
-#include "tools/figure/figure.h"
 #include "layout_rules.h"
 #include "parts.h"
+#include "tools/figure/figure.h"
 
 namespace tools::figure {
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "field/field_models.h"
-#include "tools/figure/colours.h"
 #include "barriers/presets.h"
+#include "field/field_models.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
+#include "tools/figure/colours.h"
 
 namespace tools::figure {
 namespace {

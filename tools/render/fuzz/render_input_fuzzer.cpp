@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (figure.sweep) {
       const std::size_t panels = figure.sweep->values.size();
       const bool presets = figure.sweep->over == tools::figure::SweepOver::kPresets;
-      if (panels > static_cast<std::size_t>(tools::figure::kLargestSweep) || (panels == 0) != presets)
+      if (panels > static_cast<std::size_t>(tools::figure::kLargestSweep) ||
+          (panels == 0) != presets)
         std::abort();
       if (!figure.compare.empty() || figure.profile) std::abort();
     }

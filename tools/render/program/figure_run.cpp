@@ -52,12 +52,12 @@ std::vector<double> FieldOf(const FigureOptions& options, const FigureRun& run, 
     if (phase == 0) return ::field::InstantField(state);
     return ::field::InstantFieldAtPhase(
         ::field::WaveSumsOf(state.ApertureMask, state.Wavelength.ToDouble(),
-                                state.ScreenDistance.ToDouble()),
+                            state.ScreenDistance.ToDouble()),
         phase);
   }
   if (options.model == ::field::FieldModel::kIntensity) {
     return ::field::IntensityField(state.ApertureMask, state.Wavelength.ToDouble(),
-                                       state.ScreenDistance.ToDouble());
+                                   state.ScreenDistance.ToDouble());
   }
   return ::field::InstantField(state);
 }

@@ -59,7 +59,10 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     const bool over_distance = sweep.over == figure::SweepOver::kDistance;
     for (const std::string& value : sweep.values) {
       panels.push_back({BarrierName(options.preset, options.aperture_file),
-                        (over_wavelength ? "λ " : over_distance ? "D " : "ωt/2π ") + value,
+                        (over_wavelength ? "λ "
+                         : over_distance ? "D "
+                                         : "ωt/2π ") +
+                            value,
                         std::get<state::ApertureGrid>(barrier),
                         over_wavelength ? value : options.wavelength,
                         over_distance ? value : options.distance});

@@ -313,12 +313,11 @@ std::string Filled(std::string text, std::string_view mark, const std::string& w
 }  // namespace
 
 std::string_view UsageText() {
-  static const std::string text = Filled(
-      Filled(
-          UsageTemplate(), "@MODELS@",
-          Wrapped(field::ModelDescription(field::FieldModel::kInstant), 19, 79) +
-              Wrapped(field::ModelDescription(field::FieldModel::kIntensity), 19, 79)),
-      "@REGIMES@", Wrapped(field::kRegimeRule, 19, 79));
+  static const std::string text =
+      Filled(Filled(UsageTemplate(), "@MODELS@",
+                    Wrapped(field::ModelDescription(field::FieldModel::kInstant), 19, 79) +
+                        Wrapped(field::ModelDescription(field::FieldModel::kIntensity), 19, 79)),
+             "@REGIMES@", Wrapped(field::kRegimeRule, 19, 79));
   return text;
 }
 

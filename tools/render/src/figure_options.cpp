@@ -83,7 +83,8 @@ std::optional<std::string> ParseProfile(std::string_view text, tools::figure::Pr
   if (line != "row" && line != "column") return complaint;
   const std::optional<int> index = WholeNumber(text.substr(equals + 1), 1, 100);
   if (!index) return complaint;
-  profile.line = line == "row" ? tools::figure::Profile::Line::kRow : tools::figure::Profile::Line::kColumn;
+  profile.line =
+      line == "row" ? tools::figure::Profile::Line::kRow : tools::figure::Profile::Line::kColumn;
   profile.index = *index;
   return std::nullopt;
 }
@@ -131,8 +132,8 @@ std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep)
   const double steps = std::floor((sweep.last - sweep.first) / sweep.step + 1e-9);
   if (steps + 1 > tools::figure::kLargestSweep) {
     const std::string count = steps + 1 > 1e9 ? "more than a billion" : NumberText(steps + 1);
-    return "--sweep gives " + count + " panels, at most " + std::to_string(tools::figure::kLargestSweep) +
-           " fit a sheet";
+    return "--sweep gives " + count + " panels, at most " +
+           std::to_string(tools::figure::kLargestSweep) + " fit a sheet";
   }
   for (int k = 0; k <= static_cast<int>(steps); ++k) {
     sweep.values.push_back(NumberText(sweep.first + k * sweep.step));
@@ -207,16 +208,20 @@ std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptio
   }
   if (texts.font_scale) {
     const std::optional<double> scale = Number(*texts.font_scale);
-    if (!scale || *scale < tools::figure::kSmallestFontScale || *scale > tools::figure::kLargestFontScale) {
+    if (!scale || *scale < tools::figure::kSmallestFontScale ||
+        *scale > tools::figure::kLargestFontScale) {
       return "--font-scale must be a number from " + NumberText(tools::figure::kSmallestFontScale) +
-             " to " + NumberText(tools::figure::kLargestFontScale) + ", not '" + *texts.font_scale + "'";
+             " to " + NumberText(tools::figure::kLargestFontScale) + ", not '" + *texts.font_scale +
+             "'";
     }
     figure.font_scale = *scale;
   }
   if (texts.colormap) {
     static constexpr std::pair<std::string_view, tools::figure::Colormap> kMaps[] = {
-        {"grey", tools::figure::Colormap::kGrey},       {"viridis", tools::figure::Colormap::kViridis},
-        {"inferno", tools::figure::Colormap::kInferno}, {"magma", tools::figure::Colormap::kMagma},
+        {"grey", tools::figure::Colormap::kGrey},
+        {"viridis", tools::figure::Colormap::kViridis},
+        {"inferno", tools::figure::Colormap::kInferno},
+        {"magma", tools::figure::Colormap::kMagma},
         {"cividis", tools::figure::Colormap::kCividis},
     };
     const auto map = OneOf(*texts.colormap, kMaps);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "state/program_state.h"
 #include "tools/figure/colours.h"
 #include "tools/figure/options.h"
-#include "state/program_state.h"
 
 namespace tools::figure {
 
