@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "field/show_pattern.h"
 #include "layout_rules.h"
 #include "parts.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 constexpr Colour kCurves[] = {{0.10, 0.32, 0.72}, {0.88, 0.42, 0.05}};
 constexpr Colour kFarField{0.15, 0.55, 0.25};
-
-// The program's picture changes its grey level above these, in % of n^2.
-constexpr int kLevelThresholds[] = {20, 35, 45, 60, 75, 90};
 
 constexpr double kAxisPlace = 29;  // x = 0 lies 29 squares from the left edge
 constexpr int kScreenTicks[] = {-20, 0, 20, 40, 60};
@@ -49,10 +47,11 @@ struct Chart {
   double Y(double percent) const { return plot.Bottom() - percent / top * plot.height; }
 };
 
-// The program's thresholds, thin and dashed, labelled at the right; whether any shows.
+// The program's grey-level thresholds (% of n^2), thin and dashed, labelled
+// at the right; whether any shows.
 bool DrawThresholds(Canvas& canvas, const Chart& chart) {
   bool drawn = false;
-  for (const int threshold : kLevelThresholds) {
+  for (const int threshold : ::field::kGreyLevelThresholds) {
     if (threshold > chart.top) continue;
     drawn = true;
     const double y = chart.Y(threshold);

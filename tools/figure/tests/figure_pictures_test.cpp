@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "barriers/presets.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
@@ -192,15 +193,6 @@ std::vector<double> OneCellAtPhase(int a, int b, double wavelength, double dista
   return field;
 }
 
-std::string OneCellText(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
-}
-
 // A phase sheet of one cell: at 0 the program's own values (from its field
 // file), at a half period the same, at a quarter the cos^2 picture, all on
 // one scale.
@@ -208,7 +200,7 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
   const test_support::TempDirectory scratch;
   const fs::path png = scratch.path() / "phases.png";
   const fs::path csv = scratch.path() / "field.csv";
-  const std::string barrier = OneCellText(8, 13);
+  const std::string barrier = test_support::OneCellBarrier(8, 13);
   ASSERT_EQ(Render({"--wavelength", "7.25", "--distance", "21", "--aperture", "-", "--sweep",
                     "phase=0:0.5:0.25", "--figure", png.string(), "--contrast", "share"},
                    barrier)
