@@ -146,6 +146,53 @@ TEST(SvgFigure, EveryMapSquareIsFlatInRsvg) {
   }
 }
 
+// Chromium shows the SVG's squares flat too, here at two pixels a point.
+TEST(SvgFigure, EveryMapSquareIsFlatInChromium) {
+  if (!test_support::HavePrograms({"chromium"})) GTEST_SKIP() << "chromium missing";
+  const test_support::TempDirectory scratch;
+  const fs::path svg = scratch.path() / "figure.svg";
+  ASSERT_EQ(Render({"--wavelength", "3", "--distance", "25", "--preset", "double-slit",
+                    "--colormap", "viridis", "--figure", svg.string()})
+                .exit_status,
+            0);
+  const Layout layout = PlanLayout({.kind = Kind::kSingle, .format = Format::kSvg});
+  const int width = static_cast<int>(2 * layout.width);
+  test_support::WriteFile(scratch.path() / "page.html",
+                          "<html><body style=\"margin:0\"><img src=\"figure.svg\" style=\"width:" +
+                              std::to_string(width) + "px\"></body></html>");
+  test_support::ChildOptions chromium;
+  chromium.program = *test_support::FindProgram("chromium");
+  const fs::path shot = scratch.path() / "shot.png";
+  chromium.arguments = {"--headless",
+                        "--no-sandbox",
+                        "--disable-gpu",
+                        "--user-data-dir=" + (scratch.path() / "profile").string(),
+                        "--window-size=" + std::to_string(width) + "," +
+                            std::to_string(static_cast<int>(2 * layout.height)),
+                        "--screenshot=" + shot.string(),
+                        "file://" + (scratch.path() / "page.html").string()};
+  ASSERT_EQ(test_support::RunChild(chromium).exit_status, 0);
+  const auto image = test_support::ReadPng(shot);
+  ASSERT_TRUE(image.has_value());
+  const Box& map = layout.maps[0];
+  const double square = 2 * map.width / kPoints;
+  int uneven = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    for (int j = 0; j < kPoints; ++j) {
+      const int x0 = static_cast<int>(std::ceil(2 * map.x + i * square));
+      const int y0 = static_cast<int>(std::ceil(2 * map.y + j * square));
+      const int x1 = static_cast<int>(std::floor(2 * map.x + (i + 1) * square));
+      const int y1 = static_cast<int>(std::floor(2 * map.y + (j + 1) * square));
+      bool flat = true;
+      for (int x = x0; x < x1 && flat; ++x) {
+        for (int y = y0; y < y1 && flat; ++y) flat = image->At(x, y) == image->At(x0, y0);
+      }
+      uneven += !flat;
+    }
+  }
+  EXPECT_EQ(uneven, 0);
+}
+
 // The arrowhead of a column's profile stays out of the map's caption.
 TEST(ProfileMarker, TheArrowheadLeavesTheCaptionAlone) {
   const test_support::TempDirectory scratch;
