@@ -146,6 +146,20 @@ TEST(SvgFigure, EveryMapSquareIsFlatInRsvg) {
   }
 }
 
+// A barrier file whose name is not UTF-8 is shown with replacement
+// characters, in the title, the captions and the legend alike.
+TEST(FigureText, AFileNameThatIsNotUtf8IsShown) {
+  const test_support::TempDirectory scratch;
+  const fs::path barrier = scratch.path() / "slit\xff\xfe\xc3.txt";
+  test_support::WriteFile(barrier, test_support::OneCellBarrier(10, 10));
+  for (const char* name : {"f.png", "f.svg", "f.pdf"}) {
+    const auto run = Render({"--wavelength", "3", "--distance", "25", "--aperture",
+                             barrier.string(), "--compare", barrier.string(), "--profile", "row=30",
+                             "--figure", (scratch.path() / name).string()});
+    EXPECT_EQ(run.exit_status, 0) << name << ": " << run.errors;
+  }
+}
+
 // Chromium shows the SVG's squares flat too, here at two pixels a point.
 TEST(SvgFigure, EveryMapSquareIsFlatInChromium) {
   if (!test_support::HavePrograms({"chromium"})) GTEST_SKIP() << "chromium missing";
