@@ -64,8 +64,13 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
     DrawBarrier(canvas, layout.barriers[k], run.barrier, single);
     Box barrier_caption = layout.barriers[k];
     barrier_caption.y -= canvas.Scaled(kCaptionRoom);
-    // Beside each other, a compare figure's barriers share their gap.
-    if (!single) barrier_caption.width += kPanelGap - 4;
+    // Beside each other, a compare figure's barriers share their gap; a
+    // single figure's caption may also use the room of the axis below it.
+    barrier_caption.width += kPanelGap - 4;
+    if (single) {
+      barrier_caption.x -= canvas.Scaled(kAxisRoom) - 4;
+      barrier_caption.width += canvas.Scaled(kAxisRoom) - 4;
+    }
     DrawCaption(canvas, barrier_caption,
                 single ? run.name + ", " + Plural(run.open_cells, "open cell", "open cells")
                        : letter + run.name);
