@@ -27,9 +27,10 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
                     const ColourScale& scale) {
   const RunMap& run = figure.runs[k];
   const Box& map = layout.maps[k];
-  const std::size_t columns = static_cast<std::size_t>(
-      std::count_if(layout.maps.begin(), layout.maps.end(),
-                    [&](const Box& other) { return other.y == layout.maps.front().y; }));
+  const std::size_t columns = std::max<std::size_t>(
+      1, static_cast<std::size_t>(
+             std::count_if(layout.maps.begin(), layout.maps.end(),
+                           [&](const Box& other) { return other.y == layout.maps.front().y; })));
   const bool first_column = k % columns == 0;
   const bool last_row = k + columns >= layout.maps.size();
   DrawMap(canvas, map, run, scale, figure.colormap, {first_column, last_row, false});

@@ -94,8 +94,10 @@ void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& r
   const double row_height = OnGrid(size + s * kCaptionRoom + kSweepGap);
   const double left = shape.panel_barriers ? kMargin : OnGrid(kMargin + s * kAxisRoom);
   for (std::size_t k = 0; k < shape.runs; ++k) {
-    const double x = left + static_cast<double>(k % columns) * column_width;
-    const double y = frame.panels_top + static_cast<double>(k / columns) * row_height;
+    const std::size_t column = k % columns;
+    const std::size_t row = k / columns;
+    const double x = left + static_cast<double>(column) * column_width;
+    const double y = frame.panels_top + static_cast<double>(row) * row_height;
     if (shape.panel_barriers)
       layout.barriers.push_back({x, y, frame.p * kSweepThumb, frame.p * kSweepThumb});
     layout.maps.push_back({OnGrid(x + thumb), y, size, size});

@@ -21,6 +21,11 @@ constexpr double kTickLength = 4;
 constexpr double kAxisPlace = 29;
 constexpr int kBarrierTicks[] = {1, 5, 10, 15, 20};
 
+// Square (i, j) of a map's picture, row by row from the top.
+std::size_t SquareIndex(int i, int j) {
+  return static_cast<std::size_t>(j - 1) * kScreenPoints + static_cast<std::size_t>(i - 1);
+}
+
 std::string Signed(int value) {
   return value < 0 ? "−" + std::to_string(-value) : std::to_string(value);
 }
@@ -138,7 +143,7 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   std::vector<Rgb8> colours(static_cast<std::size_t>(kScreenPoints * kScreenPoints));
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
-      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] =
+      colours[SquareIndex(i, j)] =
           ColourOf(colormap, scale.Position(run.field[::field::PointIndex(i, j)], run.open_cells));
     }
   }
@@ -185,7 +190,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
       const double d = largest > 0 ? difference[::field::PointIndex(i, j)] / largest : 0;
-      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] = DivergingColourOf(d);
+      colours[SquareIndex(i, j)] = DivergingColourOf(d);
     }
   }
   canvas.Squares(map, kScreenPoints, kScreenPoints, colours);
