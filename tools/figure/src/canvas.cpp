@@ -229,26 +229,39 @@ void Canvas::Squares(const Box& box, int columns, int rows, const std::vector<Rg
     Image(box, columns, rows, colours, false);
     return;
   }
-  // One path per colour, each square a rectangle of it. The even-odd rule
-  // (the same fill, for squares that do not overlap) marks these paths, so
-  // the finished SVG can ask for crisp edges on them alone.
+  // One path per colour, each run of equal squares along a row a rectangle
+  // of it. The even-odd rule (the same fill, for rectangles that do not
+  // overlap) marks these paths, so the finished SVG can ask for crisp edges
+  // on them alone.
   const double width = box.width / columns;
   const double height = box.height / rows;
-  std::map<std::uint32_t, std::vector<int>> by_colour;
-  for (int k = 0; k < columns * rows; ++k) {
-    const Rgb8& c = colours[static_cast<std::size_t>(k)];
-    by_colour[(std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue].push_back(k);
+  struct Run {
+    int column, row, length;
+  };
+  std::map<std::uint32_t, std::vector<Run>> by_colour;
+  const auto rgb_at = [&](int column, int row) {
+    const Rgb8& c = colours[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(column)];
+    return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+  };
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns;) {
+      const std::uint32_t rgb = rgb_at(column, row);
+      int length = 1;
+      while (column + length < columns && rgb_at(column + length, row) == rgb) ++length;
+      by_colour[rgb].push_back({column, row, length});
+      column += length;
+    }
   }
   cairo_save(cairo_);
   cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_antialias(cairo_, CAIRO_ANTIALIAS_NONE);
-  for (const auto& [rgb, squares] : by_colour) {
+  for (const auto& [rgb, runs] : by_colour) {
     cairo_set_source_rgb(cairo_, (rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0,
                          (rgb & 255) / 255.0);
-    for (const int k : squares) {
-      const int column = k % columns;
-      const int row = k / columns;
-      cairo_rectangle(cairo_, box.x + column * width, box.y + row * height, width, height);
+    for (const Run& run : runs) {
+      cairo_rectangle(cairo_, box.x + run.column * width, box.y + run.row * height,
+                      run.length * width, height);
     }
     cairo_fill(cairo_);
   }
