@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "field/field_csv.h"
+#include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/png.h"
 #include "tools/render/field_csv.h"
 
 namespace tools::render {
@@ -104,7 +104,7 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   if (!options.png_file.empty()) {
     std::string bytes;
     if (const int error =
-            platform::EncodePng(screen, platform::ScreenPalette(), options.scale, bytes);
+            platform::EncodePng(screen, platform::DriverPalette(), options.scale, bytes);
         error != 0) {
       return CannotWrite(options.png_file, error);
     }
