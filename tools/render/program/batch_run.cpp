@@ -19,7 +19,7 @@
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "sweep.h"
-#include "tools/render/aperture_source.h"
+#include "tools/render/barrier_source.h"
 #include "tools/render/field_csv.h"
 #include "tools/render/field_kernel.h"
 #include "tools/render/progress_bar.h"
@@ -32,25 +32,25 @@ namespace tools::render {
 
 namespace {
 
-// The aperture's 400 keys in the editor's order, on the keyboard queue.
-void TypeAperture(const state::ApertureGrid& aperture) {
-  for (const char key : barriers::CellKeys(aperture)) {
+// The barrier's 400 keys in the editor's order, on the keyboard queue.
+void TypeBarrier(const state::ApertureGrid& barrier) {
+  for (const char key : barriers::CellKeys(barrier)) {
     platform::PushCharacterKey(static_cast<std::uint8_t>(key));
   }
 }
 
 // The program's run with what a user would type given beforehand: the
-// numbers, the aperture's keys on the keyboard queue, a display that shows
+// numbers, the barrier's keys on the keyboard queue, a display that shows
 // nothing; the field by the chosen kernel with a progress bar; the end
 // label drawn, and no wait for "k". A stop leaves the screen as it was.
 class BatchRun final : public app::Run {
  public:
-  BatchRun(const Numbers& numbers, const state::ApertureGrid& aperture, Kernel kernel,
+  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
            ProgressBar& progress)
       : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
                                                  DIFFRACTION_DRIVER_PATH)),
         numbers_(numbers),
-        aperture_(aperture),
+        barrier_(barrier),
         kernel_(kernel),
         progress_(progress) {}
 
@@ -63,7 +63,7 @@ class BatchRun final : public app::Run {
   void StartGraphics() override {
     platform::UseHeadlessDisplay();
     app::Run::StartGraphics();
-    TypeAperture(aperture_);
+    TypeBarrier(barrier_);
   }
 
   void ComputeField() override {
@@ -77,7 +77,7 @@ class BatchRun final : public app::Run {
   void WaitForEnd() override { app::DrawEndLabel(); }
 
   Numbers numbers_;
-  const state::ApertureGrid& aperture_;
+  const state::ApertureGrid& barrier_;
   Kernel kernel_;
   ProgressBar& progress_;
 };
@@ -87,25 +87,34 @@ class BatchRun final : public app::Run {
 int RenderBatch(const Options& options, StandardOutput& standard_output) {
   if (options.kernel != Kernel::kReference) field::StartFieldWorkers();
   if (options.figure.sweep) return RenderSweep(options, standard_output);
-  const auto aperture = LoadAperture(options);
-  if (const auto* message = std::get_if<std::string>(&aperture)) return UsageFailure(*message);
-  // The figure's second aperture is read with the first.
-  std::optional<state::ApertureGrid> compare_aperture;
+  const auto barrier = LoadBarrier(options);
+  if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // The figure's second barrier is read with the first.
+  std::optional<state::ApertureGrid> compare_barrier;
   if (!options.figure.compare.empty()) {
     const std::string preset = ComparePreset(options.figure);
-    const auto loaded = LoadAperture(preset, preset.empty() ? options.figure.compare : "");
+    const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
     if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
-    compare_aperture = std::get<state::ApertureGrid>(loaded);
+    compare_barrier = std::get<state::ApertureGrid>(loaded);
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--png", options.png_file, outputs.png},
+                                 {"--field", options.field_file, outputs.field},
+                                 {"--figure", options.figure.file, outputs.figure}})) {
+    return UsageFailure(*message);
+  }
   const auto numbers = ReadNumbers(options);
   if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
     return ReportStop(standard_output, *error);
   }
 
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(aperture), options.kernel,
+  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
                progress);
   try {
     run.Execute();
@@ -120,26 +129,26 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   // The screen as the run left it, kept before a figure's second run draws
   // its dots: copied only then.
   std::optional<platform::Framebuffer> kept_screen;
-  if (compare_aperture && !options.png_file.empty()) kept_screen = platform::DrawnFramebuffer();
+  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::DrawnFramebuffer();
   const platform::Framebuffer& end_screen =
       kept_screen ? *kept_screen : platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;
     std::vector<FigureRun> runs = {
-        {ApertureName(options.preset, options.aperture_file), "", &run.state()}};
-    if (compare_aperture) {
-      compare_state.ApertureMask = *compare_aperture;
+        {BarrierName(options.preset, options.aperture_file), "", &run.state()}};
+    if (compare_barrier) {
+      compare_state.ApertureMask = *compare_barrier;
       compare_state.Wavelength = run.state().Wavelength;
       compare_state.ScreenDistance = run.state().ScreenDistance;
       try {
-        ComputeClassicField(compare_state, options.kernel, false);
+        ComputeInstantField(compare_state, options.kernel, false);
       } catch (const platform::RunError& error) {
         return ReportStop(standard_output, error);
       }
       const std::string preset = ComparePreset(options.figure);
       runs.push_back(
-          {ApertureName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+          {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
     }
     DrawnFigure drawn =
         DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});

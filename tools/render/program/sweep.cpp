@@ -13,7 +13,7 @@
 #include "platform/real6/real6.h"
 #include "platform/stop/stop.h"
 #include "state/step_address.h"
-#include "tools/render/aperture_source.h"
+#include "tools/render/barrier_source.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
 #error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
@@ -46,26 +46,37 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     std::string distance;
   };
   std::vector<Panel> panels;
-  if (sweep.over == FigureSweep::Over::kPresets) {
+  if (sweep.over == figure::SweepOver::kPresets) {
     for (const barriers::Preset& preset : barriers::Presets()) {
       panels.push_back({std::string(preset.name), std::string(preset.name), preset.barrier,
                         options.wavelength, options.distance});
     }
   } else {
-    const auto barrier = LoadAperture(options);
+    const auto barrier = LoadBarrier(options);
     if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
-    const bool over_wavelength = sweep.over == FigureSweep::Over::kWavelength;
+    const bool over_wavelength = sweep.over == figure::SweepOver::kWavelength;
+    const bool over_distance = sweep.over == figure::SweepOver::kDistance;
     for (const std::string& value : sweep.values) {
-      panels.push_back({ApertureName(options.preset, options.aperture_file),
-                        (over_wavelength ? "λ " : "D ") + value,
+      panels.push_back({BarrierName(options.preset, options.aperture_file),
+                        (over_wavelength ? "λ "
+                         : over_distance ? "D "
+                                         : "ωt/2π ") +
+                            value,
                         std::get<state::ApertureGrid>(barrier),
                         over_wavelength ? value : options.wavelength,
-                        over_wavelength ? options.distance : value});
+                        over_distance ? value : options.distance});
     }
   }
   platform::OutputFile file;
   if (const int error = file.Open(options.figure.file); error != 0) {
     return UsageFailure(CannotWrite(options.figure.file, error));
+  }
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--figure", options.figure.file, file}})) {
+    return UsageFailure(*message);
   }
   // Every number is read before anything is computed, in the prompts' order.
   std::vector<state::ProgramState> states(panels.size());
@@ -86,7 +97,7 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   try {
     StartHeadlessGraphics(states.front());
     for (state::ProgramState& run : states) {
-      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+      ComputeInstantField(run, options.kernel, sweep.over == figure::SweepOver::kPresets);
     }
   } catch (const platform::RunError& stop) {
     return ReportStop(standard_output, stop);
@@ -99,14 +110,18 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     runs.push_back({panels[k].name, panels[k].caption, &states[k]});
   }
   const FigureTitle title{
-      sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
-      sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
+      sweep.over == figure::SweepOver::kWavelength ? "" : options.wavelength,
+      sweep.over == figure::SweepOver::kDistance ? "" : options.distance,
   };
   const DrawnFigure drawn = DrawFigureBytes(options.figure, runs, title);
   if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
   int error = file.Begin();
   if (error == 0) error = file.Write(drawn.bytes);
-  if (error == 0) error = file.Commit();
+  if (error == 0) error = file.Finish();
+  if (error == 0) {
+    platform::HoldEndSignals();
+    error = file.Commit();
+  }
   if (error != 0) return WriteFailure(CannotWrite(options.figure.file, error));
   return 0;
 }

@@ -1,4 +1,4 @@
-// Where diffraction-render's apertures and numbers come from: a preset or a
+// Where diffraction-render's barriers and numbers come from: a preset or a
 // barrier file (standard input for "-"), and the numbers as typed.
 #pragma once
 
@@ -15,12 +15,12 @@
 
 namespace tools::render {
 
-// An aperture, or the message that says why there is none.
-using LoadedAperture = std::variant<state::ApertureGrid, std::string>;
+// A barrier, or the message that says why there is none.
+using LoadedBarrier = std::variant<state::ApertureGrid, std::string>;
 
-// The aperture of a preset or a barrier file; a message when there is none.
-LoadedAperture LoadAperture(const std::string& preset_name, const std::string& file_name);
-LoadedAperture LoadAperture(const Options& options);
+// The barrier of a preset or a file; a message when there is none.
+LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name);
+LoadedBarrier LoadBarrier(const Options& options);
 
 // A number as the prompt's reader takes it: the blanks around it skipped.
 std::optional<platform::Real6> ReadNumber(std::string_view text);
@@ -34,8 +34,13 @@ struct Numbers {
 // Read in the order of the prompts; an invalid one stops as at its prompt.
 std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options);
 
-// What a figure calls an aperture: the preset's or the file's name.
-std::string ApertureName(const std::string& preset_name, const std::string& file_name);
+// What a figure calls a barrier: the preset's name, or the file's name
+// without its directory, shown as UTF-8.
+std::string BarrierName(const std::string& preset_name, const std::string& file_name);
+
+// The bytes as UTF-8 text: each byte that is not part of a valid sequence
+// becomes the replacement character U+FFFD.
+std::string ShownAsUtf8(std::string_view bytes);
 
 // --compare names a preset, or else a barrier file.
 std::string ComparePreset(const FigureOptions& figure);
