@@ -4,6 +4,9 @@
 #include <charconv>
 #include <iterator>
 #include <optional>
+#include <string>
+
+#include "diffraction/field_models.h"
 
 namespace render {
 
@@ -211,7 +214,10 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   return CheckRender(given, reader.Seen("--scale"), reader.Seen("--kernel"));
 }
 
-std::string_view UsageText() {
+namespace {
+
+// The help's text with its one-line facts filled in from where they live.
+std::string UsageTemplate() {
   return R"(Usage:
   diffraction-render --wavelength X --distance D (--aperture FILE | --preset NAME)
                      [--png FILE] [--scale N] [--field FILE] [--kernel fast|reference]
@@ -232,34 +238,32 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
   --png FILE       the whole screen as the program shows it at its end,
                    640x480 in the 16-colour palette
   --scale N        enlarge the PNG by a whole factor N (1 to 16)
-  --field FILE     the values as CSV: i,j,field,level,real6, one row per
-                   screen point, i outer; '-' writes standard output
-  --kernel K       'fast' (default) or 'reference', the literal algorithm
+  --field FILE     the values as CSV, one row per screen point, i outer;
+                   '-' writes standard output. The instant model:
+                   i,j,field,level,real6; the intensity: i,j,intensity,percent
+                   (12 significant digits; percent of n^2)
+  --model M        what --field and --figure show, instant (default) or
+                   intensity:
+@MODELS@  --kernel K       'fast' (default) or 'reference', the literal algorithm
   --list-presets   each preset's name, description and barrier text
 
 Without --png, --field and --figure one summary line is printed.
 
 Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
-  --figure FILE    the barrier, the field as a colour map with axes and a
-                   colour bar, and a title naming lambda, D, the open cells n,
-                   the model and the Fresnel number 100/(lambda*D) with its
-                   regime (near field, intermediate, far field)
-  --profile row=J | column=I
+  --figure FILE    the barrier, the field as a colour map with axes from the
+                   optical axis and a colour bar, and a title naming lambda,
+                   D, the open cells n, the model and the Fresnel number
+                   N_F = a^2/|lambda*D| of the open cells' half-extent a,
+                   with its regime:
+@REGIMES@  --profile row=J | column=I
                    add the values along that line as a chart in percent of
-                   n^2, with the classic picture's grey-level thresholds
-                   (20, 35, 45, 60, 75, 90 %) as guides; the line is marked
-                   on the map
+                   n^2 (for the instant model with the program's grey-level
+                   thresholds, 20, 35, 45, 60, 75 and 90 %, as dashed
+                   guides); the line is marked on the map
   --colormap NAME  grey (default), viridis, inferno, magma or cividis
-  --contrast C     share: 100*field/n^2 from 0 to 100, as the classic picture;
+  --contrast C     share: 100*field/n^2 from 0 to 100, as the program's picture;
                    auto (default): the field's own range; sqrt: its square
                    root; log: its logarithm down to 1e-6 of the largest value
-  --model M        classic (default): ScreenField, the square of the sum of
-                   the waves at one instant, the program's own values in its
-                   exact Real6 arithmetic; intensity: (sum of sin kr)^2 + (sum
-                   of cos kr)^2, twice the square of the same waves averaged
-                   over a period (what a screen records; largest value n^2
-                   too), computed in double arithmetic. --field and --png
-                   always show the classic values.
   --compare B      a second barrier, a preset's name or else a barrier file
                    ('-' reads standard input), with the same lambda and D:
                    both maps on one colour scale and a map of A - B
@@ -275,6 +279,42 @@ an output that cannot be written; 106 invalid number; 200 division by zero;
 205 overflow (the report is the program's "Runtime error" line on standard
 output).
 )";
+}
+
+// `text` in lines of at most `width` characters, each after `indent` blanks.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      lines += std::string(indent, ' ') + line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  if (!line.empty()) lines += std::string(indent, ' ') + line + '\n';
+  return lines;
+}
+
+std::string Filled(std::string text, std::string_view mark, const std::string& with) {
+  const std::size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), with);
+  return text;
+}
+
+}  // namespace
+
+std::string_view UsageText() {
+  static const std::string text = Filled(
+      Filled(
+          UsageTemplate(), "@MODELS@",
+          Wrapped(diffraction::ModelDescription(diffraction::FieldModel::kInstant), 19, 79) +
+              Wrapped(diffraction::ModelDescription(diffraction::FieldModel::kIntensity), 19, 79)),
+      "@REGIMES@", Wrapped(diffraction::kRegimeRule, 19, 79));
+  return text;
 }
 
 }  // namespace render

@@ -154,15 +154,11 @@ std::optional<std::string> TakeFigureOption(std::string_view name, std::string_v
   return "unknown option '" + std::string(name) + "'";
 }
 
-std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
-                                              const OtherOptions& others, FigureOptions& figure) {
-  if (!texts.file) {
-    for (const TextOption& option : kFigureOptions) {
-      if (texts.*option.text) return std::string(option.name) + " needs --figure";
-    }
-    return std::nullopt;
-  }
-  figure.file = *texts.file;
+namespace {
+
+// The file's ending chooses the kind.
+std::optional<std::string> CheckFile(const std::string& file, FigureOptions& figure) {
+  figure.file = file;
   const std::string lower = Lower(figure.file);
   const auto ends_with = [&](std::string_view suffix) {
     return lower.size() > suffix.size() && lower.ends_with(suffix);
@@ -176,7 +172,11 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
   } else {
     return "--figure needs a file name ending in .png, .svg or .pdf, not '" + figure.file + "'";
   }
+  return std::nullopt;
+}
 
+// --width, --colormap and --contrast: how the figure looks.
+std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.width) {
     if (figure.format != FigureFormat::kPng) {
       return std::string("--width is for a PNG figure (SVG and PDF are drawn in vectors)");
@@ -214,15 +214,12 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
     }
     figure.contrast = *contrast;
   }
-  if (texts.model) {
-    static constexpr std::pair<std::string_view, FigureModel> kModels[] = {
-        {"classic", FigureModel::kClassic},
-        {"intensity", FigureModel::kIntensity},
-    };
-    const auto model = OneOf(*texts.model, kModels);
-    if (!model) return "--model must be classic or intensity, not '" + *texts.model + "'";
-    figure.model = *model;
-  }
+  return std::nullopt;
+}
+
+// --profile and --compare: what a single figure adds.
+std::optional<std::string> CheckAdditions(const FigureOptionTexts& texts,
+                                          const OtherOptions& others, FigureOptions& figure) {
   if (texts.profile) {
     FigureProfile profile;
     if (auto problem = ParseProfile(*texts.profile, profile)) return problem;
@@ -234,30 +231,58 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
       return std::string("only one barrier can come from standard input");
     }
   }
-  if (texts.sweep) {
-    FigureSweep sweep;
-    if (auto problem = ParseSweep(*texts.sweep, sweep)) return problem;
-    if (texts.compare) return std::string("--sweep and --compare do not go together");
-    if (texts.profile) return std::string("--sweep and --profile do not go together");
-    if (others.png || others.field) {
-      return std::string("--png and --field show one run, not a --sweep");
-    }
-    switch (sweep.over) {
-      case FigureSweep::Over::kWavelength:
-        if (others.wavelength) return std::string("--sweep wavelength=... replaces --wavelength");
-        break;
-      case FigureSweep::Over::kDistance:
-        if (others.distance) return std::string("--sweep distance=... replaces --distance");
-        break;
-      case FigureSweep::Over::kPresets:
-        if (others.barrier) {
-          return std::string("--sweep presets replaces --preset and --aperture");
-        }
-        break;
-    }
-    figure.sweep = std::move(sweep);
-  }
   return std::nullopt;
+}
+
+// --sweep, and what it replaces or excludes.
+std::optional<std::string> CheckSweep(const FigureOptionTexts& texts, const OtherOptions& others,
+                                      FigureOptions& figure) {
+  if (!texts.sweep) return std::nullopt;
+  FigureSweep sweep;
+  if (auto problem = ParseSweep(*texts.sweep, sweep)) return problem;
+  if (texts.compare) return std::string("--sweep and --compare do not go together");
+  if (texts.profile) return std::string("--sweep and --profile do not go together");
+  if (others.png || others.field) {
+    return std::string("--png and --field show one run, not a --sweep");
+  }
+  switch (sweep.over) {
+    case FigureSweep::Over::kWavelength:
+      if (others.wavelength) return std::string("--sweep wavelength=... replaces --wavelength");
+      break;
+    case FigureSweep::Over::kDistance:
+      if (others.distance) return std::string("--sweep distance=... replaces --distance");
+      break;
+    case FigureSweep::Over::kPresets:
+      if (others.barrier) return std::string("--sweep presets replaces --preset and --aperture");
+      break;
+  }
+  figure.sweep = std::move(sweep);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
+                                              const OtherOptions& others, FigureOptions& figure) {
+  // --model chooses what --field writes as well as what a figure shows.
+  if (texts.model) {
+    const auto model = diffraction::ModelNamed(*texts.model);
+    if (!model) return "--model must be instant or intensity, not '" + *texts.model + "'";
+    if (!texts.file && !others.field) return std::string("--model needs --field or --figure");
+    figure.model = *model;
+  }
+  if (!texts.file) {
+    for (const TextOption& option : kFigureOptions) {
+      if (option.text != &FigureOptionTexts::model && texts.*option.text) {
+        return std::string(option.name) + " needs --figure";
+      }
+    }
+    return std::nullopt;
+  }
+  if (auto problem = CheckFile(*texts.file, figure)) return problem;
+  if (auto problem = CheckLook(texts, figure)) return problem;
+  if (auto problem = CheckAdditions(texts, others, figure)) return problem;
+  return CheckSweep(texts, others, figure);
 }
 
 bool SweepReplacesWavelength(const FigureOptions& figure) {

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "diffraction/field_models.h"
+
 namespace render {
 
 enum class FigureFormat { kPng, kSvg, kPdf };
 enum class FigureColormap { kGrey, kViridis, kInferno, kMagma, kCividis };
 enum class FigureContrast { kShare, kAuto, kSqrt, kLog };
-enum class FigureModel { kClassic, kIntensity };
 
 struct FigureProfile {
   bool row = true;  // row=J, else column=I
@@ -36,7 +37,8 @@ struct FigureOptions {
   int width = 1600;
   FigureColormap colormap = FigureColormap::kGrey;
   FigureContrast contrast = FigureContrast::kAuto;
-  FigureModel model = FigureModel::kClassic;
+  // What --field and the figure show; --field follows it too.
+  diffraction::FieldModel model = diffraction::FieldModel::kInstant;
   std::optional<FigureProfile> profile;
   std::string compare;  // a preset's name or a barrier file; "-" standard input
   std::optional<FigureSweep> sweep;

@@ -5,15 +5,15 @@
 #include <stdexcept>
 
 #include "diffraction/compute_field.h"
+#include "diffraction/field_models.h"
 #include "diffraction/show_pattern.h"
 #ifndef DIFFRACTION_NO_FIGURES
 #include "figure/figure.h"
-#include "figure/intensity.h"
 #endif
 
 namespace render {
 
-void ComputeClassicField(state::ProgramState& state, Kernel kernel, bool allow_closed) {
+void ComputeInstantField(state::ProgramState& state, Kernel kernel, bool allow_closed) {
   std::int16_t open = 0;
   for (const std::int16_t cell : state.ApertureMask)
     open = static_cast<std::int16_t>(open + (cell == 1));
@@ -75,13 +75,6 @@ figure::Contrast ContrastOf(FigureContrast contrast) {
   return figure::Contrast::kAuto;
 }
 
-std::vector<double> ClassicValues(const state::ProgramState& state) {
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(state::kScreenSize * state::kScreenSize));
-  for (const platform::Real6 value : state.ScreenField) values.push_back(value.ToDouble());
-  return values;
-}
-
 std::string SweepText(const FigureSweep& sweep) {
   const char* over = sweep.over == FigureSweep::Over::kWavelength ? "λ" : "D";
   return std::string(over) + " from " + figure::ShortNumber(sweep.first) + " to " +
@@ -100,8 +93,7 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
   drawn.width = options.width;
   drawn.colormap = ColormapOf(options.colormap);
   drawn.contrast = ContrastOf(options.contrast);
-  drawn.model =
-      options.model == FigureModel::kClassic ? figure::Model::kClassic : figure::Model::kIntensity;
+  drawn.model = options.model;
   drawn.wavelength = title.wavelength;
   drawn.distance = title.distance;
   if (options.sweep) {
@@ -119,8 +111,9 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
   if (drawn.model == figure::Model::kIntensity) {
     for (const FigureRun& run : runs) {
       intensities.push_back(std::async(std::launch::async, [&run] {
-        return figure::IntensityField(run.state->ApertureMask, run.state->Wavelength.ToDouble(),
-                                      run.state->ScreenDistance.ToDouble());
+        return diffraction::IntensityField(run.state->ApertureMask,
+                                           run.state->Wavelength.ToDouble(),
+                                           run.state->ScreenDistance.ToDouble());
       }));
     }
   }
@@ -133,8 +126,8 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
     map.open_cells = run.state->OpenCellCount;
     map.wavelength = run.state->Wavelength.ToDouble();
     map.distance = run.state->ScreenDistance.ToDouble();
-    map.field =
-        drawn.model == figure::Model::kIntensity ? intensities[k].get() : ClassicValues(*run.state);
+    map.field = drawn.model == figure::Model::kIntensity ? intensities[k].get()
+                                                         : diffraction::InstantField(*run.state);
     drawn.runs.push_back(std::move(map));
   }
   return figure::DrawFigure(drawn);

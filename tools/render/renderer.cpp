@@ -19,6 +19,7 @@
 #include "barrier_text.h"
 #include "command_line.h"
 #include "diffraction/compute_field.h"
+#include "diffraction/field_csv.h"
 #include "diffraction/show_pattern.h"
 #include "field_csv.h"
 #include "figure_run.h"
@@ -273,7 +274,8 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
     pending.push_back({outputs.png, options.png_file, std::move(bytes)});
   }
   if (!options.field_file.empty()) {
-    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+    pending.push_back(
+        {outputs.field, options.field_file, diffraction::FieldCsv(state, options.figure.model)});
   }
   if (!options.figure.file.empty()) {
     pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});
@@ -389,7 +391,7 @@ int RenderSweep(const Options& options) {
   try {
     StartHeadlessGraphics(states.front());
     for (state::ProgramState& run : states) {
-      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+      ComputeInstantField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
     }
   } catch (const platform::RunError& stop) {
     return ReportStop(stop);
@@ -461,7 +463,7 @@ int Render(const Options& options) {
       compare_state.Wavelength = run.state().Wavelength;
       compare_state.ScreenDistance = run.state().ScreenDistance;
       try {
-        ComputeClassicField(compare_state, options.kernel, false);
+        ComputeInstantField(compare_state, options.kernel, false);
       } catch (const platform::RunError& error) {
         return ReportStop(error);
       }

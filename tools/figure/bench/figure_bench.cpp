@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "diffraction/field_models.h"
 #include "figure/figure.h"
-#include "figure/intensity.h"
 
 extern char** environ;
 
@@ -31,7 +31,7 @@ state::ApertureGrid Slits() {
 figure::RunMap Run(double wavelength) {
   figure::RunMap run{
       "double-slit", "λ " + figure::ShortNumber(wavelength), Slits(), 48, wavelength, 25, {}};
-  run.field = figure::IntensityField(run.barrier, wavelength, 25);
+  run.field = diffraction::IntensityField(run.barrier, wavelength, 25);
   return run;
 }
 
@@ -66,7 +66,7 @@ BENCHMARK(BM_DrawSheetOf36)
 void BM_IntensityModel(benchmark::State& bench) {
   state::ApertureGrid open;
   for (auto& cell : open) cell = 1;
-  for (auto _ : bench) benchmark::DoNotOptimize(figure::IntensityField(open, 3, 25));
+  for (auto _ : bench) benchmark::DoNotOptimize(diffraction::IntensityField(open, 3, 25));
 }
 BENCHMARK(BM_IntensityModel)->Unit(benchmark::kMillisecond);
 

@@ -37,7 +37,7 @@ constexpr double kBelowAxes = 46;  // under a panel: tick labels and caption
 constexpr double kProfileGap = 36;
 constexpr double kProfileHeight = 220;
 
-// The classic picture's grey-level thresholds, percent of n^2.
+// The program's grey-level thresholds, percent of n^2.
 constexpr int kLevelThresholds[] = {20, 35, 45, 60, 75, 90};
 
 struct Colour {
@@ -330,7 +330,7 @@ void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure) {
 
   canvas.Ink({1, 1, 1});
   canvas.Fill(plot);
-  // The classic thresholds, thin and dashed, labelled at the right.
+  // The grey-level thresholds, thin and dashed, labelled at the right.
   const double dashes[] = {4, 3};
   for (const int threshold : kLevelThresholds) {
     if (threshold > top) continue;
@@ -386,7 +386,7 @@ void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure) {
     x += 60 + 6.5 * static_cast<double>(label.size());
   }
   canvas.Ink(kFaint);
-  canvas.Text(plot.Right(), y, "dashed: the grey-level thresholds of the classic picture", 9,
+  canvas.Text(plot.Right(), y, "dashed: the grey-level thresholds of the program's picture", 9,
               Canvas::Align::kRight, true);
 }
 
@@ -405,13 +405,13 @@ std::string FresnelText(double wavelength, double distance) {
 }
 
 std::string ModelText(Model model) {
-  return model == Model::kClassic ? "classic model" : "intensity model";
+  return model == Model::kInstant ? "instant model" : "intensity model";
 }
 
 std::string ColourText(const Figure& figure) {
   static constexpr const char* kMaps[] = {"grey", "viridis", "inferno", "magma", "cividis"};
   static constexpr const char* kContrasts[] = {"share of n²", "auto", "square root", "log"};
-  std::string text = figure.model == Model::kClassic
+  std::string text = figure.model == Model::kInstant
                          ? "ScreenField: the squared sum of the waves at one instant, in exact "
                            "Real6 arithmetic"
                          : "intensity: (Σ sin kr)² + (Σ cos kr)², the waves' square averaged over "
@@ -471,7 +471,7 @@ void DrawNotes(Canvas& canvas, const Box& barrier, const Figure& figure) {
   if (figure.profile) {
     lines.insert(lines.end(),
                  {"", "The dashed line on the map is the profile below;",
-                  "the classic picture's grey levels change at", "its dashed thresholds."});
+                  "the program's grey levels change at", "its dashed thresholds."});
   }
   canvas.Ink(kFaint);
   double y = barrier.Bottom() + kBelowAxes + 40;
@@ -755,7 +755,7 @@ std::string RegimeOf(double fresnel_number) {
 }
 
 std::string QuantityName(Model model) {
-  return model == Model::kClassic ? "ScreenField" : "intensity";
+  return model == Model::kInstant ? "ScreenField" : "intensity";
 }
 
 std::string DrawFigure(const Figure& figure) {

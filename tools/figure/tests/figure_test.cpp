@@ -1,7 +1,7 @@
 // The figures of diffraction-render, read back as a user would get them: the
 // PNG's pixels at the centres of the map's squares (placed by the figure's
 // layout), the SVG's profile line, the PDF through pdftoppm, and the intensity
-// model against a plain double computation.
+// model drawn.
 #include "figure/figure.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "diffraction/field_models.h"
 #include "figure/colours.h"
-#include "figure/intensity.h"
 #include "presets.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
@@ -313,61 +313,6 @@ INSTANTIATE_TEST_SUITE_P(, ProfileLine,
                                   std::regex_replace(param_info.param.preset, std::regex("-"), "");
                          });
 
-// The intensity model written out plainly: every term from its own distance.
-std::vector<double> PlainIntensity(const state::ApertureGrid& barrier, double wavelength,
-                                   double distance) {
-  std::vector<double> field(kPoints * kPoints);
-  for (int i = 1; i <= kPoints; ++i) {
-    for (int j = 1; j <= kPoints; ++j) {
-      double sines = 0;
-      double cosines = 0;
-      for (int a = 1; a <= 20; ++a) {
-        for (int b = 1; b <= 20; ++b) {
-          if (barrier(a, b) != 1) continue;
-          const double dx = i + a - 40;
-          const double dy = j + b - 40;
-          const double phase =
-              2 * std::numbers::pi / wavelength * std::hypot(distance, std::hypot(dx, dy));
-          sines += std::sin(phase);
-          cosines += std::cos(phase);
-        }
-      }
-      field[static_cast<std::size_t>((i - 1) * kPoints + (j - 1))] =
-          sines * sines + cosines * cosines;
-    }
-  }
-  return field;
-}
-
-TEST(IntensityModel, AgreesWithAPlainDoubleSum) {
-  std::mt19937 random(13);
-  state::ApertureGrid scattered;
-  int open = 0;
-  for (auto& cell : scattered) {
-    cell = static_cast<std::int16_t>(random() % 3 == 0);
-    open += cell;
-  }
-  struct Case {
-    const state::ApertureGrid* barrier;
-    int open;
-    double wavelength;
-    double distance;
-  };
-  const state::ApertureGrid& slits = render::FindPreset("double-slit")->barrier;
-  for (const Case& c : {Case{&scattered, open, 3, 25}, Case{&slits, 48, 100, 50},
-                        Case{&slits, 48, -7.5, 0}, Case{&scattered, open, 0.37, 1e3}}) {
-    const auto fast = figure::IntensityField(*c.barrier, c.wavelength, c.distance);
-    const auto plain = PlainIntensity(*c.barrier, c.wavelength, c.distance);
-    const double tolerance = 1e-9 * c.open * c.open;
-    double largest = 0;
-    for (std::size_t k = 0; k < plain.size(); ++k) {
-      ASSERT_NEAR(fast[k], plain[k], tolerance) << "lambda " << c.wavelength << " at " << k;
-      largest = std::max(largest, plain[k]);
-    }
-    EXPECT_LE(largest, c.open * c.open * (1 + 1e-12));
-  }
-}
-
 std::string OneCellBarrier(int a, int b) {
   std::string text;
   for (int row = 1; row <= 20; ++row) {
@@ -380,7 +325,9 @@ std::string OneCellBarrier(int a, int b) {
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {
   state::ApertureGrid one;
   one(7, 13) = 1;
-  for (const double value : figure::IntensityField(one, 3.3, 12)) ASSERT_NEAR(value, 1, 1e-12);
+  for (const double value : diffraction::IntensityField(one, 3.3, 12)) {
+    ASSERT_NEAR(value, 1, 1e-12);
+  }
 
   // In the figure every square is the top of the map under the share of n^2.
   const test_support::TempDirectory scratch;

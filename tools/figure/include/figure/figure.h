@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "diffraction/field_models.h"
 #include "figure/colours.h"
 #include "state/program_state.h"
 
 namespace figure {
 
 enum class Format { kPng, kSvg, kPdf };
-enum class Model { kClassic, kIntensity };
+using Model = diffraction::FieldModel;
 enum class Kind {
   kSingle,   // one barrier and its map
   kCompare,  // two barriers, their maps on one scale and their difference
@@ -46,7 +47,7 @@ struct Figure {
   int width = kDefaultWidth;  // PNG pixels
   Colormap colormap = Colormap::kGrey;
   Contrast contrast = Contrast::kAuto;
-  Model model = Model::kClassic;
+  Model model = Model::kInstant;
   // Single and compare: the values as typed, for the title; a sweep names
   // the value it varies in `sweep` and each panel's in its caption.
   std::string wavelength;
@@ -105,7 +106,7 @@ double ProfileTop(double largest_percent);
 double FresnelNumber(double wavelength, double distance);
 std::string RegimeOf(double fresnel_number);
 
-// The quantity the classic model or the intensity model shows.
+// The quantity the instant model or the intensity model shows.
 std::string QuantityName(Model model);
 
 // The file's bytes. The runs must match the kind: 1, 2, or 1 to 36.
