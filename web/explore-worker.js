@@ -13,7 +13,8 @@ const ready = createExplore().then((program) => {
       const [name, description, keys] = line.split('\t');
       return { name, description, keys };
     });
-  postMessage({ kind: 'ready', palette, presets });
+  const regimeRule = program.UTF8ToString(program._explore_regime_rule());
+  postMessage({ kind: 'ready', palette, presets, regimeRule });
   return program;
 });
 ready.catch((error) => postMessage({ kind: 'failed', message: String(error) }));

@@ -44,7 +44,7 @@ endif()
 set(explore_dir "${DIFFRACTION_EXPLORE_PAGE_DIR}")
 # The driver file is inside the module's own file system, at its DriverPath.
 set(explore_driver "${DIFFRACTION_DRIVER_PATH}/EGAVGA.BGI")
-diffraction_add_program(diffraction-explore SOURCES explore_main.cpp explore_models.cpp
+diffraction_add_program(diffraction-explore SOURCES explore_main.cpp
   LIBS diffraction::diffraction diffraction::graphics diffraction_render_parts
   DRIVER_PATH "/driver" OUTPUT_NAME explore-module DIRECTORY "${explore_dir}")
 target_link_options(diffraction-explore PRIVATE
@@ -53,7 +53,7 @@ target_link_options(diffraction-explore PRIVATE
   -sENVIRONMENT=worker
   -sALLOW_MEMORY_GROWTH=1
   "SHELL:--embed-file ${explore_driver}@/driver/EGAVGA.BGI"
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_presets,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_csv
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_presets,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_csv
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(diffraction-explore PROPERTIES LINK_DEPENDS "${explore_driver}")
 add_dependencies(diffraction-explore diffraction_driver_file)

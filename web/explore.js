@@ -185,6 +185,7 @@
     if (answer.kind === 'ready') {
       palette = answer.palette;
       presets = answer.presets;
+      $('explore-regime-rule').textContent = answer.regimeRule;
       readyResolve();
     } else if (answer.kind === 'failed') {
       $('explore-stop').hidden = false;
@@ -737,6 +738,9 @@
     settled: () => shown !== null && inFlight === null && wanted === null,
     fieldCsv,
     address: () => location.href,
+    // The barrier in the renderer's file format, 20 lines of 20 characters.
+    barrierRows: () => Array.from({ length: kSize }, (_, row) => Array.from({ length: kSize },
+      (__, column) => (setup.cells[cellIndex(column + 1, row + 1)] ? '.' : '#')).join('')),
     shownStatus: () => shown?.status ?? null,
   };
 })();

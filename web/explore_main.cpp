@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "diffraction/compute_field.h"
+#include "diffraction/field_csv.h"
+#include "diffraction/field_models.h"
 #include "diffraction/screen_points.h"
 #include "diffraction/show_pattern.h"
-#include "explore_models.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/real6.h"
@@ -38,13 +39,13 @@ constexpr int kPictureSize = 2 * state::kScreenSize;
 // What the last computation left, read by the page through the exports.
 struct Outcome {
   state::ProgramState state;
-  explore::Model model = explore::Model::kInstant;
+  diffraction::FieldModel model = diffraction::FieldModel::kInstant;
   int status = 0;
   std::string report;  // the program's own, "Runtime error 200 at 0005:0002."
   std::vector<double> field = std::vector<double>(kPoints);
   std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kPictureSize * kPictureSize);
   std::string text;  // the last text asked for
-  explore::Regime regime;
+  double fresnel_number = 0;
 };
 
 Outcome& Last() {
@@ -111,7 +112,8 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   state.Wavelength = *lambda;
   state.ScreenDistance = *d;
   TakeBarrier(state, keys);
-  outcome.regime = explore::RegimeOf(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
+  outcome.fresnel_number =
+      diffraction::FresnelNumber(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
   // The picture's area black again, as the program's screen is before its
   // first field (a block below level 20 sets one pixel of four).
   for (int i = 1; i <= state::kScreenSize; ++i) {
@@ -123,16 +125,10 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   diffraction::ComputeField(state, {.workers = 1, .column_drawn = {}});
   diffraction::ShowPattern(state);
   CopyPicture(outcome);
-  if (outcome.model == explore::Model::kIntensity) {
-    outcome.field = explore::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
-  } else {
-    for (int i = 1; i <= state::kScreenSize; ++i) {
-      for (int j = 1; j <= state::kScreenSize; ++j) {
-        outcome.field[static_cast<std::size_t>((i - 1) * state::kScreenSize + (j - 1))] =
-            state.ScreenField(i, j).ToDouble();
-      }
-    }
-  }
+  outcome.field = outcome.model == diffraction::FieldModel::kIntensity
+                      ? diffraction::IntensityField(state.ApertureMask, lambda->ToDouble(),
+                                                    d->ToDouble())
+                      : diffraction::InstantField(state);
   return 0;
 }
 
@@ -163,7 +159,7 @@ EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
 EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* distance,
                                          const char* cell_keys, int model) {
   Outcome& outcome = Last();
-  outcome.model = model == 1 ? explore::Model::kIntensity : explore::Model::kInstant;
+  outcome.model = model == 1 ? diffraction::FieldModel::kIntensity : diffraction::FieldModel::kInstant;
   outcome.report.clear();
   try {
     outcome.status = Compute(outcome, wavelength, distance, cell_keys);
@@ -205,17 +201,24 @@ EMSCRIPTEN_KEEPALIVE const char* explore_report() {
 EMSCRIPTEN_KEEPALIVE int explore_open_cells() {
   return Last().state.OpenCellCount;
 }
+// The Fresnel number of the open cells and its regime in words.
 EMSCRIPTEN_KEEPALIVE double explore_fresnel_number() {
-  return Last().regime.fresnel_number;
+  return Last().fresnel_number;
 }
 EMSCRIPTEN_KEEPALIVE const char* explore_regime() {
-  return Last().regime.name.c_str();
+  static std::string name;
+  name = diffraction::RegimeName(diffraction::RegimeOf(Last().fresnel_number));
+  return name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* explore_regime_rule() {
+  static const std::string rule(diffraction::kRegimeRule);
+  return rule.c_str();
 }
 
 // The --field table of the last computation in its model; empty after a stop.
 EMSCRIPTEN_KEEPALIVE const char* explore_csv() {
   Outcome& outcome = Last();
-  outcome.text = outcome.status == 0 ? explore::FieldCsv(outcome.state, outcome.model) : "";
+  outcome.text = outcome.status == 0 ? diffraction::FieldCsv(outcome.state, outcome.model) : "";
   return outcome.text.c_str();
 }
 
