@@ -2,7 +2,11 @@
 # 128-bit vectors, which the run's page cannot use (Asyncify does not unwind
 # through them), so the web build builds it in a build of its own below
 # build-web/explore-build, from the same sources, and puts it beside the page.
-if(NOT DIFFRACTION_WEB_WASM_EXCEPTIONS)
+# That build (DIFFRACTION_WEB_EXPLORE_ONLY) makes the module alone; without
+# DIFFRACTION_WEB_WASM_EXCEPTIONS it is the module with the page's own
+# flags, for measuring what the flags bring.
+option(DIFFRACTION_WEB_EXPLORE_ONLY "Build only the Explore view's module" OFF)
+if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
   include(ExternalProject)
   ExternalProject_Add(diffraction_explore_build
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
@@ -14,6 +18,7 @@ if(NOT DIFFRACTION_WEB_WASM_EXCEPTIONS)
       -DBUILD_TESTING=OFF
       -DDIFFRACTION_BUILD_BENCHMARKS=OFF
       -DDIFFRACTION_WEB_WASM_EXCEPTIONS=ON
+      -DDIFFRACTION_WEB_EXPLORE_ONLY=ON
       "-DDIFFRACTION_EXPLORE_PAGE_DIR=${page_dir}"
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target diffraction-explore
                   diffraction-render

@@ -560,7 +560,9 @@
       context.stroke();
       context.fillText(`${percent} %`, 6, y(percent) + 4);
     }
-    for (const k of [1, 25, 50, 75, 100]) context.fillText(String(k), x(k) - 8, height - 10);
+    context.textAlign = 'center';
+    for (const k of [1, 25, 50, 75, 100]) context.fillText(String(k), x(k), height - 10);
+    context.textAlign = 'start';
     // The optical axis.
     context.strokeStyle = '#8d93a0';
     context.setLineDash([4, 4]);
@@ -742,5 +744,7 @@
     barrierRows: () => Array.from({ length: kSize }, (_, row) => Array.from({ length: kSize },
       (__, column) => (setup.cells[cellIndex(column + 1, row + 1)] ? '.' : '#')).join('')),
     shownStatus: () => shown?.status ?? null,
+    // How long the worker took for the answer shown.
+    lastMilliseconds: () => shown?.milliseconds ?? null,
   };
 })();

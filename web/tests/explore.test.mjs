@@ -9,7 +9,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  barrierFromRows, firstDifference, pngPixels, renderNative, requiredEnv, servedPageAndBrowser,
+  barrierFromRows, canvasPixels, firstDifference, pngPixels, renderNative, requiredEnv,
+  servedPageAndBrowser,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -243,5 +244,42 @@ test('the keyboard: Tab reaches every control once, the grid moves with arrows a
   await settled(page);
   assert.equal(await page.$eval(`button.cell[aria-label="${label}"]`,
     (cell) => cell.getAttribute('aria-pressed')), pressedBefore);
+  await page.close();
+});
+
+test('"Open in the program" types the setup into a run: its screen is the renderer\'s', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  await drawBarrier(page, kDrawn);
+  await page.click('#explore-open-run');
+  await page.waitForFunction(() => window.diffractionPage.idle()
+    && window.diffractionPage.consoleText().includes('(20-100):'), { timeout: 30000 });
+  assert.equal(await page.$eval('#run-view', (element) => element.hidden), false);
+  assert.equal(await page.$eval('#explore-view', (element) => element.hidden), true);
+  const native = renderNative('4', '25', kDrawn.text);
+  assert.equal(native.status, 0);
+  assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, native.png)), null);
+  await page.close();
+});
+
+test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
+  const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
+  const updates = await page.evaluate(async () => {
+    performance.clearMeasures('explore-update');
+    const slider = document.getElementById('distance-slider');
+    // Fifty positions in one go, as a fast drag delivers them between answers.
+    for (let k = 1; k <= 50; ++k) {
+      slider.value = String(25 + k / 4);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    while (!window.diffractionExplore.settled()) await new Promise((resolve) => setTimeout(resolve, 5));
+    return performance.getEntriesByName('explore-update').length;
+  });
+  // The first position, then the newest once the first is answered.
+  assert.equal(updates, 2);
+  assert.equal(await page.$eval('#distance-box', (input) => input.value), '37.5');
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()), /distance=37\.5&/);
+  expectSameBytes(await downloadCsv(page),
+    nativeCsv({ wavelength: '4', distance: '37.5', model: 'instant', preset: 'open' }),
+    'the last position');
   await page.close();
 });
