@@ -725,6 +725,8 @@
   if (startView === 'explore') {
     view.hidden = false;
     if (runView) runView.hidden = true;
+    // The run's start has focused its screen, which scrolled the page to it.
+    window.scrollTo(0, 0);
   }
   ready.then(() => {
     fillPresets();

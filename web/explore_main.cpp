@@ -104,11 +104,12 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   state::ProgramState& state = outcome.state;
   state = {};
   const std::optional<platform::Real6> lambda = ReadNumber(wavelength);
-  if (!lambda) throw platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                        state::step::kReadWavelength);
+  if (!lambda)
+    throw platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
   const std::optional<platform::Real6> d = ReadNumber(distance);
-  if (!d) throw platform::RunError(platform::RunErrorCode::kInvalidNumber,
-                                   state::step::kReadScreenDistance);
+  if (!d)
+    throw platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                             state::step::kReadScreenDistance);
   state.Wavelength = *lambda;
   state.ScreenDistance = *d;
   TakeBarrier(state, keys);
@@ -125,10 +126,10 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   diffraction::ComputeField(state, {.workers = 1, .column_drawn = {}});
   diffraction::ShowPattern(state);
   CopyPicture(outcome);
-  outcome.field = outcome.model == diffraction::FieldModel::kIntensity
-                      ? diffraction::IntensityField(state.ApertureMask, lambda->ToDouble(),
-                                                    d->ToDouble())
-                      : diffraction::InstantField(state);
+  outcome.field =
+      outcome.model == diffraction::FieldModel::kIntensity
+          ? diffraction::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble())
+          : diffraction::InstantField(state);
   return 0;
 }
 
@@ -159,14 +160,16 @@ EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
 EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* distance,
                                          const char* cell_keys, int model) {
   Outcome& outcome = Last();
-  outcome.model = model == 1 ? diffraction::FieldModel::kIntensity : diffraction::FieldModel::kInstant;
+  outcome.model =
+      model == 1 ? diffraction::FieldModel::kIntensity : diffraction::FieldModel::kInstant;
   outcome.report.clear();
   try {
     outcome.status = Compute(outcome, wavelength, distance, cell_keys);
   } catch (const platform::RunError& error) {
     outcome.status = static_cast<int>(error.code());
     outcome.report = platform::FormatRunErrorReport(error);
-    while (!outcome.report.empty() && (outcome.report.back() == '\n' || outcome.report.back() == '\r')) {
+    while (!outcome.report.empty() &&
+           (outcome.report.back() == '\n' || outcome.report.back() == '\r')) {
       outcome.report.pop_back();
     }
   } catch (const platform::ExitStop& stop) {
