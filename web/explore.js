@@ -62,6 +62,7 @@
   let palette = null;
   let shown = null;  // the last answer drawn
   let focusedCell = 0;
+  const workerTimes = [];  // how long the worker took for the last answers, ms
 
   const cellIndex = (column, row) => (column - 1) * kSize + (row - 1);
   const cellKeys = () => setup.cells.map((open) => (open ? ' ' : '#')).join('');
@@ -193,6 +194,8 @@
     } else if (answer.kind === 'computed') {
       const request = inFlight;
       inFlight = null;
+      workerTimes.push(answer.milliseconds);
+      if (workerTimes.length > 200) workerTimes.shift();
       draw(answer);
       performance.measure('explore-update', { start: request.since, end: performance.now() });
       sendWanted();
@@ -746,7 +749,7 @@
     barrierRows: () => Array.from({ length: kSize }, (_, row) => Array.from({ length: kSize },
       (__, column) => (setup.cells[cellIndex(column + 1, row + 1)] ? '.' : '#')).join('')),
     shownStatus: () => shown?.status ?? null,
-    // How long the worker took for the answer shown.
-    lastMilliseconds: () => shown?.milliseconds ?? null,
+    // How long the worker took for its last answers, in milliseconds.
+    workerTimes: () => [...workerTimes],
   };
 })();

@@ -10,7 +10,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { launchBrowser, servePage } from './harness.mjs';
 
 const pageDir = process.argv[2] ?? 'build-web/page';
-const kSteps = 40;
+const kSteps = Number(process.env.EXPLORE_BENCH_STEPS ?? 40);
 
 const server = await servePage(pageDir);
 const chromium = await launchBrowser();
@@ -97,10 +97,11 @@ for (const preset of ['open', 'double-slit']) {
   for (const model of ['instant', 'intensity']) {
     const page = await open(`preset=${preset}&wavelength=4&distance=25&model=${model}`);
     const single = await oneAtATime(page);
+    const worker = median((await page.evaluate(() => window.diffractionExplore.workerTimes()))
+      .slice(-single.length));
     const drag = await dragging(page);
-    const worker = await page.evaluate(() => window.diffractionExplore.lastMilliseconds());
     console.log(`${preset}, ${model}: one at a time median ${ms(median(single))} ` +
-      `(slowest ${ms(Math.max(...single))}, ${single.length} updates; the worker's sum ` +
+      `(slowest ${ms(Math.max(...single))}, ${single.length} updates; in the worker ` +
       `${ms(worker)}); dragging: ${drag.drawn.length} of ${drag.inputs} positions drawn, ` +
       `median ${ms(median(drag.drawn))}`);
     await page.close();
