@@ -45,8 +45,8 @@ function settled(page) {
   return page.waitForFunction(() => window.diffractionExplore?.settled());
 }
 
-// Clicks "Download CSV" and returns the file the browser saved.
-async function downloadCsv(page) {
+// Clicks a button and returns the one file the browser saved, with its ending.
+async function download(page, button, ending) {
   const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-download-'));
   try {
     const cdp = await page.createCDPSession();
@@ -58,15 +58,19 @@ async function downloadCsv(page) {
         if (event.state === 'canceled') reject(new Error('the download was cancelled'));
       });
     });
-    await page.click('#explore-csv');
+    await page.click(button);
     await done;
     const files = readdirSync(dir);
     assert.equal(files.length, 1, `downloaded ${files}`);
-    assert.match(files[0], /\.csv$/);
+    assert.ok(files[0].endsWith(ending), files[0]);
     return readFileSync(join(dir, files[0]));
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+function downloadCsv(page) {
+  return download(page, '#explore-csv', '.csv');
 }
 
 async function chooseModel(page, model) {
@@ -281,5 +285,33 @@ test('a slider dragged faster than the sums: stale positions are dropped, the la
   expectSameBytes(await downloadCsv(page),
     nativeCsv({ wavelength: '4', distance: '37.5', model: 'instant', preset: 'open' }),
     'the last position');
+  await page.close();
+});
+
+test('"Save figure" is a PNG of the map as shown, "Copy link" copies the address', async () => {
+  const page = await openExplore('view=explore&preset=grating&wavelength=3&distance=30&colours=magma');
+  const map = Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('explore-map');
+    return [...canvas.getContext('2d').getImageData(0, 0, 400, 400).data];
+  }));
+  const png = await download(page, '#explore-save', '.png');
+  const { width, pixels } = await page.evaluate(async (data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    const data16 = canvas.getContext('2d').getImageData(16, 40, 400, 400).data;
+    return { width: bitmap.width, pixels: [...data16] };
+  }, png.toString('base64'));
+  assert.ok(width >= 400 + 200 + 16);
+  assert.equal(firstDifference(Buffer.from(pixels), map, 400), null);
+
+  await page.browserContext().overridePermissions(site.server.url.replace(/\/some.*$/, ''),
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.click('#explore-copy-link');
+  await page.waitForFunction(() => document.getElementById('explore-action-note').textContent !== '');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.evaluate(() => location.href));
+  assert.match(copied, /view=explore&wavelength=3&distance=30&model=instant&preset=grating&colours=magma/);
   await page.close();
 });
