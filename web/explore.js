@@ -594,6 +594,24 @@
     return value.toPrecision(3);
   }
 
+  // What the map, the picture and the profile show, for screen readers.
+  function describeCanvases(answer) {
+    let best = 0;
+    for (let k = 1; k < answer.field.length; ++k) if (answer.field[k] > answer.field[best]) best = k;
+    const i = Math.floor(best / kPoints) + 1;
+    const j = (best % kPoints) + 1;
+    const percent = (100 * answer.field[best]) / (answer.openCells * answer.openCells);
+    const quantity = setup.model === 'instant' ? 'instant field' : 'intensity';
+    mapCanvas.setAttribute('aria-label', `The ${quantity} as colours, ${setup.colormap}: ` +
+      `largest ${percent.toFixed(1)} % of n² at column i ${i}, row j ${j}`);
+    pictureCanvas.setAttribute('aria-label', `The program's picture of the same setup in seven ` +
+      `grey levels, ${answer.openCells} open cells`);
+    const values = profileValues(answer);
+    const top = values.indexOf(Math.max(...values)) + 1;
+    profileCanvas.setAttribute('aria-label', `The profile along ${setup.profile.line} ` +
+      `${setup.profile.index}: largest at ${setup.profile.line === 'row' ? 'i' : 'j'} ${top}`);
+  }
+
   function draw(answer) {
     shown = answer;
     const stop = $('explore-stop');
@@ -616,6 +634,7 @@
     drawMap(answer);
     drawPicture(answer);
     drawProfile(answer);
+    describeCanvases(answer);
     $('explore-summary').textContent = `${answer.openCells} open cells; Fresnel number ` +
       `${formatNumber(answer.fresnel)}: the ${answer.regime} regime.`;
   }

@@ -315,3 +315,30 @@ test('"Save figure" is a PNG of the map as shown, "Copy link" copies the address
   assert.match(copied, /view=explore&wavelength=3&distance=30&model=instant&preset=grating&colours=magma/);
   await page.close();
 });
+
+test('the accessibility tree: named sliders and boxes, pressed cells, described pictures', async () => {
+  const page = await openExplore('view=explore&preset=pinhole&wavelength=2&distance=20');
+  const tree = await page.accessibility.snapshot({ interestingOnly: true });
+  const nodes = [];
+  const walk = (node) => {
+    nodes.push(node);
+    (node.children ?? []).forEach(walk);
+  };
+  walk(tree);
+  const named = (role, name) => nodes.filter((n) => n.role === role && n.name === name);
+  assert.equal(named('slider', 'Wavelength').length, 1);
+  assert.equal(named('slider', 'Distance').length, 1);
+  assert.equal(named('textbox', 'Wavelength').length, 1);
+  assert.equal(named('textbox', 'Distance').length, 1);
+  const cells = nodes.filter((n) => /^column \d+ row \d+$/.test(n.name ?? ''));
+  assert.equal(cells.length, 400);
+  const open = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  for (const cell of cells) {
+    const [, column, row] = /column (\d+) row (\d+)/.exec(cell.name).map(Number);
+    assert.equal(cell.pressed === true, open[row - 1][column - 1] === '.', cell.name);
+  }
+  const images = nodes.filter((n) => n.role === 'img' || n.role === 'image').map((n) => n.name);
+  assert.ok(images.some((name) => /^The instant field as colours, viridis: largest [\d.]+ % of n² at column i \d+, row j \d+$/.test(name)), images.join(' | '));
+  assert.ok(images.some((name) => name.startsWith("The program's picture")), images.join(' | '));
+  await page.close();
+});
