@@ -55,7 +55,7 @@ diffraction_add_program(diffraction-explore SOURCES explore_main.cpp
 target_link_options(diffraction-explore PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createExplore
-  -sENVIRONMENT=worker
+  -sENVIRONMENT=worker,node
   -sALLOW_MEMORY_GROWTH=1
   "SHELL:--embed-file ${explore_driver}@/driver/EGAVGA.BGI"
   -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_presets,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_csv
