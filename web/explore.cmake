@@ -34,6 +34,8 @@ if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
   add_executable(make_colour_tables make_colour_tables.cpp "${figure_dir}/src/colours.cpp"
                                     "${figure_dir}/src/colormap_tables.cpp")
   target_include_directories(make_colour_tables PRIVATE "${figure_dir}/include" "${figure_dir}/src")
+  # The figures' headers name the field module's models.
+  target_link_libraries(make_colour_tables PRIVATE diffraction::field)
   target_compile_features(make_colour_tables PRIVATE cxx_std_20)
   diffraction_target_defaults(make_colour_tables)
   target_link_options(make_colour_tables PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
@@ -50,7 +52,7 @@ set(explore_dir "${DIFFRACTION_EXPLORE_PAGE_DIR}")
 # The driver file is inside the module's own file system, at its DriverPath.
 set(explore_driver "${DIFFRACTION_DRIVER_PATH}/EGAVGA.BGI")
 diffraction_add_program(diffraction-explore SOURCES explore_main.cpp
-  LIBS diffraction::diffraction diffraction::graphics diffraction_render_parts
+  LIBS diffraction::field diffraction::graphics diffraction::barriers
   DRIVER_PATH "/driver" OUTPUT_NAME explore-module DIRECTORY "${explore_dir}")
 target_link_options(diffraction-explore PRIVATE
   -sMODULARIZE=1

@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "diffraction/compute_field.h"
-#include "diffraction/field_csv.h"
-#include "diffraction/field_models.h"
-#include "diffraction/screen_points.h"
-#include "diffraction/show_pattern.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/real6.h"
-#include "platform/stop.h"
-#include "presets.h"
+#include "barriers/presets.h"
+#include "field/compute_field.h"
+#include "field/field_csv.h"
+#include "field/field_models.h"
+#include "field/screen_points.h"
+#include "field/show_pattern.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/real6/real6.h"
+#include "platform/stop/stop.h"
 #include "state/step_address.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
@@ -32,17 +32,17 @@ namespace {
 
 constexpr int kPoints = state::kScreenSize * state::kScreenSize;
 // The picture's 2 by 2 blocks, from the first point's pixel on.
-constexpr int kPictureLeft = diffraction::PointX(1);
-constexpr int kPictureTop = diffraction::PointY(1);
+constexpr int kPictureLeft = field::PointX(1);
+constexpr int kPictureTop = field::PointY(1);
 constexpr int kPictureSize = 2 * state::kScreenSize;
 
 // What the last computation left, read by the page through the exports.
 struct Outcome {
   state::ProgramState state;
-  diffraction::FieldModel model = diffraction::FieldModel::kInstant;
+  field::FieldModel model = field::FieldModel::kInstant;
   int status = 0;
   std::string report;  // the program's own, "Runtime error 200 at 0005:0002."
-  std::vector<double> field = std::vector<double>(kPoints);
+  std::vector<double> values = std::vector<double>(kPoints);
   std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kPictureSize * kPictureSize);
   std::string text;  // the last text asked for
   double fresnel_number = 0;
@@ -114,22 +114,22 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   state.ScreenDistance = *d;
   TakeBarrier(state, keys);
   outcome.fresnel_number =
-      diffraction::FresnelNumber(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
+      field::FresnelNumber(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
   // The picture's area black again, as the program's screen is before its
   // first field (a block below level 20 sets one pixel of four).
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      platform::PutBlock(diffraction::PointX(i), diffraction::PointY(j), platform::kBlack,
+      platform::PutBlock(field::PointX(i), field::PointY(j), platform::kBlack,
                          platform::kBlack, platform::kBlack, platform::kBlack);
     }
   }
-  diffraction::ComputeField(state, {.workers = 1, .column_drawn = {}});
-  diffraction::ShowPattern(state);
+  field::ComputeField(state, {.workers = 1, .column_drawn = {}});
+  field::ShowPattern(state);
   CopyPicture(outcome);
-  outcome.field =
-      outcome.model == diffraction::FieldModel::kIntensity
-          ? diffraction::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble())
-          : diffraction::InstantField(state);
+  outcome.values =
+      outcome.model == field::FieldModel::kIntensity
+          ? field::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble())
+          : field::InstantField(state);
   return 0;
 }
 
@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int explore_start() {
 EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
   static const std::string listing = [] {
     std::string text;
-    for (const render::Preset& preset : render::Presets()) {
+    for (const barriers::Preset& preset : barriers::Presets()) {
       text.append(preset.name).append("\t").append(preset.description).append("\t");
       text.append(CellKeys(preset.barrier)).append("\n");
     }
@@ -161,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* dis
                                          const char* cell_keys, int model) {
   Outcome& outcome = Last();
   outcome.model =
-      model == 1 ? diffraction::FieldModel::kIntensity : diffraction::FieldModel::kInstant;
+      model == 1 ? field::FieldModel::kIntensity : field::FieldModel::kInstant;
   outcome.report.clear();
   try {
     outcome.status = Compute(outcome, wavelength, distance, cell_keys);
@@ -181,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* dis
 
 // The last computation's values, (i - 1) * 100 + (j - 1).
 EMSCRIPTEN_KEEPALIVE const double* explore_field() {
-  return Last().field.data();
+  return Last().values.data();
 }
 // Its picture: 200 by 200 palette indices, row by row from the top.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_picture() {
@@ -210,18 +210,18 @@ EMSCRIPTEN_KEEPALIVE double explore_fresnel_number() {
 }
 EMSCRIPTEN_KEEPALIVE const char* explore_regime() {
   static std::string name;
-  name = diffraction::RegimeName(diffraction::RegimeOf(Last().fresnel_number));
+  name = field::RegimeName(field::RegimeOf(Last().fresnel_number));
   return name.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* explore_regime_rule() {
-  static const std::string rule(diffraction::kRegimeRule);
+  static const std::string rule(field::kRegimeRule);
   return rule.c_str();
 }
 
 // The --field table of the last computation in its model; empty after a stop.
 EMSCRIPTEN_KEEPALIVE const char* explore_csv() {
   Outcome& outcome = Last();
-  outcome.text = outcome.status == 0 ? diffraction::FieldCsv(outcome.state, outcome.model) : "";
+  outcome.text = outcome.status == 0 ? field::FieldCsv(outcome.state, outcome.model) : "";
   return outcome.text.c_str();
 }
 

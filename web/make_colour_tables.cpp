@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "figure/colours.h"
+#include "tools/figure/colours.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
   }
   static constexpr struct {
     const char* name;
-    figure::Colormap map;
-  } kMaps[] = {{"grey", figure::Colormap::kGrey},
-               {"viridis", figure::Colormap::kViridis},
-               {"inferno", figure::Colormap::kInferno},
-               {"magma", figure::Colormap::kMagma},
-               {"cividis", figure::Colormap::kCividis}};
+    tools::figure::Colormap map;
+  } kMaps[] = {{"grey", tools::figure::Colormap::kGrey},
+               {"viridis", tools::figure::Colormap::kViridis},
+               {"inferno", tools::figure::Colormap::kInferno},
+               {"magma", tools::figure::Colormap::kMagma},
+               {"cividis", tools::figure::Colormap::kCividis}};
   std::string text =
       "// Written at build time from the figures' colour maps: 256 colours each,\n"
       "// red, green and blue bytes. Do not edit.\n"
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
       "const kExploreColourMaps = {\n";
   for (const auto& [name, map] : kMaps) {
     text += std::string("  ") + name + ": new Uint8Array([";
-    for (int index = 0; index < figure::kColourSteps; ++index) {
-      const figure::Rgb8 colour = figure::ColourAtIndex(map, index);
+    for (int index = 0; index < tools::figure::kColourSteps; ++index) {
+      const tools::figure::Rgb8 colour = tools::figure::ColourAtIndex(map, index);
       text += (index == 0 ? "" : ",") + std::to_string(colour.red) + "," +
               std::to_string(colour.green) + "," + std::to_string(colour.blue);
     }

@@ -11,12 +11,12 @@
 #include <variant>
 
 #include "app/run.h"
-#include "barrier_text.h"
-#include "diffraction/show_pattern.h"
-#include "platform/display.h"
-#include "platform/page.h"
-#include "platform/stop.h"
-#include "presets.h"
+#include "barriers/barrier_text.h"
+#include "barriers/presets.h"
+#include "field/show_pattern.h"
+#include "platform/graphics/display.h"
+#include "platform/stop/stop.h"
+#include "platform/web/page.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
 #error "DIFFRACTION_DRIVER_PATH names where the page puts the driver file"
@@ -130,7 +130,7 @@ std::string DescribePicture(const state::ProgramState& state) {
   try {
     for (int i = 1; i <= state::kScreenSize; ++i) {
       for (int j = 1; j <= state::kScreenSize; ++j) {
-        const int level = diffraction::IntensityLevelOf(state.ScreenField(i, j), state.OpenCellCount);
+        const int level = field::IntensityLevelOf(state.ScreenField(i, j), state.OpenCellCount);
         if (level > largest) {
           largest = level;
           where_column = i;
@@ -188,7 +188,7 @@ EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
   if (!listing.empty()) return listing.c_str();
   return Answer(listing, [] {
     std::string text;
-    for (const render::Preset& preset : render::Presets()) {
+    for (const barriers::Preset& preset : barriers::Presets()) {
       text.append(preset.name).append("\t").append(preset.description).append("\t");
       text.append(CellKeys(preset.barrier)).append("\n");
     }
@@ -201,9 +201,9 @@ EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
 EMSCRIPTEN_KEEPALIVE const char* diffraction_barrier_keys(const char* file_name, const char* text) {
   static std::string result;
   return Answer(result, [&] {
-    const auto parsed = render::ParseBarrierText(text);
-    if (const auto* error = std::get_if<render::BarrierTextError>(&parsed)) {
-      return "!" + render::DescribeError(file_name, *error);
+    const auto parsed = barriers::ParseBarrierText(text);
+    if (const auto* error = std::get_if<barriers::BarrierTextError>(&parsed)) {
+      return "!" + barriers::DescribeError(file_name, *error);
     }
     return CellKeys(std::get<state::ApertureGrid>(parsed));
   });

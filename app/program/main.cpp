@@ -1,7 +1,7 @@
 // diffraction: the simulator's program. It takes no arguments and reads no
 // environment; DriverPath is fixed when the program is built, and an installed
 // program looks beside its own executable first.
-#include "platform/driver_location.h"
+#include "platform/screen/driver_location.h"
 #include "program.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)

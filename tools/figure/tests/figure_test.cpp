@@ -2,7 +2,7 @@
 // PNG's pixels at the centres of the map's squares (placed by the figure's
 // layout), the SVG's profile line, the PDF through pdftoppm, and the intensity
 // model drawn.
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "diffraction/field_models.h"
-#include "figure/colours.h"
-#include "presets.h"
+#include "barriers/presets.h"
+#include "field/field_models.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
+#include "tools/figure/colours.h"
 
+namespace tools::figure {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ double At(const std::vector<double>& field, int i, int j) {
 }
 
 int OpenCells(const char* preset) {
-  const render::Preset* found = render::FindPreset(preset);
+  const barriers::Preset* found = barriers::FindPreset(preset);
   EXPECT_NE(found, nullptr) << preset;
   int count = 0;
   for (const auto cell : found->barrier) count += cell == 1;
@@ -325,7 +326,7 @@ std::string OneCellBarrier(int a, int b) {
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {
   state::ApertureGrid one;
   one(7, 13) = 1;
-  for (const double value : diffraction::IntensityField(one, 3.3, 12)) {
+  for (const double value : ::field::IntensityField(one, 3.3, 12)) {
     ASSERT_NEAR(value, 1, 1e-12);
   }
 
@@ -619,13 +620,28 @@ TEST(Colours, TablesAndScales) {
   EXPECT_EQ(figure::DivergingColourOf(0), (figure::Rgb8{247, 247, 247}));
 }
 
-TEST(Title, FresnelNumberAndRegime) {
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(3, 25), 100.0 / 75);
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(-4, 25), 1);
-  EXPECT_TRUE(std::isinf(figure::FresnelNumber(3, 0)));
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(1, 5)), "near field");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(3, 25)), "intermediate");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(100, 50)), "far field");
+// The title's Fresnel number is that of the open cells' own extent, named
+// by its regime; D 0 makes it infinite, printed as such.
+TEST(Title, FresnelNumberOfTheOpenCellsAndItsRegime) {
+  struct Case {
+    const char* preset;
+    double wavelength;
+    double distance;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{"pinhole", 1, 10, "N_F 0.1 (Fresnel)"}, Case{"pinhole", 1, 9.9, "N_F 0.101 (Fresnel)"},
+        Case{"pinhole", 2, 10, "N_F 0.05 (Fraunhofer)"},
+        Case{"double-slit", 3, 1.2, "N_F 10 (Fresnel)"},
+        Case{"double-slit", 3, 1, "N_F 12 (geometric shadow)"},
+        Case{"open", 100, 50, "N_F 0.02 (Fraunhofer)"},
+        Case{"open", 3, 0, "N_F ∞ (geometric shadow)"}}) {
+    figure::RunMap run;
+    run.barrier = barriers::FindPreset(c.preset)->barrier;
+    run.wavelength = c.wavelength;
+    run.distance = c.distance;
+    EXPECT_EQ(figure::FresnelText(run), c.text) << c.preset << " " << c.distance;
+  }
 }
 
 // The README's gallery commands: each "build/diffraction-render ... --figure
@@ -683,3 +699,4 @@ TEST(Gallery, TheReadmesCommandsMakeItsPictures) {
 }
 
 }  // namespace
+}  // namespace tools::figure

@@ -1,0 +1,117 @@
+#include "figure_run.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+
+#include "field/compute_field.h"
+#include "field/field_models.h"
+#include "field/show_pattern.h"
+#ifndef DIFFRACTION_NO_FIGURES
+#include "tools/figure/figure.h"
+#endif
+
+namespace tools::render {
+
+void ComputeInstantField(state::ProgramState& state, Kernel kernel, bool allow_closed) {
+  std::int16_t open = 0;
+  for (const std::int16_t cell : state.ApertureMask)
+    open = static_cast<std::int16_t>(open + (cell == 1));
+  state.OpenCellCount = open;
+  if (kernel == Kernel::kReference) {
+    ::field::ComputeFieldReference(state);
+  } else {
+    ::field::ComputeField(state);
+  }
+  // The picture of a barrier without an open cell stops at its first point.
+  if (state.OpenCellCount == 0 && !allow_closed) {
+    ::field::IntensityLevelOf(state.ScreenField(1, 1), 0);
+  }
+}
+
+#ifndef DIFFRACTION_NO_FIGURES
+
+namespace {
+
+std::string SweepText(const FigureSweep& sweep) {
+  const char* over = sweep.over == figure::SweepOver::kWavelength ? "λ"
+                     : sweep.over == figure::SweepOver::kDistance ? "D"
+                                                                  : "phase ωt/2π";
+  return std::string(over) + " from " + figure::ShortNumber(sweep.first) + " to " +
+         figure::ShortNumber(sweep.last) + " by " + figure::ShortNumber(sweep.step);
+}
+
+// The values a panel shows: the model's, or for a phase sweep the instant
+// model that many periods after the program's moment (which is its exact
+// values).
+std::vector<double> FieldOf(const FigureOptions& options, const FigureRun& run, std::size_t k) {
+  const state::ProgramState& state = *run.state;
+  if (options.sweep && options.sweep->over == figure::SweepOver::kPhase) {
+    const double phase = std::strtod(options.sweep->values[k].c_str(), nullptr);
+    if (phase == 0) return ::field::InstantField(state);
+    return ::field::InstantFieldAtPhase(
+        ::field::WaveSumsOf(state.ApertureMask, state.Wavelength.ToDouble(),
+                            state.ScreenDistance.ToDouble()),
+        phase);
+  }
+  if (options.model == ::field::FieldModel::kIntensity) {
+    return ::field::IntensityField(state.ApertureMask, state.Wavelength.ToDouble(),
+                                   state.ScreenDistance.ToDouble());
+  }
+  return ::field::InstantField(state);
+}
+
+}  // namespace
+
+std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureRun>& runs,
+                         const FigureTitle& title) {
+  figure::Figure drawn;
+  drawn.kind = options.sweep              ? figure::Kind::kSweep
+               : !options.compare.empty() ? figure::Kind::kCompare
+                                          : figure::Kind::kSingle;
+  drawn.format = options.format;
+  drawn.width = options.width;
+  drawn.font_scale = options.font_scale;
+  drawn.colormap = options.colormap;
+  drawn.contrast = options.contrast;
+  drawn.model = options.model;
+  drawn.wavelength = title.wavelength;
+  drawn.distance = title.distance;
+  drawn.profile = options.profile;
+  if (options.sweep) {
+    drawn.sweep_over = options.sweep->over;
+    drawn.sweep = options.sweep->over == figure::SweepOver::kPresets ? "one map per preset"
+                                                                     : SweepText(*options.sweep);
+  }
+
+  // Every panel's values at once: each is independent of the others.
+  std::vector<std::future<std::vector<double>>> fields;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    fields.push_back(std::async(std::launch::async,
+                                [&options, &runs, k] { return FieldOf(options, runs[k], k); }));
+  }
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const FigureRun& run = runs[k];
+    figure::RunMap map;
+    map.name = run.name;
+    map.caption = run.caption;
+    map.barrier = run.state->ApertureMask;
+    map.open_cells = run.state->OpenCellCount;
+    map.wavelength = run.state->Wavelength.ToDouble();
+    map.distance = run.state->ScreenDistance.ToDouble();
+    map.field = fields[k].get();
+    drawn.runs.push_back(std::move(map));
+  }
+  return figure::DrawFigure(drawn);
+}
+
+#else
+
+std::string DrawFigureOf(const FigureOptions&, const std::vector<FigureRun>&, const FigureTitle&) {
+  throw std::runtime_error("this build of the renderer draws no figures");
+}
+
+#endif  // DIFFRACTION_NO_FIGURES
+
+}  // namespace tools::render
