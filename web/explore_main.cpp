@@ -119,8 +119,8 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   // first field (a block below level 20 sets one pixel of four).
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      platform::PutBlock(field::PointX(i), field::PointY(j), platform::kBlack,
-                         platform::kBlack, platform::kBlack, platform::kBlack);
+      platform::PutBlock(field::PointX(i), field::PointY(j), platform::kBlack, platform::kBlack,
+                         platform::kBlack, platform::kBlack);
     }
   }
   field::ComputeField(state, {.workers = 1, .column_drawn = {}});
@@ -160,8 +160,7 @@ EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
 EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* distance,
                                          const char* cell_keys, int model) {
   Outcome& outcome = Last();
-  outcome.model =
-      model == 1 ? field::FieldModel::kIntensity : field::FieldModel::kInstant;
+  outcome.model = model == 1 ? field::FieldModel::kIntensity : field::FieldModel::kInstant;
   outcome.report.clear();
   try {
     outcome.status = Compute(outcome, wavelength, distance, cell_keys);
