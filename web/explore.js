@@ -205,6 +205,14 @@
     }
   };
 
+  // The worker's script or module could not be loaded.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    $('explore-stop').hidden = false;
+    $('explore-stop').textContent = 'The Explore view could not load its computation ' +
+      '(a file of the page is missing or the network failed); reload the page to try again.';
+  };
+
   function fieldCsv() {
     const message = setupMessage('csv');
     return new Promise((resolve) => {
@@ -549,7 +557,7 @@
     context.fillRect(0, 0, width, height);
     const most = answer.openCells * answer.openCells;
     const percents = profileValues(answer).map((value) => (100 * value) / most);
-    const ceiling = Math.max(100, ...percents);
+    const ceiling = Math.max(100, ...percents.filter(Number.isFinite));
     const x = (k) => left + ((k - 1) / (kPoints - 1)) * (right - left);
     const y = (percent) => bottom - (percent / ceiling) * (bottom - top);
     context.strokeStyle = '#3a3f4a';

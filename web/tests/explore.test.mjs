@@ -342,3 +342,16 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   assert.ok(images.some((name) => name.startsWith("The program's picture")), images.join(' | '));
   await page.close();
 });
+
+test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
+  const page = await site.chromium.browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().includes('explore-module')) request.respond({ status: 404, body: '' });
+    else request.continue();
+  });
+  await page.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
+  await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+  assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
+  await page.close();
+});
