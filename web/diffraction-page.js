@@ -350,9 +350,15 @@
             canvas.width = width;
             canvas.height = height;
           }
-          const image = context.createImageData(width, height);
-          image.data.set(rgba);
-          context.putImageData(image, 0, 0);
+          // A frame the browser has no memory for is not shown; the run goes
+          // on, and the next frame tries again.
+          try {
+            const image = context.createImageData(width, height);
+            image.data.set(rgba);
+            context.putImageData(image, 0, 0);
+          } catch (error) {
+            console.warn(`a frame not shown: ${error}`);
+          }
         },
         runEnded: (status) => {
           if (current !== this) return;
@@ -508,6 +514,7 @@
       : '';
   }
   presetMenu.addEventListener('change', describePreset);
+  $('type-values').textContent = `Type ${kShowingValues.wavelength} ${kShowingValues.distance}`;
 
   // The page's typing controls are live while a run is; when one cannot
   // type at this point of the run, it says why instead.
@@ -777,6 +784,8 @@
     // A key press as the keyboard gives it, for the tests.
     pressKey: (key, code, modifiers) => current?.push(keyEvent(key, code, modifiers)),
     presetKeys: (name) => presets.find((p) => p.name === name)?.keys ?? null,
+    // The running program's module, for the tests of its memory.
+    program: () => current?.program ?? null,
     startRun,
   };
 

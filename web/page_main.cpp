@@ -98,6 +98,18 @@ std::string DescribeBarrier(const state::ProgramState& state, int decided) {
     const int index = (a - 1) * kSize + (b - 1);
     return index < decided && state.ApertureMask(a, b) == 1;
   };
+  const auto column_open = [&](int a) {
+    for (int b = 1; b <= kSize; ++b) {
+      if (open(a, b)) return true;
+    }
+    return false;
+  };
+  const auto row_open = [&](int b) {
+    for (int a = 1; a <= kSize; ++a) {
+      if (open(a, b)) return true;
+    }
+    return false;
+  };
   int open_cells = 0;
   for (int a = 1; a <= kSize; ++a) {
     for (int b = 1; b <= kSize; ++b) open_cells += open(a, b) ? 1 : 0;
@@ -105,18 +117,7 @@ std::string DescribeBarrier(const state::ProgramState& state, int decided) {
   std::string text = "The barrier of 20 by 20 cells, " + std::to_string(decided) +
                      " of 400 decided: " + std::to_string(open_cells) + " open";
   if (open_cells > 0) {
-    text += " (in columns " + Runs([&](int a) {
-              for (int b = 1; b <= kSize; ++b) {
-                if (open(a, b)) return true;
-              }
-              return false;
-            });
-    text += "; rows " + Runs([&](int b) {
-              for (int a = 1; a <= kSize; ++a) {
-                if (open(a, b)) return true;
-              }
-              return false;
-            }) + ")";
+    text += " (in columns " + Runs(column_open) + "; rows " + Runs(row_open) + ")";
   }
   return text + ".";
 }
@@ -143,9 +144,10 @@ std::string DescribePicture(const state::ProgramState& state) {
   } catch (const platform::RunError&) {
     return "";
   }
-  std::string text = " The picture of the field on the screen, 100 by 100 points: its largest level is " +
-                     std::to_string(largest) + " % of the largest possible, at column " +
-                     std::to_string(where_column) + ", row " + std::to_string(where_row);
+  std::string text =
+      " The picture of the field on the screen, 100 by 100 points: its largest level is " +
+      std::to_string(largest) + " % of the largest possible, at column " +
+      std::to_string(where_column) + ", row " + std::to_string(where_row);
   if (points > 1) text += " and " + std::to_string(points - 1) + " more points";
   return text + ".";
 }

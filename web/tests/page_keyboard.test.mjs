@@ -187,6 +187,20 @@ test('a paste or a file far longer than a barrier is refused before the program'
         .textContent.startsWith(`${file}:196:2: the text goes on past 4096 bytes`), {}, name);
     });
   }
+  // With the program's memory used up, a barrier file is refused in words.
+  const refused = await page.evaluate(() => {
+    const program = window.diffractionPage.program();
+    const blocks = [];
+    for (let size = 1 << 20; size >= 16; size >>= 1) {
+      for (let block = program._malloc(size); block; block = program._malloc(size)) {
+        blocks.push(block);
+      }
+    }
+    window.diffractionPage.typeBarrierFile('full.txt', `${'.'.repeat(20)}\n`.repeat(20));
+    blocks.forEach((block) => program._free(block));
+    return document.getElementById('barrier-message').textContent;
+  });
+  assert.equal(refused, 'full.txt: the page has no memory left for this text');
   // The run goes on: its barrier is still empty and takes a preset.
   await page.select('#preset', 'pinhole');
   await page.click('#type-preset');
