@@ -11,7 +11,8 @@
 # splat, and so turns the number reader's shifts of its 512-bit naturals,
 # which the SLP vectoriser makes vector funnel shifts, into zeros (every
 # number read as 2^-62 times itself). Only the code's own vector types are
-# vectors there.
+# vectors there. The -fno- flags must come after the optimisation level (an
+# -O3 after them turns the vectorisers on again): compile options do.
 option(DIFFRACTION_WEB_WASM_EXCEPTIONS "Native WebAssembly exceptions and SIMD" OFF)
 if(DIFFRACTION_WEB_WASM_EXCEPTIONS)
   add_compile_options(-fwasm-exceptions -msimd128 -fno-vectorize -fno-slp-vectorize)
