@@ -355,3 +355,29 @@ test('a missing module: the view says it could not load, instead of waiting for 
   assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
   await page.close();
 });
+
+test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', async () => {
+  const page = await openExplore('view=explore&preset=closed&wavelength=4&distance=25');
+  const centre = (column, row) => page.$eval(`button.cell[aria-label="column ${column} row ${row}"]`,
+    (cell) => {
+      const box = cell.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+  const start = await centre(3, 7);
+  const end = await centre(9, 7);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps: 12 });
+  await page.mouse.up();
+  await settled(page);
+  const rows = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  assert.equal(rows[6], '##.......###########');
+  assert.ok(rows.every((row, k) => k === 6 || row === '#'.repeat(20)));
+
+  const tap = await centre(15, 12);
+  await page.touchscreen.tap(tap.x, tap.y);
+  await settled(page);
+  const tapped = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  assert.equal(tapped[11], `${'#'.repeat(14)}.#####`);
+  await page.close();
+});
