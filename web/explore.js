@@ -524,6 +524,41 @@
     context.setLineDash([]);
   }
 
+  // The colour scale under the map: what its two ends stand for.
+  function drawColourBar(answer) {
+    const bar = $('explore-colour-bar');
+    const context = bar.getContext('2d');
+    const table = kExploreColourMaps[setup.colormap];
+    context.fillStyle = '#16181c';
+    context.fillRect(0, 0, bar.width, bar.height);
+    for (let x = 0; x < bar.width; ++x) {
+      const entry = 3 * colourIndex(x / (bar.width - 1));
+      context.fillStyle = `rgb(${table[entry]}, ${table[entry + 1]}, ${table[entry + 2]})`;
+      context.fillRect(x, 0, 1, 14);
+    }
+    let low = Infinity;
+    let high = -Infinity;
+    for (const value of answer.field) {
+      low = Math.min(low, value);
+      high = Math.max(high, value);
+    }
+    const most = answer.openCells * answer.openCells;
+    const ends = {
+      share: ['0', `100 % of n² = ${most}`],
+      auto: [formatNumber(low), formatNumber(high)],
+      sqrt: [formatNumber(low), `${formatNumber(high)}, square-root scale`],
+      log: [formatNumber(1e-6 * high), `${formatNumber(high)}, log scale`],
+    }[setup.contrast];
+    context.fillStyle = '#d8dbe2';
+    context.font = '12px system-ui, sans-serif';
+    context.textAlign = 'left';
+    context.fillText(ends[0], 0, 30);
+    context.textAlign = 'right';
+    context.fillText(ends[1], bar.width, 30);
+    context.textAlign = 'start';
+    bar.setAttribute('aria-label', `The colour scale: from ${ends[0]} to ${ends[1]}`);
+  }
+
   function drawPicture(answer) {
     const image = new ImageData(200, 200);
     for (let k = 0; k < 200 * 200; ++k) {
@@ -628,7 +663,7 @@
       stop.textContent = `The program stops here: ${stopWords(answer.status, answer.report)} ` +
         `(${answer.report})`;
       $('explore-summary').textContent = '';
-      for (const canvas of [mapCanvas, pictureCanvas]) {
+      for (const canvas of [mapCanvas, pictureCanvas, $('explore-colour-bar')]) {
         const context = canvas.getContext('2d');
         context.fillStyle = '#000';
         context.fillRect(0, 0, canvas.width, canvas.height);
@@ -640,6 +675,7 @@
     stop.hidden = true;
     for (const id of ['explore-csv', 'explore-save']) $(id).disabled = false;
     drawMap(answer);
+    drawColourBar(answer);
     drawPicture(answer);
     drawProfile(answer);
     describeCanvases(answer);
