@@ -177,6 +177,13 @@ void Canvas::Frame(const Box& box, double width) {
   cairo_stroke(cairo_);
 }
 
+void Canvas::FrameAround(const Box& box, double width) {
+  // A hair apart: an SVG's coordinates are kept to 1/256 of a unit, and the
+  // frame's smoothed edge must not reach the squares.
+  const double out = width / 2 + 0.05;
+  Frame({box.x - out, box.y - out, box.width + 2 * out, box.height + 2 * out}, width);
+}
+
 void Canvas::Fill(const Box& box) {
   cairo_rectangle(cairo_, box.x, box.y, box.width, box.height);
   cairo_fill(cairo_);

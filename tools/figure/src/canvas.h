@@ -51,6 +51,8 @@ class Canvas {
   void Line(double x1, double y1, double x2, double y2, double width);
   void DashedLine(double x1, double y1, double x2, double y2, double width, double on, double off);
   void Frame(const Box& box, double width);
+  // A frame just outside the box, covering nothing of it: a map's squares stay whole.
+  void FrameAround(const Box& box, double width);
   void Fill(const Box& box);
   // A map of columns x rows squares, colour (column, row) at [row * columns
   // + column], each square flat: an image scaled without smoothing, or in

@@ -173,7 +173,7 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
       }
       // Round values of the field at the places of their roots: the
       // squares of round roots.
-      const double step = NiceStep(top - bottom, 4);
+      const double step = NiceStep(top - bottom, 5);
       const double slack = step * 1e-3;
       for (double k = std::ceil((bottom - slack) / step); k * step <= top + slack; ++k) {
         const double root = k * step;
@@ -214,7 +214,7 @@ std::string ColourScale::DifferenceCaption(const std::string& quantity) const {
 
 std::vector<ColourScale::Tick> SymmetricTicks(double largest) {
   if (!(largest > 0) || !std::isfinite(largest)) return {{0.5, "0"}};
-  const double step = NiceStep(largest, 2);
+  const double step = NiceStep(largest, 3);
   std::vector<ColourScale::Tick> ticks;
   const double most = std::floor(largest / step * (1 + 1e-9));
   for (double k = -most; k <= most; ++k) {

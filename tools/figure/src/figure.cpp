@@ -57,7 +57,6 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
 
 void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
                    const ColourScale& scale) {
-  const std::string quantity = QuantityName(figure.model);
   for (std::size_t k = 0; k < figure.runs.size(); ++k) {
     const RunMap& run = figure.runs[k];
     const std::string letter = figure.kind == Kind::kCompare ? (k == 0 ? "A: " : "B: ") : "";
@@ -65,11 +64,15 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
     DrawBarrier(canvas, layout.barriers[k], run.barrier, single);
     Box barrier_caption = layout.barriers[k];
     barrier_caption.y -= canvas.Scaled(kCaptionRoom);
-    if (!single) barrier_caption.y -= 2;
+    // Beside each other, a compare figure's barriers share their gap.
+    if (!single) barrier_caption.width += kPanelGap - 4;
     DrawCaption(canvas, barrier_caption,
-                letter + run.name + ", " + Plural(run.open_cells, "open cell", "open cells"));
+                single ? run.name + ", " + Plural(run.open_cells, "open cell", "open cells")
+                       : letter + run.name);
     DrawMap(canvas, layout.maps[k], run, scale, figure.colormap, {true, true, k == 0});
-    DrawCaption(canvas, layout.captions[k], letter + quantity + " at the 100 × 100 screen points");
+    DrawCaption(canvas, layout.captions[k],
+                letter + (figure.model == Model::kInstant ? "ScreenField, the instant model"
+                                                          : "the intensity model"));
     if (figure.profile) MarkProfile(canvas, layout.maps[k], *figure.profile);
   }
 }

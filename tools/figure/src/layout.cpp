@@ -83,17 +83,20 @@ void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& r
   const std::size_t runs = std::max<std::size_t>(shape.runs, 1);
   const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(runs))));
   const std::size_t rows = (runs + columns - 1) / columns;
-  const double thumb = shape.panel_barriers ? kSweepThumb + kThumbGap : 0;
+  // Each panel's own barrier goes left of its map, left of the room for
+  // the map's axis.
+  const double thumb = shape.panel_barriers ? kSweepThumb + kThumbGap + s * kAxisRoom : 0;
   const double column_width = OnGrid(thumb + kSweepMap + kSweepGap);
   const double row_height = OnGrid(kSweepMap + s * kCaptionRoom + kSweepGap);
-  const double left = OnGrid(kMargin + s * kAxisRoom);
+  const double left = shape.panel_barriers ? kMargin : OnGrid(kMargin + s * kAxisRoom);
   for (std::size_t k = 0; k < shape.runs; ++k) {
     const double x = left + static_cast<double>(k % columns) * column_width;
     const double y = frame.panels_top + static_cast<double>(k / columns) * row_height;
     if (shape.panel_barriers) layout.barriers.push_back({x, y, kSweepThumb, kSweepThumb});
-    layout.maps.push_back({x + thumb, y, kSweepMap, kSweepMap});
+    layout.maps.push_back({OnGrid(x + thumb), y, kSweepMap, kSweepMap});
   }
-  const double grid_right = left + static_cast<double>(columns) * column_width - kSweepGap;
+  double grid_right = 0;
+  for (const Box& map : layout.maps) grid_right = std::max(grid_right, map.Right());
   const double grid_bottom =
       frame.panels_top + static_cast<double>(rows) * row_height - kSweepGap - s * kCaptionRoom;
   const double bar_height = std::min(grid_bottom - frame.panels_top, 3 * kSweepMap);

@@ -144,7 +144,7 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   }
   canvas.Squares(box, kScreenPoints, kScreenPoints, colours);
   canvas.Ink(kInk);
-  canvas.Frame(box, 0.8);
+  canvas.FrameAround(box, 0.8);
   MarkOpticalAxis(canvas, box);
   std::vector<double> places;
   std::vector<std::string> labels;
@@ -187,7 +187,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   }
   canvas.Squares(map, kScreenPoints, kScreenPoints, colours);
   canvas.Ink(kInk);
-  canvas.Frame(map, 0.8);
+  canvas.FrameAround(map, 0.8);
   MarkOpticalAxis(canvas, map);
   std::vector<double> places;
   std::vector<std::string> labels;

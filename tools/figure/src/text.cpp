@@ -103,11 +103,8 @@ std::vector<std::string> NotesOf(const Shape& shape) {
       "column and row.",
   };
   if (shape.profile) {
-    notes.push_back(
-        shape.model == Model::kInstant
-            ? "Profile: 100·ScreenField/n² along the dashed line of the map; the dashed guides "
-              "are the program's grey-level thresholds (20, 35, 45, 60, 75 and 90 %)."
-            : "Profile: 100·intensity/n² along the dashed line of the map.");
+    notes.push_back("Profile: 100·" + QuantityName(shape.model) +
+                    "/n² along the dashed line of the map.");
   }
   if (shape.far_field) {
     notes.push_back(

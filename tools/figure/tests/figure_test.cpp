@@ -212,12 +212,16 @@ INSTANTIATE_TEST_SUITE_P(, MapColours,
 
 // The vertices of every path of the SVG drawn as one line of straight segments.
 std::vector<std::vector<std::pair<double, double>>> Polylines(const std::string& svg) {
-  const std::regex path_data(R"(<path [^>]*d="(M [^"]*)\")");
   const std::regex vertex(R"(([MLCZ]) ?(-?[0-9.e+-]+)? ?(-?[0-9.e+-]+)?)");
   std::vector<std::vector<std::pair<double, double>>> lines;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path_data);
-       it != std::sregex_iterator(); ++it) {
-    const std::string d = (*it)[1];
+  // Each path's data, found by hand: a map's paths are far too long for a
+  // regular expression over the whole tag.
+  for (std::size_t at = svg.find("<path "); at != std::string::npos;
+       at = svg.find("<path ", at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::size_t data = svg.find(" d=\"M ", at);
+    if (data == std::string::npos || data > end) continue;
+    const std::string d = svg.substr(data + 4, svg.find('"', data + 4) - data - 4);
     std::vector<std::pair<double, double>> points;
     bool straight = true;
     for (auto p = std::sregex_iterator(d.begin(), d.end(), vertex); p != std::sregex_iterator();
