@@ -402,6 +402,7 @@
     for (const radio of document.querySelectorAll('input[name="profile-line"]')) {
       radio.checked = radio.value === setup.profile.line;
     }
+    $('profile-index').value = String(setup.profile.index);
     $('explore-colormap').value = setup.colormap;
     $('explore-contrast').value = setup.contrast;
   }
@@ -431,6 +432,13 @@
       if (shown) draw(shown);
     });
   }
+  $('profile-index').addEventListener('input', (event) => {
+    const index = Number(event.target.value);
+    if (!Number.isInteger(index) || index < 1 || index > kPoints) return;
+    setup.profile.index = index;
+    keepAddress();
+    if (shown) draw(shown);
+  });
   $('explore-colormap').addEventListener('change', (event) => {
     setup.colormap = event.target.value;
     keepAddress();
@@ -688,6 +696,7 @@
     const i = Math.min(kPoints, Math.max(1, Math.floor(((event.clientX - box.left) / box.width) * kPoints) + 1));
     const j = Math.min(kPoints, Math.max(1, Math.floor(((event.clientY - box.top) / box.height) * kPoints) + 1));
     setup.profile.index = setup.profile.line === 'row' ? j : i;
+    $('profile-index').value = String(setup.profile.index);
     keepAddress();
     if (shown) draw(shown);
   });

@@ -248,6 +248,15 @@ test('the keyboard: Tab reaches every control once, the grid moves with arrows a
   await settled(page);
   assert.equal(await page.$eval(`button.cell[aria-label="${label}"]`,
     (cell) => cell.getAttribute('aria-pressed')), pressedBefore);
+
+  // The profile's line without the mouse: the column, then its number.
+  await page.focus('input[name="profile-line"][value="row"]');
+  await page.keyboard.press('ArrowRight');
+  const index = await page.$('#profile-index');
+  await index.click({ clickCount: 3 });
+  await index.type('45');
+  assert.match(await page.$eval('#explore-profile-caption', (p) => p.textContent), /column i = 45/);
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()), /profile=column-45/);
   await page.close();
 });
 
