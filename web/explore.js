@@ -116,10 +116,33 @@
     return `${location.pathname}?${parameters}`;
   }
 
-  function keepAddress() {
+  // The address follows the setup at most every 300 ms while it changes
+  // (browsers limit how often a page may replace its address), and at once
+  // when someone asks for it or the page is left.
+  let addressTimer = null;
+  let addressBehind = false;
+  function writeAddress() {
+    addressBehind = false;
     if (view.hidden) return;
-    history.replaceState(null, '', addressOfSetup('explore'));
+    try {
+      history.replaceState(null, '', addressOfSetup('explore'));
+    } catch {
+      // Refused for now; the next change or request writes it.
+      addressBehind = true;
+    }
   }
+  function keepAddress() {
+    addressBehind = true;
+    if (addressTimer !== null) return;
+    writeAddress();
+    addressTimer = setTimeout(function trailing() {
+      addressTimer = null;
+      if (addressBehind) writeAddress();
+    }, 300);
+  }
+  window.addEventListener('pagehide', () => {
+    if (addressBehind) writeAddress();
+  });
 
   function takeAddress(parameters) {
     const text = (name) => parameters.get(name);
@@ -724,7 +747,7 @@
   }
 
   $('explore-copy-link').addEventListener('click', async () => {
-    keepAddress();
+    writeAddress();
     try {
       await navigator.clipboard.writeText(location.href);
       note('The link is copied.');
@@ -816,7 +839,10 @@
     // The answer now shown, once no newer setup is waiting or being computed.
     settled: () => shown !== null && inFlight === null && wanted === null,
     fieldCsv,
-    address: () => location.href,
+    address: () => {
+      writeAddress();
+      return location.href;
+    },
     // The barrier in the renderer's file format, 20 lines of 20 characters.
     barrierRows: () => Array.from({ length: kSize }, (_, row) => Array.from({ length: kSize },
       (__, column) => (setup.cells[cellIndex(column + 1, row + 1)] ? '.' : '#')).join('')),
