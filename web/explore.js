@@ -556,17 +556,24 @@
   }
 
   // The colour scale under the map: what its two ends stand for.
+  let barColours = null;  // the strip of the colour map last drawn
   function drawColourBar(answer) {
     const bar = $('explore-colour-bar');
     const context = bar.getContext('2d');
     const table = kExploreColourMaps[setup.colormap];
     context.fillStyle = '#16181c';
     context.fillRect(0, 0, bar.width, bar.height);
-    for (let x = 0; x < bar.width; ++x) {
-      const entry = 3 * colourIndex(x / (bar.width - 1));
-      context.fillStyle = `rgb(${table[entry]}, ${table[entry + 1]}, ${table[entry + 2]})`;
-      context.fillRect(x, 0, 1, 14);
+    if (barColours?.map !== setup.colormap) {
+      const strip = new ImageData(bar.width, 14);
+      for (let x = 0; x < bar.width; ++x) {
+        const entry = 3 * colourIndex(x / (bar.width - 1));
+        for (let y = 0; y < 14; ++y) {
+          strip.data.set([table[entry], table[entry + 1], table[entry + 2], 255], 4 * (y * bar.width + x));
+        }
+      }
+      barColours = { map: setup.colormap, strip };
     }
+    context.putImageData(barColours.strip, 0, 0);
     let low = Infinity;
     let high = -Infinity;
     for (const value of answer.field) {
