@@ -15,7 +15,7 @@ try {
     if (message.type() === 'error') console.error(message.text());
   });
   await page.setViewport({ width: Number(width), height: Number(height) });
-  await page.goto(`${server.url}?view=explore&preset=double-slit&wavelength=4&distance=25`);
+  await page.goto(`${server.url}?view=explore&preset=double-slit&wavelength=4&distance=25${process.env.EXTRA_QUERY ?? ""}`);
   await page.waitForFunction(() => window.diffractionExplore?.settled());
   await page.screenshot({ path: output, fullPage: process.env.FULL_PAGE === '1' });
 } finally {
