@@ -10,9 +10,10 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
                 libcairo2-dev fonts-dejavu-core)
-# pdftoppm (poppler-utils) reads the figure tests' PDF back.
+# pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
+# run at one step of its end, dash is a shell that restores no terminal.
 test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
-               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils)
+               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browser they drive.
 web_packages=(emscripten python3)

@@ -152,6 +152,7 @@
     const style = getComputedStyle(screenArea);
     const width = screenArea.clientWidth - parseFloat(style.paddingLeft)
       - parseFloat(style.paddingRight);
+    if (width <= 0) return;  // not shown now: fitted when it is
     const screenTop = screenArea.getBoundingClientRect().top + window.scrollY;
     // Whole in the window without scrolling where it fits so, else whole
     // once scrolled into view.
@@ -201,6 +202,8 @@
     canvas.style.marginTop = `${shift(box.top + window.scrollY)}px`;
   }
   window.addEventListener('resize', fitCanvas);
+  // The simulator's area shown again, or its width changed by the page.
+  new ResizeObserver(() => fitCanvas()).observe(screenArea);
   // A zoom changes the device pixels per CSS pixel, and not always the size.
   let resolutionQuery = null;
   function watchResolution() {
@@ -225,10 +228,12 @@
 
   // What went wrong while loading the simulator, in words a user can act on.
   class LoadProblem extends Error {}
-  async function fetchOk(name) {
+  async function fetchOk(name, again) {
     let response;
     try {
-      response = await fetch(name, { credentials: 'same-origin', cache: 'no-store' });
+      // A retry asks the server again rather than a cache.
+      response = await fetch(name,
+        { credentials: 'same-origin', cache: again ? 'reload' : 'default' });
     } catch {
       throw new LoadProblem(`${name}: network`);
     }
@@ -247,9 +252,9 @@
   }
   // Loaded once and shared by every run: the compiled program, the driver
   // file; loaded afresh after a failure.
-  async function load() {
+  async function load(again) {
     if (typeof createDiffraction !== 'function') await loadScript('diffraction.js');
-    const wasm = await fetchOk('diffraction.wasm');
+    const wasm = await fetchOk('diffraction.wasm', again);
     let module;
     try {
       module = await (WebAssembly.compileStreaming
@@ -267,6 +272,7 @@
     return { module, driver: driver && new Uint8Array(driver) };
   }
   let loaded = null;
+  let loadFailed = false;
 
   function showLoadProblem(problem) {
     const why = problem instanceof LoadProblem ? problem.message : String(problem);
@@ -294,6 +300,7 @@
       this.program = null;  // the module, from before its main starts
       this.instance = null;
       this.described = null;
+      this.pictureShown = false;
     }
     active() {
       return current === this && !this.ended;
@@ -443,7 +450,7 @@
     updateBarrierControls();
     screenArea.focus({ preventScroll: true });
     try {
-      loaded ??= load();
+      loaded ??= load(loadFailed);
       const { module, driver } = await loaded;
       if (current !== run) return;
       run.instance = await createDiffraction({
@@ -465,6 +472,7 @@
       updateBarrierControls();
     } catch (error) {
       loaded = null;
+      loadFailed = true;
       if (current === run) showLoadProblem(error);
     }
   }
@@ -568,6 +576,7 @@
       current.push(key === ' ' ? keyEvent(' ', 'Space') : keyEvent(key, '', { shift: key === '#' }));
     }
     timing.lastKey = performance.now();
+    screenArea.focus({ preventScroll: true });
   }
 
   function typeText(text) {
@@ -581,7 +590,9 @@
   const kBrowserFunctionKeys = new Set(['F5', 'F6', 'F11', 'F12']);
   const kBrowserCtrlLetters = new Set(['r', 'l', 'f', 'p', 's']);
   const kZoomKeys = new Set(['=', '+', '-', '0']);
-  const kZoomCodes = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
+  const kZoomCodes = new Set([
+    'Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0',
+  ]);
   function isBrowserKey(event) {
     if (kBrowserFunctionKeys.has(event.key)) return true;
     const ctrl = event.ctrlKey && !event.altKey && !event.getModifierState('AltGraph');

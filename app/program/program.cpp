@@ -2,21 +2,28 @@
 // run and every stop.
 #include "program.h"
 
+#include "app/frame_and_labels.h"
 #include "app/run.h"
-#include "app/screen.h"
+#include "field/compute_field.h"
 #include "platform/graphics/display.h"
 #include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/window/window_display.h"
 
 namespace app {
 
 int RunProgram(std::string_view driver_path) {
-  // Taken before the first phase, given back on every way out.
+  // Taken before the first phase, given back on every way out: the
+  // signals, then the terminal's keys.
   platform::RunGuard guard;
+  platform::TerminalSession terminal;
   // A window where one can be opened; otherwise the terminal on standard output.
   platform::UseWindowDisplay();
   platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // The wave sum's threads start while the user types: they are up when
+  // the last cell is decided.
+  field::StartFieldWorkers();
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);

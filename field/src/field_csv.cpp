@@ -23,23 +23,13 @@ std::string InstantCsv(const state::ProgramState& state) {
       const platform::Real6 value = state.ScreenField(i, j);
       const int level = IntensityLevelOf(value, state.OpenCellCount);
       text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
-              ',' + std::to_string(level) + ',' + HexBytes(value) + '\n';
+              ',' + std::to_string(level) + ',' + platform::HexBytes(value) + '\n';
     }
   }
   return text;
 }
 
 }  // namespace
-
-std::string HexBytes(platform::Real6 value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : value.ToBytes()) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
 
 std::string IntensityCsv(const std::vector<double>& intensity, int open_cells) {
   const double most = static_cast<double>(open_cells) * open_cells;

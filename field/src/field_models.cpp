@@ -15,6 +15,10 @@ namespace {
 constexpr int kLargestOffset = state::kScreenSize + state::kBarrierSize + kCellOffset;
 constexpr int kMagnitudes = kLargestOffset + 1;
 
+constexpr std::size_t TermIndex(int dx, int dy) {
+  return static_cast<std::size_t>(dx) * kMagnitudes + static_cast<std::size_t>(dy);
+}
+
 // sin and cos on [-pi/4, pi/4] by their Taylor series to y^15 and y^16:
 // the first term left out is below 5e-17 there.
 SineCosine SineCosineNearZero(double y) {
@@ -88,7 +92,7 @@ WaveSums WaveSumsOf(const state::ApertureGrid& barrier, double wavelength, doubl
     for (int dy = 0; dy < kMagnitudes; ++dy) {
       const double r = std::sqrt(distance * distance + dx * dx + dy * dy);
       const double periods = r / wavelength;
-      terms[static_cast<std::size_t>(dx * kMagnitudes + dy)] = SineCosineOfPeriods(periods);
+      terms[TermIndex(dx, dy)] = SineCosineOfPeriods(periods);
     }
   }
   std::vector<int> cells_a;
@@ -110,7 +114,7 @@ WaveSums WaveSumsOf(const state::ApertureGrid& barrier, double wavelength, doubl
       for (std::size_t c = 0; c < cells_a.size(); ++c) {
         const int dx = std::abs(Offset(i, cells_a[c]));
         const int dy = std::abs(Offset(j, cells_b[c]));
-        const SineCosine& term = terms[static_cast<std::size_t>(dx * kMagnitudes + dy)];
+        const SineCosine& term = terms[TermIndex(dx, dy)];
         sine_sum += term.sine;
         cosine_sum += term.cosine;
       }

@@ -278,6 +278,48 @@ TEST(InstantFieldAtPhase, PhaseZeroIsTheProgramsField) {
   EXPECT_EQ(exact[i], state.ScreenField(30, 30).ToDouble());
 }
 
+// The intensity goes over into the far field of its cells as the screen
+// moves away, and the far field is the array factor: n^2 on the axis's
+// direction, 0 where the two slits' waves cancel.
+TEST(FraunhoferIntensity, TheIntensityModelsLimitFarAway) {
+  const state::ApertureGrid slits = DoubleSlit();
+  const double most = 48.0 * 48.0;
+  struct Case {
+    double distance;
+    double least;  // the largest difference over the screen, in % of n^2, lies between
+    double greatest;
+  };
+  for (const Case& c : {Case{50, 4.5, 5.5}, Case{400, 0, 0.1}}) {
+    const auto intensity = IntensityField(slits, 3, c.distance);
+    double largest = 0;
+    for (int i = 1; i <= kPoints; ++i) {
+      for (int j = 1; j <= kPoints; ++j) {
+        const double far = FraunhoferIntensity(slits, 3, c.distance, i, j);
+        largest = std::max(largest, std::abs(far - intensity[PointIndex(i, j)]) / most * 100);
+      }
+    }
+    EXPECT_GE(largest, c.least) << "D " << c.distance;
+    EXPECT_LE(largest, c.greatest) << "D " << c.distance;
+  }
+  // One cell: the same everywhere; two cells 6 apart on a row: the first
+  // zero where their paths differ by half a wavelength.
+  state::ApertureGrid one;
+  one(4, 17) = 1;
+  EXPECT_NEAR(FraunhoferIntensity(one, 3, 25, 80, 2), 1, 1e-12);
+  // Cells 6 apart: |1 + exp(2 pi i 6x/(lambda R))|^2 = 4 cos^2(pi 6x/(lambda R)). At
+  // x = 6.5, y = 0.5 and R = 26 the paths differ by half a wavelength.
+  state::ApertureGrid pair;
+  pair(7, 10) = pair(13, 10) = 1;
+  const double distance = std::sqrt(26.0 * 26.0 - 6.5 * 6.5 - 0.5 * 0.5);
+  EXPECT_NEAR(FraunhoferIntensity(pair, 3, distance, 36, 30), 0, 1e-12);
+  for (const int i : {1, 20, 29, 50, 100}) {
+    const double x = i - 29.5;
+    const double reach = std::sqrt(distance * distance + x * x + 0.25);
+    const double expected = 4 * std::pow(std::cos(std::numbers::pi * 6 * x / (3 * reach)), 2);
+    EXPECT_NEAR(FraunhoferIntensity(pair, 3, distance, i, 30), expected, 1e-12) << i;
+  }
+}
+
 TEST(FresnelNumber, FromTheOpenCellsOwnExtent) {
   state::ApertureGrid pinhole;
   for (const int a : {10, 11}) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "field/compute_field.h"
 #include "field_fixture.h"
@@ -103,8 +104,9 @@ Case RandomCase(std::uint64_t seed) {
                                         true);
       break;
   }
-  text << "seed " << seed << ", wavelength " << fixture::Hex(state.Wavelength) << ", distance "
-       << fixture::Hex(state.ScreenDistance) << ", " << cells << " cells drawn";
+  text << "seed " << seed << ", wavelength " << platform::HexBytes(state.Wavelength)
+       << ", distance " << platform::HexBytes(state.ScreenDistance) << ", " << cells
+       << " cells drawn";
   return {state, text.str()};
 }
 
@@ -113,22 +115,28 @@ class RandomRun : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   constexpr unsigned kWorkerChoices[] = {0, 1, 3, 16};
+  // Every width of the sum the CPU has, with every choice of workers.
+  constexpr unsigned kLaneChoices[] = {2, 4, 8, 0};
   const std::uint64_t seed = GetParam();
   const Case c = RandomCase(seed);
   SCOPED_TRACE(c.description);
   const unsigned workers = kWorkerChoices[seed % 4];
+  const unsigned lanes = kLaneChoices[(seed / 4) % 4];
+  SCOPED_TRACE("workers " + std::to_string(workers) + ", lanes " + std::to_string(lanes));
 
   fixture::ClearHeadlessScreen();
   const auto reference = fixture::RunKernel(fixture::Reference, c.state);
   fixture::ClearHeadlessScreen();
   const auto shipping = fixture::RunKernel(
-      [&](state::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
+      [&](state::ProgramState& s) {
+        ComputeField(s, {.workers = workers, .column_drawn = {}, .lanes = lanes});
+      },
       c.state);
 
   ASSERT_EQ(fixture::Describe(shipping.stop), fixture::Describe(reference.stop));
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      ASSERT_EQ(fixture::Hex(shipping.field(i, j)), fixture::Hex(reference.field(i, j)))
+      ASSERT_EQ(platform::HexBytes(shipping.field(i, j)), platform::HexBytes(reference.field(i, j)))
           << "at (" << i << ", " << j << ")";
     }
   }

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  endedText, openPage, press, servedPageAndBrowser, type, waitForBarrier, waitForIdle,
+  canvasPixels, endedText, openPage, press, servedPageAndBrowser, type, waitForBarrier,
+  waitForIdle,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -41,10 +42,19 @@ test('the tree names the canvas by what it shows and announces the end of a run'
     'The run waits for the next cell\'s key.');
   await page.evaluate(() => window.diffractionPage.typeCellKeys('#'.repeat(378)));
   await waitForIdle(page);
-  assert.match(await canvasName(), new RegExp(
-    '^The barrier of 20 by 20 cells, 400 of 400 decided: 5 open \\(in columns 1–2; rows 1–3\\)\\. ' +
-    'The picture of the field on the screen, 100 by 100 points: its largest level is 100 % of ' +
-    'the largest possible, at column \\d+, row \\d+( and \\d+ more points)?\\. The run waits for k\\.$'));
+  const described = new RegExp('^The barrier of 20 by 20 cells, 400 of 400 decided: 5 open ' +
+    '\\(in columns 1–2; rows 1–3\\)\\. The picture of the field on the screen, 100 by 100 ' +
+    'points: its largest level is 100 % of the largest possible, at column (\\d+), row (\\d+)' +
+    '( and \\d+ more points)?\\. The run waits for k\\.$').exec(await canvasName());
+  assert.ok(described);
+  // There the picture shows a white block: point (i, j) is at (300 + 2i, 50 + 2j).
+  const [x, y] = [300 + 2 * described[1], 50 + 2 * described[2]];
+  const pixels = await canvasPixels(page);
+  for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) {
+    const at = ((y + dy) * 640 + x + dx) * 4;
+    assert.deepEqual([...pixels.subarray(at, at + 3)], [255, 255, 255],
+      `pixel (${x + dx}, ${y + dy})`);
+  }
   await type(page, 'k');
   const ended = await endedText(page);
   const { nodes, textOf } = await accessibilityTree(page);
@@ -98,7 +108,8 @@ function contrastProblems(page) {
       if (!match) throw new Error(`colour ${colour}`);
       return { rgb: match.slice(1, 4).map(Number), alpha: match[4] === undefined ? 1 : +match[4] };
     };
-    const over = (top, bottom) => top.rgb.map((c, i) => c * top.alpha + bottom[i] * (1 - top.alpha));
+    const over = (top, bottom) =>
+      top.rgb.map((c, i) => c * top.alpha + bottom[i] * (1 - top.alpha));
     const background = (element) => {
       const layers = [];
       for (let at = element; at; at = at.parentElement) {

@@ -58,8 +58,9 @@ test('the browser\'s keys go to the browser and decide no cell', async () => {
   await watchDefaults(page);
   for (const [key, modifiers] of kBrowserKeys) await press(page, key, modifiers);
   // Still the page, not reloaded; no key taken by the simulator.
-  assert.deepEqual(await page.evaluate(() => window.keysPrevented.filter((k) => k.endsWith('true'))),
-    []);
+  const prevented = await page.evaluate(
+    () => window.keysPrevented.filter((k) => k.endsWith('true')));
+  assert.deepEqual(prevented, []);
   assert.equal(await cellsDecided(page), '200');
   // A key that is not the browser's keeps its meaning: Alt+= decides two.
   await press(page, 'Equal', ['Alt']);
@@ -80,7 +81,8 @@ test('the browser\'s keys go to the browser and decide no cell', async () => {
   await type(page, 'k');
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
   const expected = renderNative('3.5', '25', kBarrier.text);
-  assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, expected.png)), null);
+  const difference = firstDifference(await canvasPixels(page), await pngPixels(page, expected.png));
+  assert.equal(difference, null);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -24,7 +24,4 @@ std::string FieldCsv(const state::ProgramState& state, FieldModel model);
 // The same for an intensity field already computed (kScreenPoints values).
 std::string IntensityCsv(const std::vector<double>& intensity, int open_cells);
 
-// The six bytes in storage order, "8321a2da0f49" for 2*pi.
-std::string HexBytes(platform::Real6 value);
-
 }  // namespace field

@@ -22,7 +22,7 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEraseBelow = "\x1b[J";
 
-// The ANSI colours as the VGA showed them, in ANSI order.
+// The ANSI colours in the standard 16-colour palette's shades, in ANSI order.
 constexpr std::array<Rgb, 16> kAnsiColours = {{{0x00, 0x00, 0x00},
                                                {0xAA, 0x00, 0x00},
                                                {0x00, 0xAA, 0x00},

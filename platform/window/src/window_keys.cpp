@@ -84,7 +84,7 @@ bool IsBreakKey(const SDL_Keysym& keysym) {
 }
 
 // The key a key press stands for; nothing for keys whose character arrives as
-// text input, for modifiers alone and for what the PC had no code for.
+// text input, for modifiers alone and for keys without a PC key code.
 std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const pc::Modifiers& held) {
   if (auto named = NamedKeyOf(keysym)) {
     return pc::NamedKeyCode(*named, held);
@@ -158,6 +158,23 @@ void TranslateWindowEvent(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+bool ClosesKeptPicture(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return true;
+  if (event.type != SDL_KEYDOWN) return false;
+  // The letter keys whatever is held (Shift, Ctrl, Alt): the window shows a
+  // picture and takes no other keys, so none of them is to be told apart.
+  switch (event.key.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_q:
+    case SDLK_k:
+      return true;
+    default:
+      return false;
   }
 }
 

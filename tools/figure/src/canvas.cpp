@@ -113,7 +113,7 @@ void Canvas::UpwardText(double x, double y, const std::string& text, double size
 }
 
 std::string Canvas::Fitted(const std::string& text, double size, double width, bool bold) {
-  const std::string shown = ValidUtf8(text);
+  std::string shown = ValidUtf8(text);
   if (Width(shown, size, bold) <= width) return shown;
   // Keep as much of both ends as fits: a file's name and its ending both tell.
   const std::vector<std::size_t> starts = CharacterStarts(shown);
@@ -121,8 +121,9 @@ std::string Canvas::Fitted(const std::string& text, double size, double width, b
   for (std::size_t kept = characters; kept-- > 0;) {
     const std::size_t head = (kept + 1) / 2;
     const std::size_t tail = kept - head;
-    const std::string candidate =
-        shown.substr(0, starts[head]) + kEllipsis + shown.substr(starts[characters - tail]);
+    std::string candidate = shown.substr(0, starts[head]);
+    candidate += kEllipsis;
+    candidate += shown.substr(starts[characters - tail]);
     if (Width(candidate, size, bold) <= width) return candidate;
   }
   return kEllipsis;
@@ -139,7 +140,9 @@ std::vector<std::string> Canvas::Wrapped(const std::string& text, double size, d
     if (blank == std::string::npos) blank = shown.size();
     const std::string word = shown.substr(at, blank - at);
     at = blank + 1;
-    const std::string longer = line.empty() ? word : line + " " + word;
+    std::string longer = line;
+    if (!longer.empty()) longer += ' ';
+    longer += word;
     if (!line.empty() && Width(longer, size, bold) > width) {
       lines.push_back(line);
       line = word;
@@ -197,7 +200,8 @@ void Canvas::Image(const Box& box, int columns, int rows, const std::vector<Rgb8
   for (int y = 0; y < rows; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < columns; ++x) {
-      const Rgb8& c = colours[static_cast<std::size_t>(y * columns + x)];
+      const Rgb8& c = colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+                              static_cast<std::size_t>(x)];
       row[x] = (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
     }
   }
@@ -225,25 +229,39 @@ void Canvas::Squares(const Box& box, int columns, int rows, const std::vector<Rg
     Image(box, columns, rows, colours, false);
     return;
   }
-  // One path per colour, each square a rectangle of it. The even-odd rule
-  // (the same fill, for squares that do not overlap) marks these paths, so
-  // the finished SVG can ask for crisp edges on them alone.
+  // One path per colour, each run of equal squares along a row a rectangle
+  // of it. The even-odd rule (the same fill, for rectangles that do not
+  // overlap) marks these paths, so the finished SVG can ask for crisp edges
+  // on them alone.
   const double width = box.width / columns;
   const double height = box.height / rows;
-  std::map<std::uint32_t, std::vector<int>> by_colour;
-  for (int k = 0; k < columns * rows; ++k) {
-    const Rgb8& c = colours[static_cast<std::size_t>(k)];
-    by_colour[(std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue].push_back(k);
+  struct Run {
+    int column, row, length;
+  };
+  std::map<std::uint32_t, std::vector<Run>> by_colour;
+  const auto rgb_at = [&](int column, int row) {
+    const Rgb8& c = colours[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(column)];
+    return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+  };
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns;) {
+      const std::uint32_t rgb = rgb_at(column, row);
+      int length = 1;
+      while (column + length < columns && rgb_at(column + length, row) == rgb) ++length;
+      by_colour[rgb].push_back({column, row, length});
+      column += length;
+    }
   }
   cairo_save(cairo_);
   cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_antialias(cairo_, CAIRO_ANTIALIAS_NONE);
-  for (const auto& [rgb, squares] : by_colour) {
+  for (const auto& [rgb, runs] : by_colour) {
     cairo_set_source_rgb(cairo_, (rgb >> 16) / 255.0, ((rgb >> 8) & 255) / 255.0,
                          (rgb & 255) / 255.0);
-    for (const int k : squares) {
-      cairo_rectangle(cairo_, box.x + (k % columns) * width, box.y + (k / columns) * height, width,
-                      height);
+    for (const Run& run : runs) {
+      cairo_rectangle(cairo_, box.x + run.column * width, box.y + run.row * height,
+                      run.length * width, height);
     }
     cairo_fill(cairo_);
   }

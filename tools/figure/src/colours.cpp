@@ -216,8 +216,8 @@ std::vector<ColourScale::Tick> SymmetricTicks(double largest) {
   if (!(largest > 0) || !std::isfinite(largest)) return {{0.5, "0"}};
   const double step = NiceStep(largest, 3);
   std::vector<ColourScale::Tick> ticks;
-  const double most = std::floor(largest / step * (1 + 1e-9));
-  for (double k = -most; k <= most; ++k) {
+  const int most = static_cast<int>(std::floor(largest / step * (1 + 1e-9)));
+  for (int k = -most; k <= most; ++k) {
     const double value = k * step + 0.0;  // no "-0"
     ticks.push_back({0.5 + value / (2 * largest), ShortNumber(value)});
   }

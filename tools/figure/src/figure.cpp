@@ -27,9 +27,10 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
                     const ColourScale& scale) {
   const RunMap& run = figure.runs[k];
   const Box& map = layout.maps[k];
-  const std::size_t columns = static_cast<std::size_t>(
-      std::count_if(layout.maps.begin(), layout.maps.end(),
-                    [&](const Box& other) { return other.y == layout.maps.front().y; }));
+  const std::size_t columns = std::max<std::size_t>(
+      1, static_cast<std::size_t>(
+             std::count_if(layout.maps.begin(), layout.maps.end(),
+                           [&](const Box& other) { return other.y == layout.maps.front().y; })));
   const bool first_column = k % columns == 0;
   const bool last_row = k + columns >= layout.maps.size();
   DrawMap(canvas, map, run, scale, figure.colormap, {first_column, last_row, false});
@@ -64,8 +65,13 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
     DrawBarrier(canvas, layout.barriers[k], run.barrier, single);
     Box barrier_caption = layout.barriers[k];
     barrier_caption.y -= canvas.Scaled(kCaptionRoom);
-    // Beside each other, a compare figure's barriers share their gap.
-    if (!single) barrier_caption.width += kPanelGap - 4;
+    // Beside each other, a compare figure's barriers share their gap; a
+    // single figure's caption may also use the room of the axis below it.
+    barrier_caption.width += kPanelGap - 4;
+    if (single) {
+      barrier_caption.x -= canvas.Scaled(kAxisRoom) - 4;
+      barrier_caption.width += canvas.Scaled(kAxisRoom) - 4;
+    }
     DrawCaption(canvas, barrier_caption,
                 single ? run.name + ", " + Plural(run.open_cells, "open cell", "open cells")
                        : letter + run.name);

@@ -19,6 +19,7 @@ double OnGrid(double x) {
 // The room the figure's header and notes take; the panels in between.
 struct Frame {
   double s = 1;  // the font scale
+  double p = 1;  // the panels' scale: half as much more, so larger text still fits beside them
   double panels_top = 0;
 };
 
@@ -27,22 +28,24 @@ Frame StartFrame(const Shape& shape, Layout& layout) {
   layout.font_scale = s;
   layout.header = {kMargin, kMargin, 0,
                    s * (kTitleLines * kTitleSize + kSubtitleLines * kSmallestText) * kLineSpacing};
-  return {s, OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
+  return {s, (1 + s) / 2, OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
 }
 
 void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& right,
                 double& bottom) {
   const double s = frame.s;
-  const Box barrier{kMargin + s * kAxisRoom, frame.panels_top, kSingleBarrier, kSingleBarrier};
-  const Box map{OnGrid(barrier.Right() + kPanelGap + s * kAxisRoom), frame.panels_top, kSingleMap,
-                kSingleMap};
+  const double p = frame.p;
+  const Box barrier{kMargin + s * kAxisRoom, frame.panels_top, p * kSingleBarrier,
+                    p * kSingleBarrier};
+  const Box map{OnGrid(barrier.Right() + kPanelGap + s * kAxisRoom), frame.panels_top,
+                p * kSingleMap, p * kSingleMap};
   layout.barriers.push_back(barrier);
   layout.maps.push_back(map);
   layout.colour_bars.push_back({map.Right() + kBarGap, map.y, kBarWidth, map.height});
   right = layout.colour_bars.back().Right() + s * kBarLabels;
   bottom = map.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
-    layout.profile = Box{map.x, bottom + s * kProfileLegend, map.width, kProfileHeight};
+    layout.profile = Box{map.x, bottom + s * kProfileLegend, map.width, s * kProfileHeight};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -50,16 +53,16 @@ void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& 
 void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double& right,
                  double& bottom) {
   const double s = frame.s;
-  const Box map_a{OnGrid(kMargin + s * kAxisRoom), frame.panels_top, kCompareMap, kCompareMap};
-  const Box map_b{OnGrid(map_a.Right() + kPanelGap + s * kAxisRoom), frame.panels_top, kCompareMap,
-                  kCompareMap};
+  const double size = frame.p * kCompareMap;
+  const Box map_a{OnGrid(kMargin + s * kAxisRoom), frame.panels_top, size, size};
+  const Box map_b{OnGrid(map_a.Right() + kPanelGap + s * kAxisRoom), frame.panels_top, size, size};
   layout.maps = {map_a, map_b};
   layout.colour_bars.push_back({map_b.Right() + kBarGap, map_b.y, kBarWidth, map_b.height});
   right = layout.colour_bars.back().Right() + s * kBarLabels;
 
   const double second_row =
       OnGrid(map_a.Bottom() + s * (kBelowAxes + kBelowMapNote + kCaptionRoom));
-  const Box difference{map_a.x, second_row, kCompareMap, kCompareMap};
+  const Box difference{map_a.x, second_row, size, size};
   layout.difference = difference;
   layout.colour_bars.push_back(
       {difference.Right() + kBarGap, difference.y, kBarWidth, difference.height});
@@ -72,7 +75,7 @@ void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double&
   bottom = difference.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
     layout.profile =
-        Box{map_a.x, bottom + s * kProfileLegend, map_b.Right() - map_a.x, kProfileHeight};
+        Box{map_a.x, bottom + s * kProfileLegend, map_b.Right() - map_a.x, s * kProfileHeight};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -80,26 +83,30 @@ void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double&
 void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& right,
                double& bottom) {
   const double s = frame.s;
+  const double size = frame.p * kSweepMap;
   const std::size_t runs = std::max<std::size_t>(shape.runs, 1);
   const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(runs))));
   const std::size_t rows = (runs + columns - 1) / columns;
   // Each panel's own barrier goes left of its map, left of the room for
   // the map's axis.
-  const double thumb = shape.panel_barriers ? kSweepThumb + kThumbGap + s * kAxisRoom : 0;
-  const double column_width = OnGrid(thumb + kSweepMap + kSweepGap);
-  const double row_height = OnGrid(kSweepMap + s * kCaptionRoom + kSweepGap);
+  const double thumb = shape.panel_barriers ? frame.p * kSweepThumb + kThumbGap + s * kAxisRoom : 0;
+  const double column_width = OnGrid(thumb + size + kSweepGap);
+  const double row_height = OnGrid(size + s * kCaptionRoom + kSweepGap);
   const double left = shape.panel_barriers ? kMargin : OnGrid(kMargin + s * kAxisRoom);
   for (std::size_t k = 0; k < shape.runs; ++k) {
-    const double x = left + static_cast<double>(k % columns) * column_width;
-    const double y = frame.panels_top + static_cast<double>(k / columns) * row_height;
-    if (shape.panel_barriers) layout.barriers.push_back({x, y, kSweepThumb, kSweepThumb});
-    layout.maps.push_back({OnGrid(x + thumb), y, kSweepMap, kSweepMap});
+    const std::size_t column = k % columns;
+    const std::size_t row = k / columns;
+    const double x = left + static_cast<double>(column) * column_width;
+    const double y = frame.panels_top + static_cast<double>(row) * row_height;
+    if (shape.panel_barriers)
+      layout.barriers.push_back({x, y, frame.p * kSweepThumb, frame.p * kSweepThumb});
+    layout.maps.push_back({OnGrid(x + thumb), y, size, size});
   }
   double grid_right = 0;
   for (const Box& map : layout.maps) grid_right = std::max(grid_right, map.Right());
   const double grid_bottom =
       frame.panels_top + static_cast<double>(rows) * row_height - kSweepGap - s * kCaptionRoom;
-  const double bar_height = std::min(grid_bottom - frame.panels_top, 3 * kSweepMap);
+  const double bar_height = std::min(grid_bottom - frame.panels_top, 3 * size);
   layout.colour_bars.push_back({grid_right + kBarGap, frame.panels_top, kBarWidth, bar_height});
   right = layout.colour_bars.back().Right() + s * kBarLabels;
   bottom = grid_bottom + s * kBelowAxes;
@@ -174,6 +181,13 @@ Layout PlanLayout(const Shape& shape) {
     layout.pixel_height = static_cast<int>(layout.height);
   }
   return layout;
+}
+
+std::vector<int> ScreenTicks(double square, double font_scale) {
+  // "−20" is about two of the font's sizes wide; a label's room is a step.
+  const double label = 2 * kSmallestText * font_scale;
+  if (20 * square >= 1.25 * label) return {-20, 0, 20, 40, 60};
+  return {0, 30, 60};
 }
 
 double ProfileTop(double largest_percent) {

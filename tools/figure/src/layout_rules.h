@@ -35,16 +35,21 @@ inline constexpr double kSweepGap = 12;
 inline constexpr double kPanelGap = 20;
 inline constexpr double kBarGap = 12;
 inline constexpr double kBarWidth = 12;
-inline constexpr double kProfileHeight = 160;
+inline constexpr double kProfileHeight = 160;  // times the font scale: its labels keep apart
 
 // Room for text, times the font scale.
 inline constexpr double kAxisRoom = 46;      // left of a panel: tick labels and axis title
 inline constexpr double kBarLabels = 72;     // right of a bar: tick labels and caption
 inline constexpr double kBelowAxes = 36;     // under a panel: tick labels and axis title
-inline constexpr double kBelowMapNote = 16;  // under a map's axis: one line of note
+inline constexpr double kBelowMapNote = 28;  // under a map's axis: up to two lines of note
 inline constexpr double kCaptionRoom = 26;   // above a map: its caption, then the marker
 inline constexpr double kMarkerRoom = 10;    // the lowest part of that: a column's arrowhead
 inline constexpr double kProfileLegend = 24;
+
+// The screen's ticks, x or y from the optical axis, for squares of
+// `square` units: every 20 cells, or every 30 where that would crowd the
+// labels (a large font on a small map).
+std::vector<int> ScreenTicks(double square, double font_scale);
 
 // How many lines the paragraphs take when wrapped at `width` in text of
 // `size`: an estimate by the widest letters of the figure's font, so the

@@ -19,8 +19,12 @@ constexpr double kTickLength = 4;
 // The screen's points from the optical axis: x = i - 29.5, so point i's
 // square is centred x + 29 squares from the map's left edge.
 constexpr double kAxisPlace = 29;
-constexpr int kScreenTicks[] = {-20, 0, 20, 40, 60};
 constexpr int kBarrierTicks[] = {1, 5, 10, 15, 20};
+
+// Square (i, j) of a map's picture, row by row from the top.
+std::size_t SquareIndex(int i, int j) {
+  return static_cast<std::size_t>(j - 1) * kScreenPoints + static_cast<std::size_t>(i - 1);
+}
 
 std::string Signed(int value) {
   return value < 0 ? "−" + std::to_string(-value) : std::to_string(value);
@@ -56,7 +60,8 @@ void DrawAxisTitles(Canvas& canvas, const Box& box, const std::string& across,
   }
   if (left) {
     canvas.UpwardText(box.x - canvas.Scaled(kAxisRoom) + canvas.Scaled(kLabelSize) * 0.7,
-                      box.y + box.height / 2, down, kLabelSize);
+                      box.y + box.height / 2, canvas.Fitted(down, kLabelSize, box.height * 1.2),
+                      kLabelSize);
   }
 }
 
@@ -138,7 +143,7 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   std::vector<Rgb8> colours(static_cast<std::size_t>(kScreenPoints * kScreenPoints));
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
-      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] =
+      colours[SquareIndex(i, j)] =
           ColourOf(colormap, scale.Position(run.field[::field::PointIndex(i, j)], run.open_cells));
     }
   }
@@ -148,7 +153,7 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   MarkOpticalAxis(canvas, box);
   std::vector<double> places;
   std::vector<std::string> labels;
-  for (const int tick : kScreenTicks) {
+  for (const int tick : ScreenTicks(box.width / kScreenPoints, canvas.Scaled(1))) {
     places.push_back(tick + kAxisPlace);
     labels.push_back(Signed(tick));
   }
@@ -156,10 +161,13 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   DrawAxisTitles(canvas, box, "x (cells)", "y (cells, down)", axes.left, axes.bottom);
   if (axes.turn_note) {
     canvas.Ink(kFaint);
-    canvas.Text(box.x + box.width / 2, box.Bottom() + canvas.Scaled(kBelowAxes + kBelowMapNote) - 5,
-                canvas.Fitted("▾ ▸ the optical axis; the screen shows the barrier turned by 180°",
-                              kSmallestText, box.width + 2 * canvas.Scaled(kAxisRoom)),
-                kSmallestText, Canvas::Align::kCentre);
+    double y = box.Bottom() + canvas.Scaled(kBelowAxes + kSmallestText);
+    for (const std::string& line :
+         canvas.Wrapped("▾ ▸ the optical axis; the screen shows the barrier turned by 180°",
+                        kSmallestText, box.width + 2 * canvas.Scaled(kAxisRoom), 2)) {
+      canvas.Text(box.x + box.width / 2, y, line, kSmallestText, Canvas::Align::kCentre);
+      y += canvas.Scaled(kSmallestText * kLineSpacing);
+    }
   }
 }
 
@@ -182,7 +190,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   for (int i = 1; i <= kScreenPoints; ++i) {
     for (int j = 1; j <= kScreenPoints; ++j) {
       const double d = largest > 0 ? difference[::field::PointIndex(i, j)] / largest : 0;
-      colours[static_cast<std::size_t>((j - 1) * kScreenPoints + (i - 1))] = DivergingColourOf(d);
+      colours[SquareIndex(i, j)] = DivergingColourOf(d);
     }
   }
   canvas.Squares(map, kScreenPoints, kScreenPoints, colours);
@@ -191,7 +199,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   MarkOpticalAxis(canvas, map);
   std::vector<double> places;
   std::vector<std::string> labels;
-  for (const int tick : kScreenTicks) {
+  for (const int tick : ScreenTicks(map.width / kScreenPoints, canvas.Scaled(1))) {
     places.push_back(tick + kAxisPlace);
     labels.push_back(Signed(tick));
   }

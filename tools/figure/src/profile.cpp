@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "field/show_pattern.h"
 #include "layout_rules.h"
 #include "parts.h"
 
@@ -14,11 +15,7 @@ namespace {
 constexpr Colour kCurves[] = {{0.10, 0.32, 0.72}, {0.88, 0.42, 0.05}};
 constexpr Colour kFarField{0.15, 0.55, 0.25};
 
-// The program's picture changes its grey level above these, in % of n^2.
-constexpr int kLevelThresholds[] = {20, 35, 45, 60, 75, 90};
-
 constexpr double kAxisPlace = 29;  // x = 0 lies 29 squares from the left edge
-constexpr int kScreenTicks[] = {-20, 0, 20, 40, 60};
 
 bool Row(const Profile& profile) {
   return profile.line == Profile::Line::kRow;
@@ -49,10 +46,11 @@ struct Chart {
   double Y(double percent) const { return plot.Bottom() - percent / top * plot.height; }
 };
 
-// The program's thresholds, thin and dashed, labelled at the right; whether any shows.
+// The program's grey-level thresholds (% of n^2), thin and dashed, labelled
+// at the right; whether any shows.
 bool DrawThresholds(Canvas& canvas, const Chart& chart) {
   bool drawn = false;
-  for (const int threshold : kLevelThresholds) {
+  for (const int threshold : ::field::kGreyLevelThresholds) {
     if (threshold > chart.top) continue;
     drawn = true;
     const double y = chart.Y(threshold);
@@ -74,7 +72,7 @@ void DrawChartAxes(Canvas& canvas, const Chart& chart, const Figure& figure) {
     canvas.Text(plot.x - 6, chart.Y(percent), ShortNumber(percent), kSmallestText,
                 Canvas::Align::kRight, true);
   }
-  for (const int tick : kScreenTicks) {
+  for (const int tick : ScreenTicks(plot.width / kScreenPoints, canvas.Scaled(1))) {
     const double x = plot.x + (tick + kAxisPlace) * plot.width / kScreenPoints;
     canvas.Line(x, plot.Bottom(), x, plot.Bottom() + 4, 0.8);
     canvas.Text(x, plot.Bottom() + 4 + canvas.Scaled(kSmallestText) * 1.05,
@@ -174,8 +172,8 @@ void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure) {
   for (std::size_t c = 0; c < far_fields.size(); ++c) {
     const Colour& colour = two ? kCurves[c % 2] : kFarField;
     DrawCurve(canvas, chart, far_fields[c], colour, true);
-    legend.push_back({colour, true,
-                      two ? (c == 0 ? "A: far field" : "B: far field") : "far field (Fraunhofer)"});
+    legend.push_back(
+        {colour, true, two ? (c == 0 ? "A: far field" : "B: far field") : "far field"});
   }
   if (guides) legend.push_back({kGuide, true, "grey-level thresholds"});
   DrawLegend(canvas, chart, legend);

@@ -143,10 +143,7 @@ std::size_t EstimatedLines(const std::vector<std::string>& paragraphs, double wi
       const double word =
           static_cast<double>(Characters(std::string_view(paragraph).substr(at, end - at))) *
           letter;
-      if (used < 0) {
-        used = word;
-        ++lines;
-      } else if (used + blank + word > width) {
+      if (used < 0 || used + blank + word > width) {
         used = word;
         ++lines;
       } else {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "barriers/presets.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
@@ -145,6 +146,67 @@ TEST(SvgFigure, EveryMapSquareIsFlatInRsvg) {
   }
 }
 
+// A barrier file whose name is not UTF-8 is shown with replacement
+// characters, in the title, the captions and the legend alike.
+TEST(FigureText, AFileNameThatIsNotUtf8IsShown) {
+  const test_support::TempDirectory scratch;
+  const fs::path barrier = scratch.path() / "slit\xff\xfe\xc3.txt";
+  test_support::WriteFile(barrier, test_support::OneCellBarrier(10, 10));
+  for (const char* name : {"f.png", "f.svg", "f.pdf"}) {
+    const auto run = Render({"--wavelength", "3", "--distance", "25", "--aperture",
+                             barrier.string(), "--compare", barrier.string(), "--profile", "row=30",
+                             "--figure", (scratch.path() / name).string()});
+    EXPECT_EQ(run.exit_status, 0) << name << ": " << run.errors;
+  }
+}
+
+// Chromium shows the SVG's squares flat too, here at two pixels a point.
+TEST(SvgFigure, EveryMapSquareIsFlatInChromium) {
+  if (!test_support::HavePrograms({"chromium"})) GTEST_SKIP() << "chromium missing";
+  const test_support::TempDirectory scratch;
+  const fs::path svg = scratch.path() / "figure.svg";
+  ASSERT_EQ(Render({"--wavelength", "3", "--distance", "25", "--preset", "double-slit",
+                    "--colormap", "viridis", "--figure", svg.string()})
+                .exit_status,
+            0);
+  const Layout layout = PlanLayout({.kind = Kind::kSingle, .format = Format::kSvg});
+  const int width = static_cast<int>(2 * layout.width);
+  test_support::WriteFile(scratch.path() / "page.html",
+                          "<html><body style=\"margin:0\"><img src=\"figure.svg\" style=\"width:" +
+                              std::to_string(width) + "px\"></body></html>");
+  test_support::ChildOptions chromium;
+  chromium.program = *test_support::FindProgram("chromium");
+  const fs::path shot = scratch.path() / "shot.png";
+  chromium.arguments = {"--headless",
+                        "--no-sandbox",
+                        "--disable-gpu",
+                        "--user-data-dir=" + (scratch.path() / "profile").string(),
+                        "--window-size=" + std::to_string(width) + "," +
+                            std::to_string(static_cast<int>(2 * layout.height)),
+                        "--screenshot=" + shot.string(),
+                        "file://" + (scratch.path() / "page.html").string()};
+  ASSERT_EQ(test_support::RunChild(chromium).exit_status, 0);
+  const auto image = test_support::ReadPng(shot);
+  ASSERT_TRUE(image.has_value());
+  const Box& map = layout.maps[0];
+  const double square = 2 * map.width / kPoints;
+  int uneven = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    for (int j = 0; j < kPoints; ++j) {
+      const int x0 = static_cast<int>(std::ceil(2 * map.x + i * square));
+      const int y0 = static_cast<int>(std::ceil(2 * map.y + j * square));
+      const int x1 = static_cast<int>(std::floor(2 * map.x + (i + 1) * square));
+      const int y1 = static_cast<int>(std::floor(2 * map.y + (j + 1) * square));
+      bool flat = true;
+      for (int x = x0; x < x1 && flat; ++x) {
+        for (int y = y0; y < y1 && flat; ++y) flat = image->At(x, y) == image->At(x0, y0);
+      }
+      uneven += !flat;
+    }
+  }
+  EXPECT_EQ(uneven, 0);
+}
+
 // The arrowhead of a column's profile stays out of the map's caption.
 TEST(ProfileMarker, TheArrowheadLeavesTheCaptionAlone) {
   const test_support::TempDirectory scratch;
@@ -192,15 +254,6 @@ std::vector<double> OneCellAtPhase(int a, int b, double wavelength, double dista
   return field;
 }
 
-std::string OneCellText(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
-}
-
 // A phase sheet of one cell: at 0 the program's own values (from its field
 // file), at a half period the same, at a quarter the cos^2 picture, all on
 // one scale.
@@ -208,7 +261,7 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
   const test_support::TempDirectory scratch;
   const fs::path png = scratch.path() / "phases.png";
   const fs::path csv = scratch.path() / "field.csv";
-  const std::string barrier = OneCellText(8, 13);
+  const std::string barrier = test_support::OneCellBarrier(8, 13);
   ASSERT_EQ(Render({"--wavelength", "7.25", "--distance", "21", "--aperture", "-", "--sweep",
                     "phase=0:0.5:0.25", "--figure", png.string(), "--contrast", "share"},
                    barrier)

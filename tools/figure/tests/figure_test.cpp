@@ -22,6 +22,7 @@
 
 #include "barriers/presets.h"
 #include "field/field_models.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
@@ -29,6 +30,8 @@
 
 namespace tools::figure {
 namespace {
+
+using test_support::OneCellBarrier;
 
 namespace fs = std::filesystem;
 
@@ -317,15 +320,6 @@ INSTANTIATE_TEST_SUITE_P(, ProfileLine,
                                   std::to_string(param_info.param.index) + "_" +
                                   std::regex_replace(param_info.param.preset, std::regex("-"), "");
                          });
-
-std::string OneCellBarrier(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
-}
 
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {
   state::ApertureGrid one;

@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     if (figure.profile && (figure.profile->index < 1 || figure.profile->index > 100)) std::abort();
+    if (!(figure.font_scale >= tools::figure::kSmallestFontScale &&
+          figure.font_scale <= tools::figure::kLargestFontScale)) {
+      std::abort();
+    }
     if (figure.sweep) {
       const std::size_t panels = figure.sweep->values.size();
       const bool presets = figure.sweep->over == tools::figure::SweepOver::kPresets;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "field/field_models.h"
+#include "field/show_pattern.h"
+#include "tools/figure/options.h"
 
 namespace tools::render {
 
@@ -263,8 +266,11 @@ Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
 @REGIMES@  --profile row=J | column=I
                    add the values along that line as a chart in percent of
                    n^2 (for the instant model with the program's grey-level
-                   thresholds, 20, 35, 45, 60, 75 and 90 %, as dashed
+                   thresholds, @THRESHOLDS@ %, as dashed
                    guides); the line is marked on the map
+  --far-field      with --profile: also the far field (Fraunhofer) of the
+                   same open cells, their array factor at the screen's
+                   angles
   --colormap NAME  grey (default), viridis, inferno, magma or cividis
   --contrast C     share: 100*field/n^2 from 0 to 100, as the program's picture;
                    auto (default): the field's own range; sqrt: its square
@@ -273,11 +279,14 @@ Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
                    ('-' reads standard input), with the same lambda and D:
                    both maps on one colour scale and a map of A - B
   --sweep S        a contact sheet, one map per run on one colour scale, at
-                   most 36: wavelength=A:B:STEP (in place of --wavelength),
-                   distance=A:B:STEP (in place of --distance), or presets
-                   (every preset, in place of --preset or --aperture). Not
-                   with --compare, --profile, --png or --field.
-  --width PIXELS   a PNG figure's width, 320 to 10000 (default 1600)
+                   most @PANELS@: wavelength=A:B:STEP (in place of
+                   --wavelength), distance=A:B:STEP (in place of --distance),
+                   phase=A:B:STEP (the instant model A to B periods after
+                   the program's moment, 0 to 1), or presets (every preset,
+                   in place of --preset or --aperture). Not with --compare,
+                   --profile, --png or --field.
+  --width PIXELS   a PNG figure's width, @WIDTHS@
+  --font-scale F   every text F times as large, for slides (@FONT_SCALES@)
 
 Exit status: 0 success; 1 graphics driver file not found; 2 usage error or
 an output that cannot be written; 106 invalid number; 200 division by zero;
@@ -310,14 +319,44 @@ std::string Filled(std::string text, std::string_view mark, const std::string& w
   return text;
 }
 
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string Thresholds() {
+  std::string text;
+  for (std::size_t k = 0; k < field::kGreyLevelThresholds.size(); ++k) {
+    if (k > 0) text += k + 1 == field::kGreyLevelThresholds.size() ? " and " : ", ";
+    text += std::to_string(field::kGreyLevelThresholds[k]);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string_view UsageText() {
-  static const std::string text =
-      Filled(Filled(UsageTemplate(), "@MODELS@",
-                    Wrapped(field::ModelDescription(field::FieldModel::kInstant), 19, 79) +
-                        Wrapped(field::ModelDescription(field::FieldModel::kIntensity), 19, 79)),
-             "@REGIMES@", Wrapped(field::kRegimeRule, 19, 79));
+  using field::FieldModel;
+  static const std::string text = [] {
+    std::string usage = UsageTemplate();
+    for (const auto& [mark, with] : {
+             std::pair{"@MODELS@",
+                       Wrapped(field::ModelDescription(FieldModel::kInstant), 19, 79) +
+                           Wrapped(field::ModelDescription(FieldModel::kIntensity), 19, 79)},
+             std::pair{"@REGIMES@", Wrapped(field::kRegimeRule, 19, 79)},
+             std::pair{"@THRESHOLDS@", Thresholds()},
+             std::pair{"@PANELS@", std::to_string(figure::kLargestSweep)},
+             std::pair{"@WIDTHS@", std::to_string(figure::kNarrowestFigure) + " to " +
+                                       std::to_string(figure::kWidestFigure) + " (default " +
+                                       std::to_string(figure::kDefaultWidth) + ")"},
+             std::pair{"@FONT_SCALES@", Number(figure::kSmallestFontScale) + " to " +
+                                            Number(figure::kLargestFontScale)},
+         }) {
+      usage = Filled(usage, mark, with);
+    }
+    return usage;
+  }();
   return text;
 }
 

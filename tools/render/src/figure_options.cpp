@@ -191,8 +191,8 @@ std::optional<std::string> CheckFile(const std::string& file, FigureOptions& fig
   return std::nullopt;
 }
 
-// --width, --colormap and --contrast: how the figure looks.
-std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptions& figure) {
+// --width and --font-scale: how large the figure and its text are.
+std::optional<std::string> CheckSize(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.width) {
     if (figure.format != tools::figure::Format::kPng) {
       return std::string("--width is for a PNG figure (SVG and PDF are drawn in vectors)");
@@ -216,6 +216,11 @@ std::optional<std::string> CheckLook(const FigureOptionTexts& texts, FigureOptio
     }
     figure.font_scale = *scale;
   }
+  return std::nullopt;
+}
+
+// --colormap and --contrast: how its values become colours.
+std::optional<std::string> CheckColours(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.colormap) {
     static constexpr std::pair<std::string_view, tools::figure::Colormap> kMaps[] = {
         {"grey", tools::figure::Colormap::kGrey},
@@ -318,7 +323,8 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
     return std::nullopt;
   }
   if (auto problem = CheckFile(*texts.file, figure)) return problem;
-  if (auto problem = CheckLook(texts, figure)) return problem;
+  if (auto problem = CheckSize(texts, figure)) return problem;
+  if (auto problem = CheckColours(texts, figure)) return problem;
   if (auto problem = CheckAdditions(texts, others, figure)) return problem;
   return CheckSweep(texts, others, figure);
 }

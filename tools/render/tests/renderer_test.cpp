@@ -16,11 +16,14 @@
 
 #include "barriers/barrier_text.h"
 #include "barriers/presets.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 
 namespace tools::render {
 namespace {
+
+using test_support::OneCellBarrier;
 
 namespace fs = std::filesystem;
 
@@ -30,16 +33,6 @@ const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
 test_support::ChildResult RunRenderer(const std::vector<std::string>& arguments,
                                       const std::string& input = "") {
   return test_support::RunToEnd(kProgram, arguments, input);
-}
-
-// One open cell at column a, row b; the rest opaque.
-std::string OneCellBarrier(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
 }
 
 struct CommandCase {
@@ -258,6 +251,26 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownContrast",
                     Normal({"--preset", "open", "--figure", "f.png", "--contrast", "linear"}), 2,
                     "", "--contrast must be share, auto, sqrt or log, not 'linear'"},
+        CommandCase{"FontScaleBelowOne",
+                    Normal({"--preset", "open", "--figure", "f.png", "--font-scale", "0.5"}), 2, "",
+                    "--font-scale must be a number from 1 to 3, not '0.5'"},
+        CommandCase{"FontScaleNotANumber",
+                    Normal({"--preset", "open", "--figure", "f.png", "--font-scale", "big"}), 2, "",
+                    "--font-scale must be a number from 1 to 3"},
+        CommandCase{"FarFieldWithoutAProfile",
+                    Normal({"--preset", "open", "--figure", "f.png", "--far-field"}), 2, "",
+                    "--far-field needs --profile"},
+        CommandCase{"FarFieldWithAValue",
+                    Normal({"--preset", "open", "--figure", "f.png", "--profile", "row=3",
+                            "--far-field=yes"}),
+                    2, "", "--far-field takes no value"},
+        CommandCase{"PhaseBeyondAPeriod",
+                    Normal({"--preset", "open", "--figure", "f.png", "--sweep", "phase=0:2:0.5"}),
+                    2, "", "--sweep phase=A:B:STEP is in periods, from 0 to 1"},
+        CommandCase{"PhaseOfTheIntensity",
+                    Normal({"--preset", "open", "--figure", "f.png", "--model", "intensity",
+                            "--sweep", "phase=0:1:0.5"}),
+                    2, "", "shows the instant model, which alone has a phase"},
         CommandCase{"UnknownModel",
                     Normal({"--preset", "open", "--figure", "f.png", "--model", "exact"}), 2, "",
                     "--model must be instant or intensity, not 'exact'"},
@@ -502,6 +515,33 @@ void ExpectKnownValues(const std::vector<std::string>& arguments, const std::str
     EXPECT_NEAR(row.field, DecodeReal6(row.real6), 1e-11 * std::abs(row.field) + 1e-300)
         << value.i << ", " << value.j;
     EXPECT_EQ(row.level, value.level) << value.i << ", " << value.j;
+  }
+}
+
+// The help says what each model is and where each regime begins, as the
+// code has them, in lines that fit a terminal.
+TEST(Help, NamesTheModelsAndTheRegimes) {
+  const auto run = RunRenderer({"--help"}, "");
+  ASSERT_EQ(run.exit_status, 0);
+  for (const std::string phrase :
+       {"instant: the square of the waves' sum at one moment", "intensity: the time average",
+        "without 1/r\n                   and obliquity weights",
+        "Fraunhofer below 0.1, Fresnel from 0.1 to 10 (both\n                   included), "
+        "geometric shadow above 10",
+        "phase=A:B:STEP", "--far-field", "--font-scale F", "at\n                   most 36",
+        "320 to 10000 (default 1600)", "20, 35, 45, 60, 75 and 90 %"}) {
+    EXPECT_NE(run.output.find(phrase), std::string::npos) << phrase;
+  }
+  EXPECT_EQ(run.output.find("classic"), std::string::npos);
+  // The options and their descriptions (the usage lines above them are
+  // long by their own nature).
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    const bool described = line.starts_with("  --") || (line.starts_with(std::string(19, ' ')) &&
+                                                        line.size() > 19 && line[19] != ' ');
+    if (described) {
+      EXPECT_LE(line.size(), 80U) << line;
+    }
   }
 }
 

@@ -1,15 +1,17 @@
 // The keys in the bytes a terminal sends, or a recorded session holds: UTF-8
 // text becomes code page 852 character codes, and the escape sequences of the
-// cursor, editing and function keys and of Alt combinations become the PC's
-// extended keys. Bytes in, keys out; the end of a lone Escape is an explicit
+// cursor, editing and function keys and of Alt combinations become extended
+// PC keys. Bytes in, keys out; the end of a lone Escape is an explicit
 // event, so the same bytes always give the same keys.
 //
 // The sequences understood are those of xterm and its kin (CSI and SS3 forms
 // with the ";m" modifier parameter), of the Linux console (ESC [ [ A to E for
 // F1 to F5) and of rxvt (ESC [ n ~ with ^ $ @ for Ctrl, Shift, both). An
 // Escape followed by a letter, a digit or a punctuation key is that key with
-// Alt; followed by anything else (another Escape, a control code, the space
-// bar, a non-ASCII letter) it is the Escape key, and the byte is taken afresh.
+// Alt; an Escape followed by the space (Alt+Space) and a NUL byte (Ctrl+Space)
+// are the space, one key each, as the space bar is with any modifier held.
+// An Escape followed by anything else (another Escape, a control code, a
+// non-ASCII letter) is the Escape key, and the byte is taken afresh.
 // Unknown sequences give nothing. DEL and BS are Backspace, CR or LF is Enter
 // and CR LF is one Enter.
 //

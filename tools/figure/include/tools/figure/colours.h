@@ -65,7 +65,8 @@ std::vector<ColourScale::Tick> SymmetricTicks(double largest);
 // The scale of a set of fields (each 10,000 values).
 ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields);
 
-// A number for a label: up to 3 significant digits, no trailing zeros;
+// A number for a label: up to 4 significant digits (3 with a power of ten),
+// no trailing zeros;
 // "∞" or "−∞" for an infinite one, "–" for NaN.
 std::string ShortNumber(double value);
 

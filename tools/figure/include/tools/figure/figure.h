@@ -110,7 +110,7 @@ std::string FresnelText(const RunMap& run);
 std::string QuantityName(Model model);
 
 // The smallest text a figure sets, in points at font scale 1.
-inline constexpr double kSmallestText = 10;
+inline constexpr double kSmallestText = 10.5;
 
 // The file's bytes. The runs must match the kind: 1, 2, or 1 to 36.
 std::string DrawFigure(const Figure& figure);
