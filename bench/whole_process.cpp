@@ -24,6 +24,7 @@ namespace {
 bool RunProcess(const std::vector<std::string>& arguments, const std::string& output,
                 int expected_status) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

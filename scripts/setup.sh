@@ -11,8 +11,9 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-d
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
                 libcairo2-dev fonts-dejavu-core)
 # pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
-# run at one step of its end, dash is a shell that restores no terminal.
-test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
+# run at one step of its end, dash is a shell that restores no terminal;
+# clang-tidy is the static analysis CI runs (scripts/tidy.sh).
+test_packages=(clang clang-tidy libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browser they drive.

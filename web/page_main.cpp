@@ -63,15 +63,15 @@ PageRun& TheRun() {
   return run;
 }
 
-constexpr int kSize = state::kBarrierSize;
+constexpr int kSize = state::kApertureSize;
 
 // The cells the editor has decided: it waits for the key of cell (a, b).
 int CellsDecided(const state::ProgramState& state) {
-  if (state.BarrierColumn < 1) return 0;
-  return (state.BarrierColumn - 1) * kSize + (state.BarrierRow - 1);
+  if (state.ApertureColumn < 1) return 0;
+  return (state.ApertureColumn - 1) * kSize + (state.ApertureRow - 1);
 }
 
-// "3-5 and 16-18": the runs of indices from 1 to 20 where `holds` is true.
+// "3–5, 16–18": the runs of indices from 1 to 20 where `holds` is true.
 template <typename Holds>
 std::string Runs(Holds holds) {
   std::string text;
@@ -164,8 +164,8 @@ std::string DescribeScreen() {
   return "";
 }
 
-// What an answer to the page costs: when even it cannot be had, the page is
-// told so in the same form as any other refusal.
+// An answer for the page, made into `result`; where there is no memory for
+// it, a refusal in the form of any other ("!" and why).
 const char* Answer(std::string& result, auto make) {
   try {
     result = make();

@@ -1,7 +1,8 @@
 // diffraction: the simulator's program. It takes no arguments and reads no
 // environment; DriverPath is fixed when the program is built, and an installed
 // program looks beside its own executable first.
-#include "platform/screen/driver_location.h"
+#include "platform/framebuffer/driver_location.h"
+#include "platform/framebuffer/standard_descriptors.h"
 #include "program.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
@@ -9,6 +10,8 @@
 #endif
 
 int main() {
+  // Before the window's connection or any file could take a closed one's number.
+  platform::HoldStandardDescriptors();
   return app::RunProgram(
       platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
 }

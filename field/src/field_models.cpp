@@ -12,7 +12,7 @@ namespace {
 
 // dx and dy lie from 1 + 1 - 40 to 100 + 20 - 40; a term depends on |dx|
 // and |dy| alone, so one table of 81 x 81 holds every one.
-constexpr int kLargestOffset = state::kScreenSize + state::kBarrierSize + kCellOffset;
+constexpr int kLargestOffset = state::kScreenSize + state::kApertureSize + kCellOffset;
 constexpr int kMagnitudes = kLargestOffset + 1;
 
 constexpr std::size_t TermIndex(int dx, int dy) {
@@ -97,8 +97,8 @@ WaveSums WaveSumsOf(const state::ApertureGrid& barrier, double wavelength, doubl
   }
   std::vector<int> cells_a;
   std::vector<int> cells_b;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
       if (barrier(a, b) == 1) {
         cells_a.push_back(a);
         cells_b.push_back(b);
@@ -153,17 +153,17 @@ double FraunhoferIntensity(const state::ApertureGrid& barrier, double wavelength
                            int i, int j) {
   // The optical axis meets the screen between points 29 and 30 (dx = i + a -
   // 40 is 0 for the barrier's centre a = 10.5 at i = 29.5).
-  constexpr double kAxis = -kCellOffset - (state::kBarrierSize + 1) / 2.0;
+  constexpr double kAxis = -kCellOffset - (state::kApertureSize + 1) / 2.0;
   const double x = i - kAxis;
   const double y = j - kAxis;
   const double reach = std::sqrt(distance * distance + x * x + y * y);
   double sine_sum = 0;
   double cosine_sum = 0;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
       if (barrier(a, b) != 1) continue;
-      const double u = a - (state::kBarrierSize + 1) / 2.0;
-      const double v = b - (state::kBarrierSize + 1) / 2.0;
+      const double u = a - (state::kApertureSize + 1) / 2.0;
+      const double v = b - (state::kApertureSize + 1) / 2.0;
       const SineCosine term = SineCosineOfPeriods((x * u + y * v) / (wavelength * reach));
       sine_sum += term.sine;
       cosine_sum += term.cosine;
@@ -173,12 +173,12 @@ double FraunhoferIntensity(const state::ApertureGrid& barrier, double wavelength
 }
 
 double OpenHalfWidth(const state::ApertureGrid& barrier) {
-  int first_a = state::kBarrierSize + 1;
+  int first_a = state::kApertureSize + 1;
   int last_a = 0;
-  int first_b = state::kBarrierSize + 1;
+  int first_b = state::kApertureSize + 1;
   int last_b = 0;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
       if (barrier(a, b) != 1) continue;
       first_a = std::min(first_a, a);
       last_a = std::max(last_a, a);

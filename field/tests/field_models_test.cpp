@@ -135,8 +135,11 @@ double ParseDouble(const std::string& text) {
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+  std::size_t comma = line.find(',');
+  while (comma != std::string::npos) {
     parts.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+    comma = line.find(',', start);
   }
   parts.push_back(line.substr(start));
   return parts;

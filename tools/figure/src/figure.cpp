@@ -17,7 +17,7 @@
 #include "canvas.h"
 #include "layout_rules.h"
 #include "parts.h"
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 
 namespace tools::figure {
 

@@ -11,7 +11,7 @@
 namespace tools::figure {
 
 inline constexpr int kScreenPoints = state::kScreenSize;
-inline constexpr int kBarrierCells = state::kBarrierSize;
+inline constexpr int kBarrierCells = state::kApertureSize;
 
 // A map's squares sit on a grid of this step: 3 points are 3 pixels at 72
 // and 4 at 96 pixels to the inch.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -56,13 +57,15 @@ TEST(FigureNumbers, SheetsAtDistanceZeroAreDrawn) {
 }
 
 TEST(FigureNumbers, EveryNumberIsFiniteOrInfinity) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   struct Case {
     double value;
     std::string text;
   };
   for (const Case& c :
-       {Case{INFINITY, "∞"}, Case{-INFINITY, "−∞"}, Case{NAN, "–"}, Case{0, "0"},
-        Case{0.48, "0.48"}, Case{1e60, "1·10⁶⁰"}, Case{99960, "9.996e+04"}, Case{999600, "1·10⁶"},
+       {Case{kInfinity, "∞"}, Case{-kInfinity, "−∞"},
+        Case{std::numeric_limits<double>::quiet_NaN(), "–"}, Case{0, "0"}, Case{0.48, "0.48"},
+        Case{1e60, "1·10⁶⁰"}, Case{99960, "9.996e+04"}, Case{999600, "1·10⁶"},
         Case{4.9e-324, "4.94·10⁻³²⁴"}, Case{-2.5e-7, "-2.5·10⁻⁷"}}) {
     EXPECT_EQ(ShortNumber(c.value), c.text) << c.value;
   }

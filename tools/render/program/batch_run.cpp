@@ -13,9 +13,9 @@
 #include "field/compute_field.h"
 #include "figure_run.h"
 #include "platform/console/key_source.h"
+#include "platform/framebuffer/driver_location.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/driver_location.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "sweep.h"
@@ -99,6 +99,15 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--png", options.png_file, outputs.png},
+                                 {"--field", options.field_file, outputs.field},
+                                 {"--figure", options.figure.file, outputs.figure}})) {
+    return UsageFailure(*message);
+  }
   const auto numbers = ReadNumbers(options);
   if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
     return ReportStop(standard_output, *error);
@@ -120,8 +129,9 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   // The screen as the run left it, kept before a figure's second run draws
   // its dots: copied only then.
   std::optional<platform::Framebuffer> kept_screen;
-  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::Screen();
-  const platform::Framebuffer& end_screen = kept_screen ? *kept_screen : platform::Screen();
+  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::DrawnFramebuffer();
+  const platform::Framebuffer& end_screen =
+      kept_screen ? *kept_screen : platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;

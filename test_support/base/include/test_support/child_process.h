@@ -1,0 +1,108 @@
+// Child processes for the tests that run built programs: run to completion
+// with scripted standard input, or interactively with line reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// The names a child gets from the test's own environment unless its command
+// gives them: enough to find programs, reach a display and keep the
+// sanitizers' settings.
+std::vector<std::string> DefaultPassedThrough();
+
+// What to start. The environment is clean apart from `environment` and the
+// names in `passed_through`, so a test's result does not hang on the shell it
+// was started from.
+struct ChildCommand {
+  std::string program;  // a path; not looked up on PATH (see FindProgram)
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // "NAME=value"
+  std::vector<std::string> passed_through = DefaultPassedThrough();
+  std::string working_directory;  // empty: the test's own
+};
+
+// A piece of standard input, written after a pause.
+struct InputChunk {
+  std::string bytes;
+  std::chrono::milliseconds pause_before{0};
+};
+
+struct ChildOptions : ChildCommand {
+  std::vector<InputChunk> input;
+  bool close_input = true;  // end of file after the last chunk
+  std::chrono::milliseconds timeout{60000};
+};
+
+struct ChildResult {
+  int exit_status = -1;  // -1 when killed by a signal or the timeout
+  int signal = 0;
+  bool timed_out = false;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs the child to its end, or kills it at the timeout. Throws
+// std::runtime_error when it cannot be started at all.
+ChildResult RunChild(const ChildOptions& options);
+
+// The same for the common case: the program with its arguments and the whole
+// of `input` (none when empty) as its standard input.
+ChildResult RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& input = "");
+
+// Starts the child with its standard input, output and error on the given
+// descriptors (-1: closed) and every signal at its default, as a shell starts
+// a pipeline; the descriptors stay the caller's. Its process id, or -1 when it
+// cannot be started. WaitForExit reaps it.
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors);
+
+// Waits up to `timeout` for the child `pid` to end and reaps it: its exit
+// status, or 128 + the signal that ended it; nothing if it is still running.
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
+
+// A child with pipes to its standard input and output; standard error is the
+// test's, so what it says shows in the test's log. Whatever way the scope is
+// left, the child is ended and reaped.
+class RunningChild {
+ public:
+  explicit RunningChild(const ChildCommand& command);
+  ~RunningChild();
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Writes to its standard input; false when it no longer reads.
+  bool Write(std::string_view bytes);
+
+  // One line of its output without the line end, or nothing after the
+  // timeout or at the end of its output.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+
+  // Closes its standard input and waits up to the timeout for it to end: its
+  // exit status, or 128 + the signal that ended it.
+  std::optional<int> Finish(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::string buffer_;
+};
+
+// The full path of a program on PATH (or in the usual system folders when
+// PATH is unset), or nothing.
+std::optional<std::string> FindProgram(const std::string& name);
+
+// True when every named program is found.
+bool HavePrograms(const std::vector<std::string>& names);
+
+}  // namespace test_support
