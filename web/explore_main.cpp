@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "barriers/cell_keys.h"
 #include "barriers/presets.h"
 #include "field/compute_field.h"
 #include "field/field_csv.h"
@@ -69,20 +70,12 @@ bool StartGraphics() {
   return platform::GraphResult() == platform::kGrOk;
 }
 
-// The cell keys in the editor's order (column by column, each from the
-// top): a space for an open cell, anything else for an opaque one.
-std::string CellKeys(const state::ApertureGrid& barrier) {
-  std::string keys;
-  for (const std::int16_t cell : barrier) keys += cell == 1 ? ' ' : '#';
-  return keys;
-}
-
 void TakeBarrier(state::ProgramState& state, std::string_view keys) {
   state.OpenCellCount = 0;
   std::size_t k = 0;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b, ++k) {
-      const bool open = k < keys.size() && keys[k] == ' ';
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b, ++k) {
+      const bool open = k < keys.size() && keys[k] == barriers::kOpenCellKey;
       state.ApertureMask(a, b) = open ? 1 : 0;
       if (open) ++state.OpenCellCount;
     }
@@ -90,7 +83,7 @@ void TakeBarrier(state::ProgramState& state, std::string_view keys) {
 }
 
 void CopyPicture(Outcome& outcome) {
-  const platform::Framebuffer& screen = platform::Screen();
+  const platform::Framebuffer& screen = platform::DrawnFramebuffer();
   for (int y = 0; y < kPictureSize; ++y) {
     for (int x = 0; x < kPictureSize; ++x) {
       outcome.picture[static_cast<std::size_t>(y * kPictureSize + x)] =
@@ -148,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
     std::string text;
     for (const barriers::Preset& preset : barriers::Presets()) {
       text.append(preset.name).append("\t").append(preset.description).append("\t");
-      text.append(CellKeys(preset.barrier)).append("\n");
+      text.append(barriers::CellKeys(preset.barrier)).append("\n");
     }
     return text;
   }();
@@ -189,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_picture() {
 // The 16 palette colours as red, green and blue bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_palette() {
   static std::uint8_t bytes[3 * platform::kPaletteSize];
-  const platform::Palette& palette = platform::ScreenPalette();
+  const platform::Palette& palette = platform::DriverPalette();
   for (int k = 0; k < platform::kPaletteSize; ++k) {
     bytes[3 * k] = palette[static_cast<std::size_t>(k)].r;
     bytes[3 * k + 1] = palette[static_cast<std::size_t>(k)].g;
