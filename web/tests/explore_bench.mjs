@@ -21,8 +21,8 @@ function median(values) {
 }
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// CPU seconds of the browser and every process below it.
-function browserCpuSeconds() {
+// CPU ticks of the browser and every process below it, by process.
+function browserTicks() {
   const root = chromium.browser.process().pid;
   const parents = new Map();
   const times = new Map();
@@ -37,14 +37,23 @@ function browserCpuSeconds() {
       // the process has gone
     }
   }
-  let ticks = 0;
+  const ticks = new Map();
   for (const [pid, time] of times) {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
       if (p === root) {
-        ticks += time;
+        ticks.set(pid, time);
         break;
       }
     }
+  }
+  return ticks;
+}
+
+// CPU seconds between two samples, over the processes alive in both.
+function cpuSecondsBetween(before, after) {
+  let ticks = 0;
+  for (const [pid, time] of after) {
+    if (before.has(pid)) ticks += time - before.get(pid);
   }
   return ticks / 100;  // USER_HZ
 }
@@ -114,12 +123,12 @@ await cdp.send('Performance.enable');
 const task = async () => (await cdp.send('Performance.getMetrics')).metrics
   .find((m) => m.name === 'TaskDuration').value;
 await new Promise((resolve) => setTimeout(resolve, 500));
-const [task0, cpu0, wall0] = [await task(), browserCpuSeconds(), performance.now()];
+const [task0, cpu0, wall0] = [await task(), browserTicks(), performance.now()];
 await new Promise((resolve) => setTimeout(resolve, 5000));
-const [task1, cpu1, wall1] = [await task(), browserCpuSeconds(), performance.now()];
+const [task1, cpu1, wall1] = [await task(), browserTicks(), performance.now()];
 const wall = (wall1 - wall0) / 1000;
 console.log(`CPU while nothing changes (5 s, share of one core): page ` +
-  `${((100 * (task1 - task0)) / wall).toFixed(2)} %, browser ${((100 * (cpu1 - cpu0)) / wall).toFixed(2)} %`);
+  `${((100 * (task1 - task0)) / wall).toFixed(2)} %, browser ${((100 * cpuSecondsBetween(cpu0, cpu1)) / wall).toFixed(2)} %`);
 
 await chromium.close();
 await server.close();
