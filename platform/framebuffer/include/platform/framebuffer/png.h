@@ -1,4 +1,4 @@
-// Screens saved as PNG images (libpng).
+// Framebuffers saved as PNG images (libpng).
 #pragma once
 
 #include <cstdint>
