@@ -14,7 +14,8 @@ const ready = createExplore().then((program) => {
       return { name, description, keys };
     });
   const regimeRule = program.UTF8ToString(program._explore_regime_rule());
-  postMessage({ kind: 'ready', palette, presets, regimeRule });
+  const models = [0, 1].map((model) => program.UTF8ToString(program._explore_model_description(model)));
+  postMessage({ kind: 'ready', palette, presets, regimeRule, models });
   return program;
 });
 ready.catch((error) => postMessage({ kind: 'failed', message: String(error) }));

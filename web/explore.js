@@ -99,6 +99,7 @@ worker.onmessage = (event) => {
     palette = answer.palette;
     presets = answer.presets;
     $('explore-regime-rule').textContent = answer.regimeRule;
+    [$('model-instant-note').textContent, $('model-intensity-note').textContent] = answer.models;
     readyResolve();
   } else if (answer.kind === 'failed') {
     $('explore-stop').hidden = false;

@@ -205,6 +205,13 @@ EMSCRIPTEN_KEEPALIVE const char* explore_regime() {
   name = field::RegimeName(field::RegimeOf(Last().fresnel_number));
   return name.c_str();
 }
+// What a model is, in one line: 0 the instant model, 1 the intensity.
+EMSCRIPTEN_KEEPALIVE const char* explore_model_description(int model) {
+  static std::string text;
+  text = field::ModelDescription(model == 1 ? field::FieldModel::kIntensity
+                                            : field::FieldModel::kInstant);
+  return text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE const char* explore_regime_rule() {
   static const std::string rule(field::kRegimeRule);
   return rule.c_str();

@@ -349,6 +349,10 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   const images = nodes.filter((n) => n.role === 'img' || n.role === 'image').map((n) => n.name);
   assert.ok(images.some((name) => /^The instant field as colours, viridis: largest [\d.]+ % of n² at column i \d+, row j \d+$/.test(name)), images.join(' | '));
   assert.ok(images.some((name) => name.startsWith("The program's picture")), images.join(' | '));
+  // Each model's radio button is described by the field module's own words.
+  const described = await page.$eval('input[name="model"][value="instant"]',
+    (radio) => document.getElementById(radio.getAttribute('aria-describedby')).textContent);
+  assert.match(described, /^instant: .*quarter-wavelength/);
   await page.close();
 });
 
