@@ -99,15 +99,12 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
 }
 
 void Picture::StartPicture(std::string& out, const Framebuffer& screen, int columns, int rows) {
-  if (shown_) {
-    // Back to where the old picture began, and clear it away.
-    out += kRestoreCursor;
-    if (layout_.rows() > 1) AppendCsi(out, layout_.rows() - 1, 'A');
-    out += '\r';
-    out += kEraseBelow;
-  }
+  out += Erase();
+  // The last row stays for the line below the picture: the cursor goes
+  // there at the end, and a picture filling every row would scroll its top
+  // row off then.
   layout_ = FitLayout(std::min(screen.width(), area_width_),
-                      std::min(screen.height(), area_height_), columns, rows);
+                      std::min(screen.height(), area_height_), columns, rows - 1);
   columns_ = columns;
   rows_ = rows;
   // Room for the picture from the cursor's line down; the terminal
@@ -195,6 +192,18 @@ void Picture::AppendSpan(std::string& out, const Row& row, int first, int last) 
       out += kUpperHalfBlock;
     }
   }
+}
+
+std::string Picture::Erase() {
+  if (!shown_) return {};
+  shown_ = false;
+  // Back to where the picture began, and clear it away.
+  std::string out;
+  out += kRestoreCursor;
+  if (layout_.rows() > 1) AppendCsi(out, layout_.rows() - 1, 'A');
+  out += '\r';
+  out += kEraseBelow;
+  return out;
 }
 
 std::string Picture::Leave() {

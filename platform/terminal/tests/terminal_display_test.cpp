@@ -167,8 +167,9 @@ TEST_F(TerminalDisplayTest, AStartedPictureTheTextBelowItAndTheNextPicture) {
     platform::ResetGraphics();  // its last words still into the pseudo-terminal
   }
   EXPECT_EQ(driver, platform::kDriverVga) << "a terminal serves as the display";
-  // The cleared screen: 30 rows made room for, all black.
-  EXPECT_EQ(first.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  // The cleared screen: 29 rows made room for (the last row stays for the
+  // line below), all black.
+  EXPECT_EQ(first.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
   EXPECT_TRUE(Contains(first, kSaveAndHide));
   EXPECT_TRUE(Contains(first, "48;2;0;0;0m"));
   EXPECT_FALSE(Contains(first, "255;255;255"));
@@ -177,7 +178,7 @@ TEST_F(TerminalDisplayTest, AStartedPictureTheTextBelowItAndTheNextPicture) {
   EXPECT_EQ(unchanged, "") << "nothing changed, nothing written";
   EXPECT_EQ(below, kBelowPicture);
   EXPECT_EQ(below_again, "");
-  EXPECT_EQ(next.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  EXPECT_EQ(next.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
 }
 
 TEST_F(TerminalDisplayTest, RestoredOnceThenDrawnAgainAfterAResumeNotice) {
@@ -206,7 +207,7 @@ TEST_F(TerminalDisplayTest, RestoredOnceThenDrawnAgainAfterAResumeNotice) {
   EXPECT_EQ(restored, kBelowPicture);
   EXPECT_EQ(restored_again, "\x1b[0m\x1b[?25h") << "the cursor moves below only once";
   EXPECT_EQ(unchanged, "") << "an unchanged screen is not drawn again by itself";
-  EXPECT_EQ(again.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  EXPECT_EQ(again.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
   EXPECT_TRUE(EndsWith(again,
                        "\x1b[0m\x1b"
                        "8"));
@@ -230,11 +231,11 @@ TEST_F(TerminalDisplayTest, AResizeRedrawsThePictureInItsPlace) {
     platform::ResetGraphics();
     reset = terminal.Take();
   }
-  // Back to the old picture's top row, erase below, room for 20 rows.
+  // Back to the old picture's top row, erase below, room for 19 rows.
   EXPECT_EQ(redrawn.substr(0, 12),
             "\x1b"
-            "8\x1b[29A\r\x1b[J\r");
-  EXPECT_EQ(redrawn.substr(11, 1 + 19), "\r" + std::string(19, '\n'));
+            "8\x1b[28A\r\x1b[J\r");
+  EXPECT_EQ(redrawn.substr(11, 1 + 19), "\r" + std::string(18, '\n') + "\x1b");
   EXPECT_EQ(reset, kBelowPicture);
 }
 

@@ -31,6 +31,9 @@ class Picture {
   // and at the same terminal size there is nothing to write.
   std::string Frame(const Framebuffer& screen, const Palette& palette, int columns, int rows,
                     bool changed);
+  // Takes the picture away: the cursor at the start of the row where it
+  // began, the rows below erased. The next frame starts a new picture there.
+  std::string Erase();
   // The cursor to the line below the picture, colours reset, cursor shown.
   // The next frame then starts a new picture there.
   std::string Leave();
