@@ -2,6 +2,9 @@
 // run and every stop.
 #include "program.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "app/run.h"
 #include "app/screen.h"
 #include "platform/display.h"
@@ -14,9 +17,12 @@ namespace app {
 int RunProgram(std::string_view driver_path) {
   // Taken before the first phase, given back on every way out.
   platform::RunGuard guard;
-  // A window where one can be opened; otherwise the terminal on standard output.
-  platform::UseWindowDisplay();
-  platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // A window where one can be opened; otherwise the terminal on standard
+  // output. DIFFRACTION_DISPLAY=terminal or =window keeps to the one named.
+  const char* setting = std::getenv("DIFFRACTION_DISPLAY");
+  const std::string_view only = setting != nullptr ? setting : "";
+  if (only != "terminal") platform::UseWindowDisplay();
+  if (only != "window") platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);

@@ -1,10 +1,14 @@
 // The presenter that shows the graphics screen on the terminal of standard
-// output, through the half-block picture of platform/terminal_picture.h.
+// output: as one image where the terminal draws sixel or kitty images and
+// the screen fits (platform/terminal_image.h), otherwise through the
+// half-block picture (platform/terminal_picture.h).
 #include "platform/terminal_display.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +22,10 @@
 #include <string_view>
 
 #include "platform/presenter.h"
+#include "platform/terminal_image.h"
+#include "platform/terminal_input.h"
 #include "platform/terminal_picture.h"
+#include "platform/terminal_query.h"
 #include "platform/write_all.h"
 
 namespace platform::graphics {
@@ -64,15 +71,92 @@ void WriteBounded(const char* bytes, std::size_t left) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// How long a terminal that answers nothing is waited for.
+constexpr std::chrono::milliseconds kAnswerLimit{250};
+
+// The terminal's size in cells and, where it says, in pixels.
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+  int width_pixels = 0;
+  int height_pixels = 0;
+};
+
+TerminalSize SizeOfOutput() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+// The terminal can be asked when standard input and output are the same
+// terminal, the run holds it in the foreground, and it does not echo: the
+// answers come in as input, which is then read without showing them.
+bool CanAskTerminal() {
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return false;
+  struct stat in {};
+  struct stat out {};
+  if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0 ||
+      in.st_rdev != out.st_rdev) {
+    return false;
+  }
+  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return false;
+  termios mode{};
+  if (::tcgetattr(STDIN_FILENO, &mode) != 0) return false;
+  if ((mode.c_lflag & (ECHO | ICANON)) != 0) return false;
+  // The Linux console draws no images and shows strings it does not know.
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strcmp(term, "linux") != 0;
+}
+
+// What the picture is drawn with, and the cell's size in pixels where the
+// terminal told it (for a terminal whose TIOCGWINSZ has no pixels).
+struct Drawing {
+  terminal::Graphics graphics = terminal::Graphics::kBlocks;
+  int cell_width = 0;
+  int cell_height = 0;
+};
+
+Drawing FindDrawing() {
+  const char* setting = std::getenv("DIFFRACTION_TERMINAL_GRAPHICS");
+  Drawing drawing;
+  if (setting != nullptr && std::strcmp(setting, "blocks") == 0) return drawing;
+  terminal::TerminalAnswers answers;
+  const TerminalSize size = SizeOfOutput();
+  if (CanAskTerminal()) {
+    const bool ask_pixel_size = size.width_pixels <= 0 || size.height_pixels <= 0;
+    std::string typed;
+    answers = terminal::AskTerminal(STDIN_FILENO, STDOUT_FILENO, ask_pixel_size, kAnswerLimit,
+                                    typed);
+    KeepReadAhead(STDIN_FILENO, typed);
+  }
+  drawing.graphics = terminal::ChooseGraphics(answers, setting);
+  if (answers.width_pixels > 0 && size.columns > 0 && size.rows > 0) {
+    drawing.cell_width = answers.width_pixels / size.columns;
+    drawing.cell_height = answers.height_pixels / size.rows;
+  }
+  return drawing;
+}
+
+// A name for this run's kitty image, unlike the last run's in the same
+// terminal (whose picture stays in its place).
+std::uint32_t NewImageId() {
+  const auto now = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+  const auto mixed = static_cast<std::uint32_t>((now ^ (now >> 32)) * 2654435761u) ^
+                     static_cast<std::uint32_t>(::getpid());
+  return (mixed & 0x7FFFFFFFu) | 1u;
+}
+
 class TerminalDisplay final : public Presenter {
  public:
-  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height)
-      : picture_(mode, area_width, area_height) {}
+  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height, Drawing drawing)
+      : picture_(mode, area_width, area_height),
+        image_(drawing.graphics, NewImageId()),
+        drawing_(drawing) {}
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
   // Graphics started again or reset: the cursor below this picture.
   ~TerminalDisplay() override {
-    if (picture_.shown() && g_picture_shown.load()) WriteAll(picture_.Leave());
+    if (Shown() && g_picture_shown.load()) WriteAll(LeaveBytes());
     g_picture_shown.store(false);
     g_terminal_open.store(false);
   }
@@ -82,8 +166,9 @@ class TerminalDisplay final : public Presenter {
     const bool resized = g_resized.exchange(false);
     // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
     // is drawn next starts a new picture below the cursor.
-    if (picture_.shown() && !g_picture_shown.load()) {
+    if (Shown() && !g_picture_shown.load()) {
       picture_.Forget();
+      image_.Forget();
       given_back_ = true;
     }
     // Back in the foreground after a suspension (the notice comes with the
@@ -93,13 +178,31 @@ class TerminalDisplay final : public Presenter {
       changed = true;
     }
     QuerySize(resized);
-    const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
+    // As an image where the terminal draws them and the screen fits at a
+    // whole scale; otherwise in half blocks.
+    const int scale =
+        drawing_.graphics == terminal::Graphics::kBlocks
+            ? 0
+            : terminal::FitScale(screen.width(), screen.height(), size_.columns, size_.rows,
+                                 size_.width_pixels, size_.height_pixels);
+    std::string bytes;
+    const bool as_image = scale > 0;
+    if (as_image != as_image_) {
+      bytes += as_image_ ? image_.Erase() : picture_.Erase();
+      as_image_ = as_image;
+      changed = true;
+    }
+    if (as_image) {
+      bytes += image_.Frame(screen, palette, scale, size_.height_pixels / size_.rows, changed);
+    } else {
+      bytes += picture_.Frame(screen, palette, size_.columns, size_.rows, changed);
+    }
     if (bytes.empty()) return;
     // Text still buffered on standard output belongs above the picture.
     std::fflush(stdout);
     // Known before the bytes go out, so a signal arriving meanwhile still
     // puts the cursor below the picture.
-    g_picture_shown.store(picture_.shown());
+    g_picture_shown.store(Shown());
     WriteAll(bytes);
     last_cost_ = Clock::now() - start;
   }
@@ -114,26 +217,34 @@ class TerminalDisplay final : public Presenter {
     given_back_ = false;
     g_picture_shown.store(false);
     std::fflush(stdout);
-    WriteAll(picture_.Leave());
+    WriteAll(LeaveBytes());
   }
 
  private:
+  bool Shown() const { return as_image_ ? image_.shown() : picture_.shown(); }
+  std::string LeaveBytes() { return as_image_ ? image_.Leave() : picture_.Leave(); }
+
   // The size is asked for at once after a SIGWINCH notice, otherwise every
   // quarter second, so a resize shows even when nobody passes the notice on.
   void QuerySize(bool resized) {
     const Clock::time_point now = Clock::now();
     if (!resized && now - last_query_ < std::chrono::milliseconds(250)) return;
     last_query_ = now;
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns_ = size.ws_col;
-      rows_ = size.ws_row;
+    const TerminalSize size = SizeOfOutput();
+    if (size.columns <= 0 || size.rows <= 0) return;
+    size_ = size;
+    // A terminal that gives no pixels here told its cell size when asked.
+    if (size_.width_pixels <= 0 || size_.height_pixels <= 0) {
+      size_.width_pixels = drawing_.cell_width * size_.columns;
+      size_.height_pixels = drawing_.cell_height * size_.rows;
     }
   }
 
   terminal::Picture picture_;
-  int columns_ = 80;
-  int rows_ = 24;
+  terminal::ImagePicture image_;
+  Drawing drawing_;
+  bool as_image_ = false;
+  TerminalSize size_{80, 24, 0, 0};
   Clock::time_point last_query_{};
   bool given_back_ = false;
   Clock::duration last_cost_{};
@@ -153,9 +264,10 @@ std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
       terminal::ColourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"));
   static const bool restore_at_exit = std::atexit(RestoreTerminalDisplay) == 0;
   (void)restore_at_exit;
+  const Drawing drawing = FindDrawing();
   g_resized.store(true);
   g_terminal_open.store(true);
-  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height);
+  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height, drawing);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace platform {
 namespace {
@@ -30,6 +31,9 @@ struct TerminalMode {
   termios cbreak{};
 };
 TerminalMode g_mode;
+// KeepReadAhead's bytes, for the key source of g_read_ahead_fd.
+std::string g_read_ahead;
+int g_read_ahead_fd = -1;
 volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
 volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
@@ -69,6 +73,15 @@ void TerminalInput::SettleIfPaused() {
 
 void TerminalInput::Pump(int timeout_ms) {
   if (exhausted_) return;
+  if (g_read_ahead_fd == fd_ && !g_read_ahead.empty()) {
+    const std::string bytes = std::move(g_read_ahead);
+    g_read_ahead.clear();
+    last_byte_ = std::chrono::steady_clock::now();
+    for (const char byte : bytes) decoder_.Feed(static_cast<std::uint8_t>(byte), keys_);
+    const bool got_keys = !keys_.empty();
+    DeliverKeys();
+    if (got_keys) return;
+  }
   SettleIfPaused();
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
@@ -112,6 +125,12 @@ void TerminalInput::Pump(int timeout_ms) {
     exhausted_ = true;
     return;
   }
+}
+
+void KeepReadAhead(int fd, std::string_view bytes) {
+  if (g_read_ahead_fd != fd) g_read_ahead.clear();
+  g_read_ahead_fd = fd;
+  g_read_ahead += bytes;
 }
 
 void TakeTerminal(int fd) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_source.h"
@@ -44,6 +45,11 @@ class TerminalInput final : public KeySource {
   TerminalKeyDecoder::Keys keys_;
   std::chrono::steady_clock::time_point last_byte_{};
 };
+
+// Bytes read from `fd` by someone else before its key source read them (the
+// terminal's answers were being awaited, and keys typed meanwhile came
+// with them): the key source reading fd takes them first, in order.
+void KeepReadAhead(int fd, std::string_view bytes);
 
 // Holds the terminal on `fd` for the run and puts it in cbreak mode, keeping
 // the settings it found for GiveTerminalBack. Does nothing when fd is not a
