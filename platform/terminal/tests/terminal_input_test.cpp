@@ -52,6 +52,30 @@ TEST_F(TerminalInputTest, RedirectedInputIsReadAsTypedKeys) {
   DetachKeySource(source);
 }
 
+TEST_F(TerminalInputTest, BytesReadAheadComeFirstAndOnlyToTheirOwnSource) {
+  // Keys typed while the terminal's answers were awaited: read before what
+  // is still waiting on the descriptor, and in their order, split anywhere.
+  Pipe input;
+  Pipe other;
+  TerminalInput source(input.read_end());
+  AttachKeySource(source);
+  input.Write("c");
+  KeepReadAhead(other.read_end(), "zz");  // replaced by the next
+  KeepReadAhead(input.read_end(), "a\x1b");
+  KeepReadAhead(input.read_end(), "[Ab");
+  const std::uint8_t expected[] = {'a', 0, 72, 'b', 'c'};  // an arrow between them
+  for (std::uint8_t code : expected) EXPECT_EQ(ReadKey(), code);
+  DetachKeySource(source);
+
+  TerminalInput elsewhere(other.read_end());
+  KeepReadAhead(input.read_end(), "q");
+  AttachKeySource(elsewhere);
+  other.Write("y");
+  EXPECT_EQ(ReadKey(), 'y') << "bytes read ahead of another descriptor";
+  DetachKeySource(elsewhere);
+  KeepReadAhead(-1, "");
+}
+
 TEST_F(TerminalInputTest, RedirectedInputHasNoEscapeTimeout) {
   Pipe input;
   TerminalInput source(input.read_end());
