@@ -94,7 +94,8 @@ TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
   std::smatch blocks;
   ASSERT_TRUE(std::regex_search(
       text, blocks,
-      std::regex(R"(A terminal of at least (\d+) columns and (\d+) rows shows the picture pixel for pixel)")));
+      std::regex(
+          R"(A terminal of at least (\d+) columns and (\d+) rows shows the picture pixel for pixel)")));
   const int columns = std::stoi(blocks[1]);
   const int rows = std::stoi(blocks[2]);
   const platform::Framebuffer screen(640, 480);
@@ -112,7 +113,8 @@ TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
   std::smatch image;
   ASSERT_TRUE(std::regex_search(
       text, image,
-      std::regex(R"(with cells of (\d+) × (\d+) pixels \([^)]*\) at least (\d+) columns and (\d+) rows)")));
+      std::regex(
+          R"(with cells of (\d+) × (\d+) pixels \([^)]*\) at least (\d+) columns and (\d+) rows)")));
   const int cell_width = std::stoi(image[1]);
   const int cell_height = std::stoi(image[2]);
   const int image_columns = std::stoi(image[3]);

@@ -72,9 +72,8 @@ class ProgramInTerminalEmulator : public ::testing::Test {
                                        bool late = false) {
     const std::string script = work_ + "/run.sh";
     std::ofstream(script) << "cd '" << work_ << "'\n"
-                          << (late ? "sleep 2\n" : "")
-                          << "env -u DISPLAY -u WAYLAND_DISPLAY " << settings << " '"
-                          << DIFFRACTION_PROGRAM << "'\n"
+                          << (late ? "sleep 2\n" : "") << "env -u DISPLAY -u WAYLAND_DISPLAY "
+                          << settings << " '" << DIFFRACTION_PROGRAM << "'\n"
                           << "s=$?\n"
                           << "echo \"status $s\"\n"
                           << "echo $s > '" << work_ << "/status'\n"
@@ -118,8 +117,8 @@ class ProgramInTerminalEmulator : public ::testing::Test {
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(window->Type(CellKeys()));
     const auto shows_screen = [&](const test_support::RgbImage& shot) -> std::string {
-      const auto at = test_support::FindPicture(shot, expected, test_support::kStandardPalette,
-                                                nearest, 8);
+      const auto at =
+          test_support::FindPicture(shot, expected, test_support::kStandardPalette, nearest, 8);
       if (at) return "";
       const std::string seen = ::testing::TempDir() + "terminal_emulator_window.png";
       test_support::WritePng(shot, seen);

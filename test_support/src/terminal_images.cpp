@@ -1,5 +1,6 @@
 #include "test_support/terminal_images.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -18,8 +19,8 @@ std::vector<int> ReadNumbers(std::string_view text, std::size_t& at) {
   std::vector<int> numbers;
   bool any = false;
   int value = 0;
-  while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) != 0 ||
-                              text[at] == ';')) {
+  while (at < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[at])) != 0 || text[at] == ';')) {
     if (text[at] == ';') {
       numbers.push_back(value);
       value = 0;
@@ -174,11 +175,31 @@ std::optional<KittyPicture> DecodeKitty(std::string_view stream, std::string* pr
     at = end + 2;
   }
   if (at != stream.size()) return fail("bytes after the last piece");
-  if (picture.keys["f"] != "24" || picture.keys["o"] != "z") return fail("not f=24 with o=z");
-  const int width = std::stoi(picture.keys["s"]);
-  const int height = std::stoi(picture.keys["v"]);
   const auto packed = FromBase64(data);
   if (!packed) return fail("not base64");
+  if (picture.keys["f"] == "100") {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, packed->data(), packed->size()) == 0) {
+      return fail("not a PNG");
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) {
+      png_image_free(&png);
+      return fail("a broken PNG");
+    }
+    picture.image.width = static_cast<int>(png.width);
+    picture.image.height = static_cast<int>(png.height);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      picture.image.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+    }
+    return picture;
+  }
+  if (picture.keys["f"] != "24" || picture.keys["o"] != "z")
+    return fail("neither PNG nor f=24 with o=z");
+  const int width = std::stoi(picture.keys["s"]);
+  const int height = std::stoi(picture.keys["v"]);
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height) * 3);
   uLongf size = static_cast<uLongf>(rgb.size());

@@ -57,8 +57,8 @@ TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
     if (!xterm) return;
     start.program = *xterm;
     start.environment.push_back("LANG=C.UTF-8");
-    start.arguments = {"-title", "difftest", "-geometry", "130x50+0+0", "-bg", "black", "-fg",
-                       "white"};
+    start.arguments = {"-title", "difftest", "-geometry", "130x50+0+0",
+                       "-bg",    "black",    "-fg",       "white"};
     if (emulator == TerminalEmulator::kXtermSixel) {
       start.arguments.insert(start.arguments.end(), {"-xrm", "XTerm*decGraphicsID: vt340"});
     }
@@ -66,9 +66,9 @@ TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
   }
   emulator_ = std::make_unique<RunningChild>(start);
   if (!emulator_->started()) return;
-  const auto found = x_.Shell(std::string("xdotool search --sync --onlyvisible ") +
-                              (emulator == TerminalEmulator::kKitty ? "--class" : "--name") +
-                              " difftest");
+  const auto found =
+      x_.Shell(std::string("xdotool search --sync --onlyvisible ") +
+               (emulator == TerminalEmulator::kKitty ? "--class" : "--name") + " difftest");
   if (!found) return;
   window_ = found->substr(0, found->find('\n'));
   if (!x_.Shell("xdotool windowfocus --sync " + window_)) window_.clear();
@@ -88,8 +88,8 @@ bool TerminalWindow::Type(const std::string& text, int delay_ms) const {
   }
   quoted += "'";
   return x_
-      .Shell("xdotool windowfocus --sync " + window_ + " type --delay " +
-             std::to_string(delay_ms) + " " + quoted)
+      .Shell("xdotool windowfocus --sync " + window_ + " type --delay " + std::to_string(delay_ms) +
+             " " + quoted)
       .has_value();
 }
 

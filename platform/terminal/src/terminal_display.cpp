@@ -125,8 +125,8 @@ Drawing FindDrawing() {
   if (CanAskTerminal()) {
     const bool ask_pixel_size = size.width_pixels <= 0 || size.height_pixels <= 0;
     std::string typed;
-    answers = terminal::AskTerminal(STDIN_FILENO, STDOUT_FILENO, ask_pixel_size, kAnswerLimit,
-                                    typed);
+    answers =
+        terminal::AskTerminal(STDIN_FILENO, STDOUT_FILENO, ask_pixel_size, kAnswerLimit, typed);
     KeepReadAhead(STDIN_FILENO, typed);
   }
   drawing.graphics = terminal::ChooseGraphics(answers, setting);
@@ -180,11 +180,10 @@ class TerminalDisplay final : public Presenter {
     QuerySize(resized);
     // As an image where the terminal draws them and the screen fits at a
     // whole scale; otherwise in half blocks.
-    const int scale =
-        drawing_.graphics == terminal::Graphics::kBlocks
-            ? 0
-            : terminal::FitScale(screen.width(), screen.height(), size_.columns, size_.rows,
-                                 size_.width_pixels, size_.height_pixels);
+    const int scale = drawing_.graphics == terminal::Graphics::kBlocks
+                          ? 0
+                          : terminal::FitScale(screen.width(), screen.height(), size_.columns,
+                                               size_.rows, size_.width_pixels, size_.height_pixels);
     std::string bytes;
     const bool as_image = scale > 0;
     if (as_image != as_image_) {

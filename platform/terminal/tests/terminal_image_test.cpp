@@ -53,12 +53,11 @@ struct ImageCase {
 };
 
 constexpr ImageCase kCases[] = {
-    {7, 13, Fill::kRandom, 1},    // a last band of one row
-    {17, 12, Fill::kRandom, 2},   // columns and rows repeated
-    {64, 30, Fill::kCheckers, 1}, // every sixel a different one from its neighbour
-    {40, 6, Fill::kOneColour, 3}, // one run per band
-    {96, 11, Fill::kStripes, 1},
-    {1, 1, Fill::kRandom, 1},
+    {7, 13, Fill::kRandom, 1},     // a last band of one row
+    {17, 12, Fill::kRandom, 2},    // columns and rows repeated
+    {64, 30, Fill::kCheckers, 1},  // every sixel a different one from its neighbour
+    {40, 6, Fill::kOneColour, 3},  // one run per band
+    {96, 11, Fill::kStripes, 1},  {1, 1, Fill::kRandom, 1},
 };
 
 TEST(TerminalSixelTest, DecodesToEveryPixelsPaletteIndex) {
@@ -97,7 +96,8 @@ TEST(TerminalSixelTest, SetsThe16RegistersOnceInPercent) {
   }
   // Each register is defined once, before the data.
   std::size_t definitions = 0;
-  for (std::size_t at = stream.find(";2;"); at != std::string::npos; at = stream.find(";2;", at + 1)) {
+  for (std::size_t at = stream.find(";2;"); at != std::string::npos;
+       at = stream.find(";2;", at + 1)) {
     ++definitions;
   }
   EXPECT_EQ(definitions, 16u);

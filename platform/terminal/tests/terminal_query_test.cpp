@@ -35,9 +35,15 @@ TEST(TerminalAnswerReaderTest, TellsAnswersFromKeys) {
       {"plain xterm", kPlainXterm, {.attributes = true}, "", true},
       {"tmux", "\x1b[?1;2c", {.attributes = true}, "", true},
       {"foot", "\x1b[?62;4;22c", {.sixel = true, .attributes = true}, "", true},
-      {"kitty", std::string(kKittyOk) + "\x1b[?62;c", {.kitty = true, .attributes = true}, "",
+      {"kitty",
+       std::string(kKittyOk) + "\x1b[?62;c",
+       {.kitty = true, .attributes = true},
+       "",
        true},
-      {"a kitty error", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", {.attributes = true}, "",
+      {"a kitty error",
+       "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c",
+       {.attributes = true},
+       "",
        true},
       {"the sixel area and the text area",
        "\x1b[?2;0;720;520S\x1b[4;650;780t\x1b[?62;4c",
@@ -49,10 +55,16 @@ TEST(TerminalAnswerReaderTest, TellsAnswersFromKeys) {
        {.sixel = true, .attributes = true, .width_pixels = 780, .height_pixels = 650},
        "",
        true},
-      {"keys around the answers", std::string("ab\x1b[A") + kKittyOk + "c\x1bx" + kXtermVt340 + "z",
-       {.kitty = true, .sixel = true, .attributes = true}, "ab\x1b[Ac\x1bxz", true},
-      {"function keys and Alt+[", "\x1b[15~\x1b[1;5A\x1b[\x1b[?1;2c", {.attributes = true},
-       "\x1b[15~\x1b[1;5A\x1b[", true},
+      {"keys around the answers",
+       std::string("ab\x1b[A") + kKittyOk + "c\x1bx" + kXtermVt340 + "z",
+       {.kitty = true, .sixel = true, .attributes = true},
+       "ab\x1b[Ac\x1bxz",
+       true},
+      {"function keys and Alt+[",
+       "\x1b[15~\x1b[1;5A\x1b[\x1b[?1;2c",
+       {.attributes = true},
+       "\x1b[15~\x1b[1;5A\x1b[",
+       true},
       {"no answer: a lone Escape and an unfinished sequence", "q\x1b", {}, "q\x1b", false},
       {"a control sequence cut by a control byte", "\x1b[12\r", {}, "\x1b[12\r", false},
   };
@@ -94,11 +106,11 @@ TEST(TerminalGraphicsChoiceTest, KittyThenSixelThenBlocksUnlessSet) {
     Graphics chosen;
   };
   const Case cases[] = {
-      {both, nullptr, Graphics::kKitty},     {sixel, nullptr, Graphics::kSixel},
-      {none, nullptr, Graphics::kBlocks},    {both, "auto", Graphics::kKitty},
-      {both, "", Graphics::kKitty},          {both, "sixel", Graphics::kSixel},
-      {both, "blocks", Graphics::kBlocks},   {none, "kitty", Graphics::kKitty},
-      {none, "sixel", Graphics::kSixel},     {sixel, "nonsense", Graphics::kSixel},
+      {both, nullptr, Graphics::kKitty},   {sixel, nullptr, Graphics::kSixel},
+      {none, nullptr, Graphics::kBlocks},  {both, "auto", Graphics::kKitty},
+      {both, "", Graphics::kKitty},        {both, "sixel", Graphics::kSixel},
+      {both, "blocks", Graphics::kBlocks}, {none, "kitty", Graphics::kKitty},
+      {none, "sixel", Graphics::kSixel},   {sixel, "nonsense", Graphics::kSixel},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::terminal::ChooseGraphics(c.answers, c.setting), c.chosen)
@@ -112,19 +124,19 @@ TEST(TerminalGraphicsChoiceTest, TheLargestWholeScaleThatLeavesALineBelow) {
     int scale;
   };
   const Case cases[] = {
-      {130, 50, 130 * 6 + 4, 50 * 13 + 4, 1},   // xterm's 6x13 cells and border
-      {107, 38, 107 * 6, 38 * 13, 1},           // just enough: 37 rows and one below
-      {107, 37, 107 * 6, 37 * 13, 0},           // the picture would fill the last row
-      {106, 50, 106 * 6, 50 * 13, 0},           // one column short
-      {80, 24, 480, 312, 0},                    // an ordinary 80x24 xterm
-      {200, 60, 200 * 10, 60 * 20, 2},          // 1280 x 1180: twice
-      {300, 100, 300 * 10, 100 * 20, 4},        // 3000 x 1980: four times
-      {130, 50, 0, 0, 0},                       // pixels unknown
+      {130, 50, 130 * 6 + 4, 50 * 13 + 4, 1},  // xterm's 6x13 cells and border
+      {107, 38, 107 * 6, 38 * 13, 1},          // just enough: 37 rows and one below
+      {107, 37, 107 * 6, 37 * 13, 0},          // the picture would fill the last row
+      {106, 50, 106 * 6, 50 * 13, 0},          // one column short
+      {80, 24, 480, 312, 0},                   // an ordinary 80x24 xterm
+      {200, 60, 200 * 10, 60 * 20, 2},         // 1280 x 1180: twice
+      {300, 100, 300 * 10, 100 * 20, 4},       // 3000 x 1980: four times
+      {130, 50, 0, 0, 0},                      // pixels unknown
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::terminal::FitScale(640, 480, c.columns, c.rows, c.width_pixels,
-                                           c.height_pixels),
-              c.scale)
+    EXPECT_EQ(
+        platform::terminal::FitScale(640, 480, c.columns, c.rows, c.width_pixels, c.height_pixels),
+        c.scale)
         << c.columns << "x" << c.rows << " cells, " << c.width_pixels << "x" << c.height_pixels;
   }
 }

@@ -35,8 +35,9 @@ struct KittyPicture {
   RgbImage image;
 };
 
-// Decodes kitty graphics commands (APC G ... ST) that send one image as
-// f=24 with o=z, in pieces: the base64 joined, inflated, read as RGB.
+// Decodes kitty graphics commands (APC G ... ST) that send one image in
+// pieces, as a PNG (f=100) or as RGB compressed with zlib (f=24, o=z): the
+// base64 joined, decoded, read as RGB.
 std::optional<KittyPicture> DecodeKitty(std::string_view stream, std::string* problem = nullptr);
 
 }  // namespace test_support

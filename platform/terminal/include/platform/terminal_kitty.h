@@ -1,5 +1,6 @@
 // The screen as an image of the kitty graphics protocol: its pixels in the
-// palette's exact colours, as RGB compressed with zlib.
+// palette's exact colours, as the indexed PNG the screen writer makes (a
+// third of the size of RGB compressed with zlib, in the same time).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@ namespace platform::terminal {
 
 // The top-left width x height pixels of the screen (no more than it has),
 // each drawn as scale x scale pixels, as the commands that send image `id`
-// and place it at the cursor: 24-bit RGB (f=24) compressed (o=z), sent in
-// pieces of 4096 base64 characters. The cursor stays where it is (C=1) and
+// and place it at the cursor: a PNG (f=100), sent in pieces of 4096 base64
+// characters. The cursor stays where it is (C=1) and
 // the terminal sends no answer (q=2), so nothing reaches the keyboard.
 // Sending the same id again replaces the image where it is shown.
 std::string KittyImage(const Framebuffer& screen, const Palette& palette, int width, int height,

@@ -17,10 +17,10 @@ namespace platform::terminal {
 enum class Graphics { kBlocks, kSixel, kKitty };
 
 struct TerminalAnswers {
-  bool kitty = false;  // the kitty query answered OK
-  bool sixel = false;  // DA1 lists 4 (sixel graphics)
+  bool kitty = false;       // the kitty query answered OK
+  bool sixel = false;       // DA1 lists 4 (sixel graphics)
   bool attributes = false;  // DA1 answered at all
-  int width_pixels = 0;  // the text area, 0 when unknown
+  int width_pixels = 0;     // the text area, 0 when unknown
   int height_pixels = 0;
   friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
