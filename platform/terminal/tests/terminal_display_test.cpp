@@ -33,10 +33,13 @@ using Environment = test_support::ScopedEnvironment;
 // everything written to it.
 class PseudoTerminal {
  public:
-  PseudoTerminal(int columns, int rows) {
+  // The size in pixels too where given (0: the terminal does not say).
+  PseudoTerminal(int columns, int rows, int width_pixels = 0, int height_pixels = 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(width_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(height_pixels);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     // The bytes as written: no line ends turned into carriage return and line feed.
     termios settings{};
@@ -73,10 +76,12 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   bool open() const { return saved_stdout_ >= 0; }
-  void Resize(int columns, int rows) {
+  void Resize(int columns, int rows, int width_pixels = 0, int height_pixels = 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(width_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(height_pixels);
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
   // What arrived since the last call, once the output has been quiet for
@@ -252,6 +257,59 @@ TEST_F(TerminalDisplayTest, ADumbTerminalIsNoDisplay) {
   }
   EXPECT_EQ(driver, platform::kGrNotDetected);
   EXPECT_EQ(written, "");
+}
+
+TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
+  // The drawing named by the setting (standard input is no terminal here,
+  // so nothing is asked): 130 x 50 cells of 6 x 13 pixels hold 640 x 480.
+  struct Case {
+    const char* setting;
+    std::string image_start;
+  };
+  const Case cases[] = {{"sixel", "\x1bP0;1q\"1;1;640;480#0;2;0;0;0"},
+                        {"kitty", "\x1b_Ga=T,f=100,i="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", c.setting);
+    std::string first, resized, back;
+    {
+      PseudoTerminal terminal(130, 50, 780, 650);
+      ASSERT_TRUE(terminal.open());
+      std::int16_t driver = 0;
+      std::int16_t mode = 0;
+      platform::DetectGraph(driver, mode);
+      platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+      first = terminal.Take();
+      terminal.Resize(80, 24, 480, 312);
+      platform::NoteTerminalResized();
+      platform::PresentScreen();
+      resized = terminal.Take();
+      terminal.Resize(130, 50, 1560, 1300);  // cells of 12 x 26: twice
+      platform::NoteTerminalResized();
+      platform::PresentScreen();
+      back = terminal.Take();
+      platform::ResetGraphics();
+    }
+    // Room for 37 rows of 13 pixels, the image at their top, the cursor
+    // back on the last row.
+    EXPECT_EQ(first.substr(0, 1 + 36), "\r" + std::string(36, '\n'));
+    EXPECT_TRUE(Contains(first, kSaveAndHide +
+                                    "\x1b"
+                                    "8\x1b[36A\r" +
+                                    c.image_start));
+    EXPECT_TRUE(EndsWith(first,
+                         "\x1b\\\x1b"
+                         "8"));
+    // Too small for 1:1: the image taken away, the half blocks in its place.
+    EXPECT_EQ(resized.substr(0, 11),
+              "\x1b"
+              "8\x1b[36A\r\x1b[J");
+    EXPECT_FALSE(Contains(resized, c.image_start));
+    EXPECT_TRUE(Contains(resized, "48;2;0;0;0m")) << "the cleared screen in half blocks";
+    // Large enough for twice the size: 37 rows of 26 pixels again.
+    EXPECT_TRUE(Contains(back, "\r" + std::string(36, '\n') + kSaveAndHide));
+    EXPECT_TRUE(std::string(c.setting) != "sixel" || Contains(back, "\"1;1;1280;960"));
+  }
 }
 
 }  // namespace
