@@ -4,7 +4,7 @@
 // first write it.
 #include <benchmark/benchmark.h>
 
-#include "diffraction/compute_field.h"
+#include "field/compute_field.h"
 #include "plain_double_loop.h"
 #include "state/program_state.h"
 #include "test_support/headless_graphics.h"
@@ -33,7 +33,7 @@ void BM_ReferenceKernel(benchmark::State& bench) {
   StartHeadlessGraphics();
   state::ProgramState state = OpenBarrier();
   for (auto _ : bench) {
-    diffraction::ComputeFieldReference(state);
+    field::ComputeFieldReference(state);
     benchmark::DoNotOptimize(state.ScreenField);
   }
   bench.SetItemsProcessed(bench.iterations() * 4'000'000);
@@ -45,12 +45,11 @@ void BM_ShippingKernel(benchmark::State& bench) {
   state::ProgramState state = OpenBarrier();
   const auto workers = static_cast<unsigned>(bench.range(0));
   for (auto _ : bench) {
-    diffraction::ComputeField(state, {.workers = workers, .column_drawn = {}});
+    field::ComputeField(state, {.workers = workers, .column_drawn = {}});
     benchmark::DoNotOptimize(state.ScreenField);
   }
   bench.SetItemsProcessed(bench.iterations() * 4'000'000);
-  bench.counters["workers"] =
-      static_cast<double>(workers != 0 ? workers : diffraction::UsableCpuCount());
+  bench.counters["workers"] = static_cast<double>(workers != 0 ? workers : field::UsableCpuCount());
 }
 // 0: one worker per CPU the process may use.
 BENCHMARK(BM_ShippingKernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/window_display.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/window/window_display.h"
 
 namespace {
 

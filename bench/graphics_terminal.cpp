@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/graphics.h"
-#include "platform/terminal_picture.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/terminal_picture.h"
 #include "test_support/headless_graphics.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Nanoseconds per Real6 operation, and per whole wave term of the field sum,
 // with the operands of a typical run (wavelength 100, distance 50).
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/real6_unpacked.h"
+#include "platform/real6/real6_unpacked.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
-#include "platform/terminal_kitty.h"
-#include "platform/terminal_query.h"
-#include "platform/terminal_sixel.h"
+#include "platform/screen/framebuffer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/terminal_kitty.h"
+#include "platform/terminal/terminal_query.h"
+#include "platform/terminal/terminal_sixel.h"
 #include "test_support/headless_graphics.h"
 #include "test_support/palette.h"
 

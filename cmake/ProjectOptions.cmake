@@ -47,11 +47,21 @@ endfunction()
 # INTERFACE library. Its tests (tests/*.cpp but the *_probe.cpp programs the
 # tests run, all in one program NAME_tests)
 # link the module, its internal headers and TEST_LIBS, and see its src/;
-# each fuzz/*_fuzzer.cpp is a fuzz target of the same name.
+# each fuzz/*_fuzzer.cpp is a fuzz target of the same name. A build that
+# needs other sources for some of src/ (the web build) names those it leaves
+# out (EXCLUDE_SOURCES) and those it takes instead (EXTRA_SOURCES), paths
+# relative to the module's folder.
 function(diffraction_add_module name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS;TEST_LIBS;EXCLUDE_SOURCES;EXTRA_SOURCES" ${ARGN})
   set(target diffraction_${name})
   file(GLOB sources CONFIGURE_DEPENDS src/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE_SOURCES)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
+  foreach(extra IN LISTS ARG_EXTRA_SOURCES)
+    list(APPEND sources "${CMAKE_CURRENT_SOURCE_DIR}/${extra}")
+  endforeach()
   if(sources)
     add_library(${target} ${sources})
     target_include_directories(${target} PUBLIC include PRIVATE src)

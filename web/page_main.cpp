@@ -8,10 +8,10 @@
 #include <variant>
 
 #include "app/run.h"
-#include "barrier_text.h"
-#include "platform/display.h"
-#include "platform/page.h"
-#include "presets.h"
+#include "barriers/barrier_text.h"
+#include "barriers/presets.h"
+#include "platform/graphics/display.h"
+#include "platform/web/page.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
 #error "DIFFRACTION_DRIVER_PATH names where the page puts the driver file"
@@ -35,7 +35,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
   static const std::string listing = [] {
     std::string text;
-    for (const render::Preset& preset : render::Presets()) {
+    for (const barriers::Preset& preset : barriers::Presets()) {
       text.append(preset.name).append("\t").append(preset.description).append("\t");
       text.append(CellKeys(preset.barrier)).append("\n");
     }
@@ -48,9 +48,9 @@ EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
 // batch renderer's words. The result lasts until the next call.
 EMSCRIPTEN_KEEPALIVE const char* diffraction_barrier_keys(const char* file_name, const char* text) {
   static std::string result;
-  const auto parsed = render::ParseBarrierText(text);
-  if (const auto* error = std::get_if<render::BarrierTextError>(&parsed)) {
-    result = "!" + render::DescribeError(file_name, *error);
+  const auto parsed = barriers::ParseBarrierText(text);
+  if (const auto* error = std::get_if<barriers::BarrierTextError>(&parsed)) {
+    result = "!" + barriers::DescribeError(file_name, *error);
   } else {
     result = CellKeys(std::get<state::ApertureGrid>(parsed));
   }

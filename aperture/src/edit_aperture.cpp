@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
+#include "platform/graphics/graphics.h"
 
 namespace aperture {
 

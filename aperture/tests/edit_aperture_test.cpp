@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
-#include "platform/key_source.h"
-#include "platform/keyboard.h"
-#include "platform/stop.h"
+#include "platform/console/key_source.h"
+#include "platform/console/keyboard.h"
+#include "platform/graphics/graphics.h"
+#include "platform/screen/framebuffer.h"
+#include "platform/stop/stop.h"
 #include "test_support/headless_graphics.h"
 
 namespace aperture {

@@ -7,10 +7,10 @@
 
 #include "app/run.h"
 #include "app/screen.h"
-#include "platform/display.h"
-#include "platform/run_guard.h"
-#include "platform/terminal_display.h"
-#include "platform/window_display.h"
+#include "platform/graphics/display.h"
+#include "platform/run/run_guard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/window/window_display.h"
 
 namespace app {
 

@@ -3,12 +3,12 @@
 #include "aperture/edit_aperture.h"
 #include "app/screen.h"
 #include "app/texts.h"
-#include "diffraction/compute_field.h"
-#include "diffraction/show_pattern.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/stop.h"
+#include "field/compute_field.h"
+#include "field/show_pattern.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/graphics/graphics.h"
+#include "platform/stop/stop.h"
 #include "state/step_address.h"
 
 namespace app {
@@ -46,11 +46,11 @@ void Run::EditAperture() {
 }
 
 void Run::ComputeField() {
-  diffraction::ComputeField(state_);
+  field::ComputeField(state_);
 }
 
 void Run::ShowPattern() {
-  diffraction::ShowPattern(state_);
+  field::ShowPattern(state_);
 }
 
 void Run::WaitForEnd() {

@@ -1,7 +1,7 @@
 #include "app/screen.h"
 
 #include "app/texts.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace app {
 

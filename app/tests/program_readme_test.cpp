@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/screen.h"
-#include "platform/framebuffer.h"
-#include "platform/terminal_picture.h"
-#include "platform/terminal_query.h"
+#include "platform/screen/framebuffer.h"
+#include "platform/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_query.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/palette.h"

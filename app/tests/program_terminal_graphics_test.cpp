@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"

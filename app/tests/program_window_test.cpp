@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "app/screen.h"
-#include "diffraction/compute_field.h"
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
+#include "field/compute_field.h"
+#include "platform/graphics/graphics.h"
+#include "platform/screen/framebuffer.h"
 #include "state/program_state.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
@@ -102,7 +102,7 @@ state::ProgramState ComputedField(int wavelength, int distance) {
     }
   }
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  diffraction::ComputeFieldReference(state);
+  field::ComputeFieldReference(state);
   return state;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
 
 namespace test_support {
 

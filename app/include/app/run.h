@@ -1,11 +1,11 @@
 // One run of the simulator: the program-wide state and the six phases, each
-// run once, in order. A stop (platform/stop.h) leaves Execute by exception.
+// run once, in order. A stop (platform/stop/stop.h) leaves Execute by exception.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/stop.h"
+#include "platform/stop/stop.h"
 #include "state/program_state.h"
 
 namespace app {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/key_source.h"
-#include "platform/keyboard.h"
-#include "platform/line_editor.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/key_source.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/line_editor.h"
+#include "platform/stop/stop.h"
 
 namespace {
 

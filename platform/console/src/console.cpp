@@ -1,15 +1,15 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/display_hooks.h"
-#include "platform/key_source.h"
-#include "platform/keyboard.h"
-#include "platform/write_all.h"
+#include "platform/console/cp852.h"
+#include "platform/console/display_hooks.h"
+#include "platform/console/key_source.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/write_all.h"
 
 namespace platform {
 namespace {

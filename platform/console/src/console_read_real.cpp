@@ -1,8 +1,8 @@
 // The reading of numbers: apart from the editor, so that what only edits
 // lines does not need the conversion.
-#include "platform/console.h"
-#include "platform/line_editor.h"
-#include "platform/real6.h"
+#include "platform/console/console.h"
+#include "platform/console/line_editor.h"
+#include "platform/real6/real6.h"
 
 namespace platform {
 namespace {

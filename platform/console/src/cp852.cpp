@@ -1,4 +1,4 @@
-#include "platform/cp852.h"
+#include "platform/console/cp852.h"
 
 #include <array>
 

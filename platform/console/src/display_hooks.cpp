@@ -1,4 +1,4 @@
-#include "platform/display_hooks.h"
+#include "platform/console/display_hooks.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/key_source.h"
+#include "platform/console/key_source.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <time.h>
 
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "key_queue.h"
-#include "platform/console.h"
-#include "platform/display_hooks.h"
-#include "platform/key_source.h"
-#include "platform/pc_keys.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/display_hooks.h"
+#include "platform/console/key_source.h"
+#include "platform/console/pc_keys.h"
+#include "platform/stop/stop.h"
 
 namespace platform {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/line_editor.h"
+#include "platform/console/line_editor.h"
 
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
+#include "platform/console/console.h"
+#include "platform/console/cp852.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/pc_keys.h"
+#include "platform/console/pc_keys.h"
 
 #include <array>
 
-#include "platform/cp852.h"
+#include "platform/console/cp852.h"
 
 namespace platform::pc {
 namespace {

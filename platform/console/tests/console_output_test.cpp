@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace platform {
 namespace {

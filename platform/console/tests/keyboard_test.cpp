@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "key_queue.h"
-#include "platform/console.h"
-#include "platform/pc_keys.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/pc_keys.h"
+#include "platform/stop/stop.h"
 #include "test_support/console.h"
 
 namespace platform {

@@ -1,14 +1,14 @@
-#include "platform/line_editor.h"
+#include "platform/console/line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/pc_keys.h"
+#include "platform/stop/stop.h"
 #include "test_support/console.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/pc_keys.h"
+#include "platform/console/pc_keys.h"
 
 #include <gtest/gtest.h>
 

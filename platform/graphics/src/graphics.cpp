@@ -1,18 +1,18 @@
 // The graphics library's state and its operations: one screen framebuffer,
 // the loaded driver (palette and font), the drawing settings, and the display
 // that shows the screen.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/display_hooks.h"
-#include "platform/driver_file.h"
-#include "platform/presenter.h"
-#include "platform/stop.h"
+#include "platform/console/console.h"
+#include "platform/console/display_hooks.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/presenter.h"
+#include "platform/screen/driver_file.h"
+#include "platform/stop/stop.h"
 
 namespace platform {
 namespace {

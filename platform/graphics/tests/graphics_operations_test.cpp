@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/display.h"
-#include "platform/driver_file.h"
-#include "platform/graphics.h"
-#include "platform/stop.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/screen/driver_file.h"
+#include "platform/stop/stop.h"
 #include "test_support/environment.h"
 #include "test_support/files.h"
 #include "test_support/golden_image.h"

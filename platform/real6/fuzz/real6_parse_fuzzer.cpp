@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view token(reinterpret_cast<const char*>(data), size);

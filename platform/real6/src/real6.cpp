@@ -1,6 +1,6 @@
 // The out-of-line part of the Real6 arithmetic: conversions, the square root and
 // rounding to a whole number, each between Unpack and Pack.
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 
 #include <bit>
 #include <charconv>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/real6_unpacked.h"
-#include "platform/stop.h"
+#include "platform/real6/real6_unpacked.h"
+#include "platform/stop/stop.h"
 
 namespace platform {
 namespace real6 {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/real6.h"
-#include "platform/real6_unpacked.h"
+#include "platform/real6/real6.h"
+#include "platform/real6/real6_unpacked.h"
 
 namespace platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/real6.h"
-#include "platform/real6_unpacked.h"
+#include "platform/real6/real6.h"
+#include "platform/real6/real6_unpacked.h"
 
 namespace platform {
 namespace {

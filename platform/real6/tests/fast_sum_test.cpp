@@ -1,5 +1,5 @@
 // The wave sum's additions on doubles against the Real6 addition itself.
-#include "platform/fast_sum.h"
+#include "platform/real6/fast_sum.h"
 
 #include <gtest/gtest.h>
 

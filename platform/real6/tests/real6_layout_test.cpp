@@ -6,9 +6,9 @@
 #include <limits>
 #include <random>
 
-#include "platform/real6.h"
-#include "platform/real6_unpacked.h"
-#include "platform/stop.h"
+#include "platform/real6/real6.h"
+#include "platform/real6/real6_unpacked.h"
+#include "platform/stop/stop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 
 namespace {
 

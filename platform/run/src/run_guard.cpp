@@ -1,12 +1,12 @@
-#include "platform/run_guard.h"
+#include "platform/run/run_guard.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "platform/keyboard.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_input.h"
+#include "platform/console/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_input.h"
 #include "signals.h"
 
 namespace platform {

@@ -7,11 +7,11 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/output_file.h"
-#include "platform/run_guard.h"
-#include "platform/stop.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_input.h"
+#include "platform/run/run_guard.h"
+#include "platform/screen/output_file.h"
+#include "platform/stop/stop.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace platform {
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/line_editor.h"
-#include "platform/run_guard.h"
-#include "platform/stop.h"
-#include "platform/terminal_display.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/line_editor.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/run_guard.h"
+#include "platform/stop/stop.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace {
 

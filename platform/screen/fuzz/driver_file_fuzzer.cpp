@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/driver_file.h"
+#include "platform/screen/driver_file.h"
 
 namespace {
 

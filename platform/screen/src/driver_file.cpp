@@ -1,4 +1,4 @@
-#include "platform/driver_file.h"
+#include "platform/screen/driver_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

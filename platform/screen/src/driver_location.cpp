@@ -1,4 +1,4 @@
-#include "platform/driver_location.h"
+#include "platform/screen/driver_location.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/driver_file.h"
+#include "platform/screen/driver_file.h"
 
 namespace platform {
 namespace {

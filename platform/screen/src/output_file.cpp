@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "platform/screen/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

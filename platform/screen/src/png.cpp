@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/screen/png.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/screen/output_file.h"
 
 namespace platform {
 namespace {

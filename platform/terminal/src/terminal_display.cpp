@@ -1,8 +1,8 @@
 // The presenter that shows the graphics screen on the terminal of standard
 // output: as one image where the terminal draws sixel or kitty images and
-// the screen fits (platform/terminal_image.h), otherwise through the
-// half-block picture (platform/terminal_picture.h).
-#include "platform/terminal_display.h"
+// the screen fits (platform/terminal/terminal_image.h), otherwise through
+// the half-block picture (platform/terminal/terminal_picture.h).
+#include "platform/terminal/terminal_display.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,14 +21,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/presenter.h"
-#include "platform/terminal_image.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_picture.h"
-#include "platform/terminal_query.h"
-#include "platform/write_all.h"
+#include "platform/graphics/presenter.h"
+#include "platform/terminal/terminal_image.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_query.h"
+#include "platform/console/write_all.h"
 
-namespace platform::graphics {
+namespace platform::terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -146,7 +146,7 @@ std::uint32_t NewImageId() {
   return (mixed & 0x7FFFFFFFu) | 1u;
 }
 
-class TerminalDisplay final : public Presenter {
+class TerminalDisplay final : public graphics::Presenter {
  public:
   TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height, Drawing drawing)
       : picture_(mode, area_width, area_height),
@@ -257,7 +257,7 @@ bool TerminalAvailable() {
 }
 
 // The presenter that draws on standard output; nothing when it is no terminal.
-std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
+std::unique_ptr<graphics::Presenter> OpenTerminal(int /*width*/, int /*height*/) {
   if (!TerminalAvailable()) return nullptr;
   const terminal::ColourMode mode =
       terminal::ColourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"));
@@ -270,19 +270,19 @@ std::unique_ptr<Presenter> OpenTerminal(int /*width*/, int /*height*/) {
 }
 
 }  // namespace
-}  // namespace platform::graphics
+}  // namespace platform::terminal
 
 namespace platform {
 
 void UseTerminalDisplay(int area_width, int area_height) {
-  graphics::g_area_width = area_width;
-  graphics::g_area_height = area_height;
+  terminal::g_area_width = area_width;
+  terminal::g_area_height = area_height;
   graphics::AddDisplay(
-      {.available = graphics::TerminalAvailable, .open = graphics::OpenTerminal, .close = nullptr});
+      {.available = terminal::TerminalAvailable, .open = terminal::OpenTerminal, .close = nullptr});
 }
 
 void RestoreTerminalDisplay() {
-  if (!graphics::g_terminal_open.load()) return;
+  if (!terminal::g_terminal_open.load()) return;
   const int saved_errno = errno;
   // The cursor to the line below the picture (its saved place is the start
   // of the picture's last row), colours reset, cursor shown.
@@ -291,17 +291,17 @@ void RestoreTerminalDisplay() {
       "8"
       "\x1b[0m\r\n\x1b[?25h";
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
-  const bool shown = graphics::g_picture_shown.exchange(false);
+  const bool shown = terminal::g_picture_shown.exchange(false);
   if (shown) {
-    graphics::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
+    terminal::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
   } else {
-    graphics::WriteBounded(kReset, sizeof kReset - 1);
+    terminal::WriteBounded(kReset, sizeof kReset - 1);
   }
   errno = saved_errno;
 }
 
 void NoteTerminalResized() {
-  graphics::g_resized.store(true);
+  terminal::g_resized.store(true);
 }
 
 }  // namespace platform

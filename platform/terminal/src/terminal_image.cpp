@@ -1,9 +1,9 @@
-#include "platform/terminal_image.h"
+#include "platform/terminal/terminal_image.h"
 
 #include <algorithm>
 
-#include "platform/terminal_kitty.h"
-#include "platform/terminal_sixel.h"
+#include "platform/terminal/terminal_kitty.h"
+#include "platform/terminal/terminal_sixel.h"
 #include "terminal_escapes.h"
 
 namespace platform::terminal {

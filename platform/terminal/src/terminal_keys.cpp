@@ -1,8 +1,8 @@
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <optional>
 
-#include "platform/pc_keys.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/terminal_kitty.h"
+#include "platform/terminal/terminal_kitty.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "platform/png.h"
+#include "platform/screen/png.h"
 #include "terminal_escapes.h"
 
 namespace platform::terminal {

@@ -1,4 +1,4 @@
-#include "platform/terminal_query.h"
+#include "platform/terminal/terminal_query.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/write_all.h"
+#include "platform/console/write_all.h"
 
 namespace platform::terminal {
 namespace {

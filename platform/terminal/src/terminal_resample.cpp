@@ -1,4 +1,4 @@
-#include "platform/terminal_resample.h"
+#include "platform/terminal/terminal_resample.h"
 
 #include <algorithm>
 #include <array>

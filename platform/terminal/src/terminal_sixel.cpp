@@ -1,4 +1,4 @@
-#include "platform/terminal_sixel.h"
+#include "platform/terminal/terminal_sixel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The terminal display behind the graphics operations, on a pseudo-terminal
 // as standard output: detection, the first frame, the text below the
 // picture, the restore of the terminal and the pictures that follow.
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
 #include "test_support/environment.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "platform/framebuffer.h"
-#include "platform/terminal_kitty.h"
-#include "platform/terminal_sixel.h"
+#include "platform/screen/framebuffer.h"
+#include "platform/terminal/terminal_kitty.h"
+#include "platform/terminal/terminal_sixel.h"
 #include "test_support/palette.h"
 #include "test_support/terminal_images.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 namespace {

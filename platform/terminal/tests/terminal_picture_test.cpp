@@ -1,13 +1,13 @@
 // The terminal display's rendering, framebuffer in and bytes out: the
 // colour choice, the fit to the terminal, the area averaging and the frames
 // that redraw only what changed.
-#include "platform/terminal_picture.h"
+#include "platform/terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/framebuffer.h"
+#include "platform/screen/framebuffer.h"
 #include "test_support/palette.h"
 
 namespace {

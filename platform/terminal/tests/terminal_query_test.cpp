@@ -1,7 +1,7 @@
 // Asking the terminal what it draws: the answers told apart from keys typed
 // meanwhile, the choice they lead to, the fit of the picture, and the wait
 // against a fake terminal that answers, answers late or never.
-#include "platform/terminal_query.h"
+#include "platform/terminal/terminal_query.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

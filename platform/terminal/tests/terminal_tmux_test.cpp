@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "test_support/child_process.h"
 #include "test_support/headless_graphics.h"
 #include "test_support/probe_screen.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "page_bridge.h"
-#include "platform/page.h"
-#include "platform/presenter.h"
+#include "platform/graphics/presenter.h"
+#include "platform/web/page.h"
 
 namespace platform {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "page_bridge.h"
 #include "page_keys.h"
-#include "platform/console.h"
-#include "platform/key_source.h"
-#include "platform/page.h"
+#include "platform/console/console.h"
+#include "platform/console/key_source.h"
+#include "platform/web/page.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/pc_keys.h"
+#include "platform/console/cp852.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform::page {
 namespace {

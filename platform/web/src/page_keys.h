@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/key_source.h"
+#include "platform/console/key_source.h"
 
 namespace platform::page {
 

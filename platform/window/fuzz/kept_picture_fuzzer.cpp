@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto picture = platform::graphics::DecodeKeptPicture(bytes);
-  if (picture && platform::graphics::EncodeKeptPicture(*picture) != bytes) std::abort();
+  const auto picture = platform::window::DecodeKeptPicture(bytes);
+  if (picture && platform::window::EncodeKeptPicture(*picture) != bytes) std::abort();
   return 0;
 }

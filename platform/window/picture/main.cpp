@@ -7,12 +7,12 @@
 #include "window.h"
 
 int main() {
-  const auto picture = platform::graphics::ReceiveKeptPicture(platform::graphics::kKeeperSocket);
+  const auto picture = platform::window::ReceiveKeptPicture(platform::window::kKeeperSocket);
   if (!picture) {
     std::fprintf(stderr,
                  "diffraction-picture: shows the last picture of a diffraction run; "
                  "diffraction starts it itself\n");
     return 2;
   }
-  return platform::graphics::ShowUntilClosed(*picture, platform::graphics::kKeeperSocket);
+  return platform::window::ShowUntilClosed(*picture, platform::window::kKeeperSocket);
 }

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace platform::graphics {
+namespace platform::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -217,4 +217,4 @@ std::optional<KeptPicture> ReceiveKeptPicture(int fd) {
   return std::nullopt;
 }
 
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/framebuffer.h"
+#include "platform/screen/framebuffer.h"
 
-namespace platform::graphics {
+namespace platform::window {
 
 // Where a window is on the desktop and how large it is, in pixels.
 struct WindowPlace {
@@ -53,4 +53,4 @@ bool HandToKeeper(const KeptPicture& picture);
 // seconds at most); nothing when it is not a valid one.
 std::optional<KeptPicture> ReceiveKeptPicture(int fd);
 
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/key_source.h"
-#include "platform/png.h"
-#include "platform/run_guard.h"
-#include "platform/stop.h"
-#include "platform/window_display.h"
+#include "platform/console/key_source.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/run_guard.h"
+#include "platform/screen/png.h"
+#include "platform/stop/stop.h"
+#include "platform/window/window_display.h"
 #include "window_keys.h"
 
-namespace platform::graphics {
+namespace platform::window {
 namespace {
 
 constexpr const char* kTitle = "diffraction";
@@ -250,7 +250,7 @@ bool IsPrintScreen(const SDL_Event& event) {
 }
 
 // The run's window: the graphics library's display and a key source.
-class Window final : public Presenter, public KeySource {
+class Window final : public graphics::Presenter, public KeySource {
  public:
   explicit Window(std::unique_ptr<ScreenWindow> window)
       : window_(std::move(window)),
@@ -389,7 +389,7 @@ void CloseWindowSystem() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<Presenter> OpenWindow(int width, int height) {
+std::unique_ptr<graphics::Presenter> OpenWindow(int width, int height) {
   if (!WindowSystemAvailable()) return nullptr;
   std::unique_ptr<ScreenWindow> window = ScreenWindow::Open(width, height, nullptr);
   if (!window) return nullptr;
@@ -423,14 +423,14 @@ int ShowUntilClosed(const KeptPicture& picture, int shown_fd) {
   return 0;
 }
 
-}  // namespace platform::graphics
+}  // namespace platform::window
 
 namespace platform {
 
 void UseWindowDisplay() {
-  graphics::AddDisplay({.available = graphics::WindowSystemAvailable,
-                        .open = graphics::OpenWindow,
-                        .close = graphics::CloseWindowSystem});
+  graphics::AddDisplay({.available = window::WindowSystemAvailable,
+                        .open = window::OpenWindow,
+                        .close = window::CloseWindowSystem});
 }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "kept_picture.h"
-#include "platform/presenter.h"
+#include "platform/graphics/presenter.h"
 
-namespace platform::graphics {
+namespace platform::window {
 
 // True when SDL's video can be started: a desktop, or SDL's offscreen driver.
 // Leaves it started for OpenWindow.
@@ -17,7 +17,7 @@ void CloseWindowSystem();
 // A window showing a screen of the given size, scaled by the largest whole
 // factor that fits the desktop. It is the keyboard's key source while it
 // lives. Nothing when the window cannot be made.
-std::unique_ptr<Presenter> OpenWindow(int width, int height);
+std::unique_ptr<graphics::Presenter> OpenWindow(int width, int height);
 
 // The keeper's window: shows the kept picture at its place, writes one byte
 // on shown_fd (and closes it) once it shows, and keeps it up until the close
@@ -26,4 +26,4 @@ std::unique_ptr<Presenter> OpenWindow(int width, int height);
 // be opened.
 int ShowUntilClosed(const KeptPicture& picture, int shown_fd);
 
-}  // namespace platform::graphics
+}  // namespace platform::window

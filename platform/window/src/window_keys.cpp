@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/cp852.h"
-#include "platform/key_source.h"
-#include "platform/pc_keys.h"
+#include "platform/console/cp852.h"
+#include "platform/console/key_source.h"
+#include "platform/console/pc_keys.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform::graphics {
+namespace platform::window {
 namespace {
 
 KeptPicture SmallPicture() {
@@ -69,4 +69,4 @@ TEST(KeptPictureTest, AnythingElseIsRefused) {
 }
 
 }  // namespace
-}  // namespace platform::graphics
+}  // namespace platform::window

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/stop.h"
-#include "platform/window_display.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/stop/stop.h"
+#include "platform/window/window_display.h"
 #include "test_support/environment.h"
 #include "test_support/files.h"
 #include "test_support/golden_image.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/stop.h"
+#include "platform/console/keyboard.h"
+#include "platform/stop/stop.h"
 #include "test_support/console.h"
 
 namespace platform {

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/window_display.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/window/window_display.h"
 #include "test_support/probe_screen.h"
 
 int main(int argc, char** argv) {

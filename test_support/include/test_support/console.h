@@ -8,9 +8,9 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/console.h"
-#include "platform/key_source.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/key_source.h"
+#include "platform/console/keyboard.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/framebuffer.h"
+#include "platform/screen/framebuffer.h"
 
 namespace test_support {
 

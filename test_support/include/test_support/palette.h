@@ -2,7 +2,7 @@
 // written out here, independently of the generator that writes the file.
 #pragma once
 
-#include "platform/framebuffer.h"
+#include "platform/screen/framebuffer.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 // bar of 2x2 dithered blocks below the picture's place, as a middle grey.
 #pragma once
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace test_support {
 

@@ -7,7 +7,7 @@
 // Data only: do not edit by hand.
 #include "colormap_tables.h"
 
-namespace figure::tables {
+namespace tools::figure::tables {
 
 const Table kViridis = {{
     {0.267004f, 0.004874f, 0.329415f}, {0.268510f, 0.009605f, 0.335427f},
@@ -533,4 +533,4 @@ const Table kCividis = {{
     {0.995503f, 0.903866f, 0.212370f}, {0.995737f, 0.909344f, 0.217772f},
 }};
 
-}  // namespace figure::tables
+}  // namespace tools::figure::tables

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace figure::tables {
+namespace tools::figure::tables {
 
 using Table = std::array<std::array<float, 3>, 256>;
 
@@ -12,4 +12,4 @@ extern const Table kInferno;
 extern const Table kMagma;
 extern const Table kCividis;
 
-}  // namespace figure::tables
+}  // namespace tools::figure::tables

@@ -1,4 +1,4 @@
-#include "figure/colours.h"
+#include "tools/figure/colours.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "colormap_tables.h"
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -229,4 +229,4 @@ std::string ShortNumber(double value) {
   return text;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

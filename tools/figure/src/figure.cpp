@@ -1,4 +1,4 @@
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -16,7 +16,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -806,4 +806,4 @@ std::string DrawFigure(const Figure& figure) {
   return bytes;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -1,10 +1,10 @@
-#include "figure/intensity.h"
+#include "tools/figure/intensity.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace figure {
+namespace tools::figure {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<double> IntensityField(const state::ApertureGrid& barrier, double wa
   return field;
 }
 
-}  // namespace figure
+}  // namespace tools::figure

@@ -2,7 +2,7 @@
 // PNG's pixels at the centres of the map's squares (placed by the figure's
 // layout), the SVG's profile line, the PDF through pdftoppm, and the intensity
 // model against a plain double computation.
-#include "figure/figure.h"
+#include "tools/figure/figure.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "figure/colours.h"
-#include "figure/intensity.h"
-#include "presets.h"
+#include "barriers/presets.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
+#include "tools/figure/colours.h"
+#include "tools/figure/intensity.h"
 
+namespace tools::figure {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ double At(const std::vector<double>& field, int i, int j) {
 }
 
 int OpenCells(const char* preset) {
-  const render::Preset* found = render::FindPreset(preset);
+  const barriers::Preset* found = barriers::FindPreset(preset);
   EXPECT_NE(found, nullptr) << preset;
   int count = 0;
   for (const auto cell : found->barrier) count += cell == 1;
@@ -353,7 +354,7 @@ TEST(IntensityModel, AgreesWithAPlainDoubleSum) {
     double wavelength;
     double distance;
   };
-  const state::ApertureGrid& slits = render::FindPreset("double-slit")->barrier;
+  const state::ApertureGrid& slits = barriers::FindPreset("double-slit")->barrier;
   for (const Case& c : {Case{&scattered, open, 3, 25}, Case{&slits, 48, 100, 50},
                         Case{&slits, 48, -7.5, 0}, Case{&scattered, open, 0.37, 1e3}}) {
     const auto fast = figure::IntensityField(*c.barrier, c.wavelength, c.distance);
@@ -736,3 +737,4 @@ TEST(Gallery, TheReadmesCommandsMakeItsPictures) {
 }
 
 }  // namespace
+}  // namespace tools::figure

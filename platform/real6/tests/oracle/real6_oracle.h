@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/real6.h"
-#include "platform/stop.h"
+#include "platform/real6/real6.h"
+#include "platform/stop/stop.h"
 
 namespace real6_oracle {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/real6.h"
-#include "platform/real6_unpacked.h"
+#include "platform/real6/real6.h"
+#include "platform/real6/real6_unpacked.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/real6.h"
+#include "platform/real6/real6.h"
 #include "real6_oracle.h"
 
 namespace {

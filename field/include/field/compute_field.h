@@ -1,0 +1,43 @@
+// The wave sum: for each screen point one sine term per open cell, summed in
+// Real6 and squared, with a light-green progress dot per finished point.
+#pragma once
+
+#include <functional>
+
+#include "state/program_state.h"
+
+namespace field {
+
+// Told on the calling thread once the dots of screen column i (1..100) are
+// drawn; the batch renderer shows its progress from it.
+using ColumnDrawn = std::function<void(int column)>;
+
+struct FieldOptions {
+  unsigned workers = 0;      // threads that sum the points; 0: UsableCpuCount()
+  ColumnDrawn column_drawn;  // may be empty
+};
+
+// The CPUs this process may run on: its affinity mask, as taskset or a
+// container's CPU set leave it; the machine's count only when the mask
+// cannot be read.
+unsigned UsableCpuCount();
+
+// Starts the threads ComputeField with these options would use, without
+// waiting for them: a short process (the batch renderer) has them up by the
+// time it sums. ComputeField starts them itself otherwise.
+void StartFieldWorkers(const FieldOptions& options = {});
+
+// The shipping kernel: bit for bit the values, the stop (code and address)
+// and the dots of the reference kernel. The terms are computed once per
+// distinct pair of squared offsets, then summed per point in the cells'
+// order on worker threads; the dots are drawn here, in order, as columns
+// finish. Leaves the work variables of the state as they were.
+void ComputeField(state::ProgramState& state);
+void ComputeField(state::ProgramState& state, const FieldOptions& options);
+
+// The literal algorithm, every operation in its order, nothing reused, the
+// work variables of the state used as counters, r and s.
+void ComputeFieldReference(state::ProgramState& state);
+void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column_drawn);
+
+}  // namespace field

@@ -1,0 +1,28 @@
+// Where the observation screen's points show, and how a point meets a
+// barrier cell: the facts every pass over the screen shares.
+#pragma once
+
+#include "platform/graphics/graphics.h"
+
+namespace field {
+
+// Screen point (i, j) shows at pixel (2i + 300, 2j + 50), its 2 by 2 block
+// of the picture from there to the right and down.
+constexpr int PointX(int i) {
+  return 2 * i + 300;
+}
+constexpr int PointY(int j) {
+  return 2 * j + 50;
+}
+
+// The offset between a screen point and a barrier cell along one axis is
+// point + cell + kCellOffset: screen index and barrier index meet 40 apart.
+inline constexpr int kCellOffset = -40;
+constexpr int Offset(int point, int cell) {
+  return point + cell + kCellOffset;
+}
+
+// The progress dot a finished point leaves until the picture replaces it.
+inline constexpr int kDotColour = platform::kLightGreen;
+
+}  // namespace field

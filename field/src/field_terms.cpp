@@ -1,0 +1,106 @@
+#include "field_terms.h"
+
+#include <cstdint>
+
+#include "state/step_address.h"
+
+namespace field {
+
+namespace {
+
+using platform::Real6;
+
+using Outcome = TermOutcome;
+
+template <typename Operation>
+Outcome Evaluate(platform::StepAddress where, Operation&& operation) {
+  try {
+    return {operation(), std::nullopt};
+  } catch (const platform::RunError& error) {
+    return {Real6(), TermStop{error.code(), where}};
+  }
+}
+
+// Each step of a term runs only when the steps before it succeeded, so the
+// stop kept is the first the literal algorithm meets.
+template <typename Operation>
+Outcome Then(const Outcome& before, platform::StepAddress where, Operation&& operation) {
+  if (before.stop) return before;
+  return Evaluate(where, [&] { return operation(before.value); });
+}
+
+Real6 Squared(int offset) {
+  // dx*dx in 16-bit integers, exact: at most 80*80.
+  const auto narrow = static_cast<std::int16_t>(offset);
+  return Real6::FromInt(static_cast<std::int16_t>(narrow * narrow));
+}
+
+}  // namespace
+
+void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
+  namespace step = state::step;
+  const Outcome distance_squared =
+      Evaluate(step::kDistanceSquared, [&] { return distance * distance; });
+  wave_number_ = Evaluate(step::kWaveNumber, [&] { return platform::kTwoPi / wavelength; });
+  for (int m = 0; m < kMagnitudes; ++m) {
+    const Outcome sum =
+        Then(distance_squared, step::kFirstRootSum, [&](Real6 dd) { return dd + Squared(m); });
+    first_root_[static_cast<std::size_t>(m)] =
+        Then(sum, step::kFirstRoot, [](Real6 x) { return Sqrt(x); });
+  }
+  any_stop_.store(false, std::memory_order_relaxed);
+}
+
+void FieldTerms::ComputeMagnitude(int dx_magnitude) {
+  namespace step = state::step;
+  const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
+  const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
+  bool any_stop = false;
+  for (int dy_magnitude = 0; dy_magnitude < kMagnitudes; ++dy_magnitude) {
+    const auto magnitudes = static_cast<std::size_t>(dx_magnitude * kMagnitudes + dy_magnitude);
+    Real6 value;
+    if (!path_squared.stop && !wave_number_.stop) {
+      // The usual case, the same operations without keeping each step's
+      // outcome: a stop on the way is found again step by step below.
+      try {
+        value = Sin(wave_number_.value * Sqrt(path_squared.value + Squared(dy_magnitude)));
+        stops_[magnitudes] = false;
+        stop_kinds_[magnitudes] = TermStop{};
+        Store(dx_magnitude, dy_magnitude, value);
+        continue;
+      } catch (const platform::RunError&) {
+      }
+    }
+    const Outcome second_sum = Then(path_squared, step::kSecondRootSum,
+                                    [&](Real6 x) { return x + Squared(dy_magnitude); });
+    const Outcome path = Then(second_sum, step::kSecondRoot, [](Real6 x) { return Sqrt(x); });
+    // 2*pi/lambda comes after the roots in the literal order.
+    Outcome phase;
+    if (path.stop) {
+      phase = path;
+    } else if (wave_number_.stop) {
+      phase = wave_number_;
+    } else {
+      phase = Evaluate(step::kPhase, [&] { return wave_number_.value * path.value; });
+    }
+    const Outcome term = Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
+    any_stop = any_stop || term.stop.has_value();
+    stops_[magnitudes] = term.stop.has_value();
+    stop_kinds_[magnitudes] = term.stop.value_or(TermStop{});
+    Store(dx_magnitude, dy_magnitude, term.value);
+  }
+  if (any_stop) any_stop_.store(true, std::memory_order_relaxed);
+}
+
+void FieldTerms::Store(int dx_magnitude, int dy_magnitude, Real6 term) {
+  // The same term for the offsets of either sign.
+  const double value = term.ToDouble();
+  for (const int dx : {dx_magnitude, -dx_magnitude}) {
+    for (const int dy : {dy_magnitude, -dy_magnitude}) {
+      if (dx < kLowestOffset || dy < kLowestOffset) continue;
+      values_[Index(dx, dy)] = value;
+    }
+  }
+}
+
+}  // namespace field

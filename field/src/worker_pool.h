@@ -1,0 +1,89 @@
+// Threads kept for the whole process, so that a wave sum does not pay for
+// starting and ending them each time (on some machines that costs as much as
+// the sum itself). They are started on first use, by the pool's own threads
+// as far as possible: the caller of a job goes on with its share at once.
+#pragma once
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace field {
+
+class WorkerPool {
+ public:
+  // The pool of the process; its threads start on first use.
+  static WorkerPool& Shared();
+
+  WorkerPool() = default;
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool();
+
+  // One job: `work` is called on up to `count` of the pool's threads at once,
+  // each call as soon as a thread is free for it (a thread the pool still
+  // has to start comes later). Calls not begun when the job ends are
+  // dropped, so the work must be shared out by the calls themselves and the
+  // caller must be able to do all of it alone, as when no thread can start.
+  // A job holds the pool; a second job waits for the first to end.
+  class Job {
+   public:
+    Job(WorkerPool& pool, unsigned count, std::function<void()> work);
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    // Drops the calls not begun and waits until those begun have returned.
+    ~Job();
+
+   private:
+    WorkerPool& pool_;
+    std::unique_lock<std::mutex> hold_;
+  };
+
+  // Starts threads up to `count` ahead of a job, without waiting for them:
+  // they are then up (or nearly) when the job comes.
+  void StartAhead(unsigned count);
+
+  // The threads started so far, for tests.
+  unsigned ThreadCount();
+
+ private:
+  static void* ThreadMain(void* pool) noexcept;
+  // The CPUs the threads start on: those of the process but the caller's.
+  void FindCpus();
+  // Raises the threads wanted to `count`, with their room and stacks.
+  void Want(unsigned count);
+  // Stacks for the first `count` threads.
+  void MakeStacks(unsigned count);
+  bool CreateThread(pthread_t& thread, unsigned index);
+  void Serve();
+  // Starts threads while fewer are started than wanted, at most `limit`.
+  // Nothing here allocates on the thread that calls it: a thread that
+  // allocates gets an allocator arena of its own, whose set-up holds the
+  // address space locked while every other thread is starting or faulting
+  // in its first pages.
+  void StartThreads(unsigned limit);
+
+  std::mutex job_mutex_;  // held by the running Job
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::function<void()> work_;
+  unsigned calls_to_start_ = 0;
+  unsigned calls_running_ = 0;
+  unsigned threads_wanted_ = 0;
+  unsigned threads_started_ = 0;  // started or being started
+  unsigned threads_starting_ = 0;
+  bool stopping_ = false;
+  std::vector<pthread_t> threads_;  // its room is made by the job's caller
+  cpu_set_t mask_{};                // the process's CPUs when the first started (Linux)
+  bool has_mask_ = false;
+  std::vector<std::size_t> cpus_;
+  std::vector<void*> stacks_;  // thread k's stack, when there is one
+};
+
+}  // namespace field

@@ -1,0 +1,77 @@
+// The pool's threads start in a tree from the first job, each call of a job
+// on a thread of its own, and later jobs reuse them.
+#include "worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace field {
+namespace {
+
+// Holds every call of a job until all `expected` have begun, for at most
+// ten seconds: the calls then ran on that many threads at once.
+class Gathering {
+ public:
+  explicit Gathering(unsigned expected) : expected_(expected) {}
+
+  void Arrive() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    all_.notify_all();
+    all_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_ >= expected_; });
+  }
+
+  unsigned arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+
+ private:
+  const unsigned expected_;
+  unsigned arrived_ = 0;
+  std::mutex mutex_;
+  std::condition_variable all_;
+};
+
+TEST(WorkerPool, EveryCallOfAJobRunsOnAThreadOfItsOwn) {
+  WorkerPool pool;
+  for (const unsigned count : {7U, 3U, 7U}) {
+    Gathering gathering(count + 1);
+    {
+      const WorkerPool::Job job(pool, count, [&] { gathering.Arrive(); });
+      gathering.Arrive();  // the caller's share
+    }
+    EXPECT_EQ(gathering.arrived(), count + 1) << count << " calls";
+    // No more threads than the largest job asked for.
+    EXPECT_EQ(pool.ThreadCount(), 7U);
+  }
+}
+
+TEST(WorkerPool, ThreadsStartedAheadServeTheNextJob) {
+  WorkerPool pool;
+  pool.StartAhead(5);
+  Gathering gathering(5 + 1);
+  {
+    const WorkerPool::Job job(pool, 5, [&] { gathering.Arrive(); });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 5U + 1);
+  EXPECT_EQ(pool.ThreadCount(), 5U);
+}
+
+TEST(WorkerPool, AJobEndsWithoutTheCallsNotBegun) {
+  WorkerPool pool;
+  std::atomic<int> calls{0};
+  {
+    const WorkerPool::Job job(pool, 0, [&] { ++calls; });
+  }
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(pool.ThreadCount(), 0U);
+}
+
+}  // namespace
+}  // namespace field

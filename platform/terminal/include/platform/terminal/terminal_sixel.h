@@ -1,0 +1,18 @@
+// The screen as a DEC sixel image: 16 colour registers, one per palette
+// entry, and each pixel's palette index, exactly.
+#pragma once
+
+#include <string>
+
+#include "platform/screen/framebuffer.h"
+
+namespace platform::terminal {
+
+// The top-left width x height pixels of the screen (no more than it has),
+// each drawn as scale x scale pixels, as one sixel image: register i holds
+// palette entry i, in percent, as sixel colours are given. Every pixel is
+// set, so nothing of what was under the image shows through.
+std::string SixelImage(const Framebuffer& screen, const Palette& palette, int width, int height,
+                       int scale);
+
+}  // namespace platform::terminal

@@ -1,0 +1,43 @@
+// Where diffraction-render's barriers and numbers come from: a preset or a
+// barrier file (standard input for "-"), and the numbers as typed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/real6/real6.h"
+#include "platform/stop/stop.h"
+#include "state/program_state.h"
+#include "tools/render/command_line.h"
+#include "tools/render/figure_options.h"
+
+namespace tools::render {
+
+// A barrier, or the message that says why there is none.
+using LoadedBarrier = std::variant<state::ApertureGrid, std::string>;
+
+// The barrier of a preset or a file; a message when there is none.
+LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name);
+LoadedBarrier LoadBarrier(const Options& options);
+
+// A number as the prompt's reader takes it: the blanks around it skipped.
+std::optional<platform::Real6> ReadNumber(std::string_view text);
+
+// The two numbers as the prompts would have read them.
+struct Numbers {
+  platform::Real6 wavelength;
+  platform::Real6 distance;
+};
+
+// Read in the order of the prompts; an invalid one stops as at its prompt.
+std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options);
+
+// What a figure calls a barrier.
+std::string BarrierName(const std::string& preset_name, const std::string& file_name);
+
+// --compare names a preset, or else a barrier file.
+std::string ComparePreset(const FigureOptions& figure);
+
+}  // namespace tools::render

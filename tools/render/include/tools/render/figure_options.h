@@ -1,0 +1,81 @@
+// The options of diffraction-render's figures (--figure and what goes with
+// it), as the command line gives them and as they are once checked.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools::render {
+
+enum class FigureFormat { kPng, kSvg, kPdf };
+enum class FigureColormap { kGrey, kViridis, kInferno, kMagma, kCividis };
+enum class FigureContrast { kShare, kAuto, kSqrt, kLog };
+enum class FigureModel { kClassic, kIntensity };
+
+struct FigureProfile {
+  bool row = true;  // row=J, else column=I
+  int index = 1;    // 1 to 100
+};
+
+// A series of runs, one panel each.
+struct FigureSweep {
+  enum class Over { kWavelength, kDistance, kPresets } over = Over::kWavelength;
+  // The values as they would be typed at the prompt, one per panel (none for
+  // presets), and the series as written for the title.
+  std::vector<std::string> values;
+  double first = 0;
+  double last = 0;
+  double step = 0;
+};
+
+struct FigureOptions {
+  std::string file;  // empty: no figure
+  FigureFormat format = FigureFormat::kPng;
+  int width = 1600;
+  FigureColormap colormap = FigureColormap::kGrey;
+  FigureContrast contrast = FigureContrast::kAuto;
+  FigureModel model = FigureModel::kClassic;
+  std::optional<FigureProfile> profile;
+  std::string compare;  // a preset's name or a barrier file; "-" standard input
+  std::optional<FigureSweep> sweep;
+};
+
+inline constexpr int kNarrowestFigure = 320;
+inline constexpr int kWidestFigure = 10000;
+inline constexpr int kMostSweepPanels = 36;
+
+// The figure options as typed, before they are checked against each other.
+struct FigureOptionTexts {
+  std::optional<std::string> file, width, colormap, contrast, model, profile, compare, sweep;
+};
+
+// Whether any figure option was given.
+bool AnyFigureOption(const FigureOptionTexts& texts);
+
+// Whether `name` is a figure option; if so takes its text, or says what is wrong.
+bool IsFigureOption(std::string_view name);
+std::optional<std::string> TakeFigureOption(std::string_view name, std::string_view value,
+                                            FigureOptionTexts& texts);
+
+// What the rest of the command line says, as far as the figure cares.
+struct OtherOptions {
+  bool wavelength = false;
+  bool distance = false;
+  bool barrier = false;  // --aperture or --preset
+  bool aperture_from_stdin = false;
+  bool png = false;
+  bool field = false;
+};
+
+// Checks the texts against each other and the rest; a message when they do not fit.
+std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
+                                              const OtherOptions& others, FigureOptions& figure);
+
+// Whether the rest of the command line is complete without what a sweep replaces.
+bool SweepReplacesWavelength(const FigureOptions& figure);
+bool SweepReplacesDistance(const FigureOptions& figure);
+bool SweepReplacesBarrier(const FigureOptions& figure);
+
+}  // namespace tools::render

@@ -1,0 +1,70 @@
+// What diffraction-render writes: its files, checked and made ready before
+// the computation and replaced only when every one is written, and standard
+// output, collected during the run and written at its end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen/framebuffer.h"
+#include "platform/screen/output_file.h"
+#include "platform/stop/stop.h"
+#include "state/program_state.h"
+#include "tools/render/command_line.h"
+
+namespace tools::render {
+
+inline constexpr std::string_view kProgram = "diffraction-render";
+inline constexpr int kExitUsage = 2;
+
+// "cannot write PATH: reason", standard output for "-".
+std::string CannotWrite(const std::string& path, int error);
+
+// A usage error or an output that cannot be written: one line, then the hint.
+int UsageFailure(std::string_view message);
+
+// An output that failed after the computation: the command line was fine,
+// so no hint.
+int WriteFailure(std::string_view message);
+
+// Standard output is an output like any file: collected here and written at
+// the end, where a failure is found and reported.
+class StandardOutput {
+ public:
+  void Append(std::string_view text) { text_ += text; }
+  // Writes what was collected and closes standard output: a failure there
+  // is the run's failure too. Returns the run's exit status.
+  int Finish(int status);
+
+ private:
+  std::string text_;
+};
+
+// A closed standard descriptor would be taken by the first file opened, and
+// the program's text would land in it: each gets a stand-in that fails every
+// transfer, so the closed one reports as such.
+void HoldStandardDescriptors();
+
+// A run-time error stop, before the run or during it: the program's report
+// on standard output, its code as the status. No output is replaced (the
+// files go with their OutputFile).
+int ReportStop(StandardOutput& standard_output, const platform::RunError& error);
+
+// The outputs asked for, checked and made ready before the computation.
+struct Outputs {
+  platform::OutputFile png;
+  platform::OutputFile field;
+  platform::OutputFile figure;
+};
+
+std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs);
+
+// All are written before any is committed, so a failing one leaves the
+// others' old files in place too. The picture is the screen as the run left
+// it; the figure's bytes are drawn already.
+std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
+                                        const platform::Framebuffer& screen,
+                                        std::string figure_bytes, Outputs& outputs);
+
+}  // namespace tools::render

@@ -1,0 +1,162 @@
+#include "batch_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "app/screen.h"
+#include "field/compute_field.h"
+#include "figure_run.h"
+#include "platform/console/key_source.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/screen/driver_location.h"
+#include "platform/stop/stop.h"
+#include "state/program_state.h"
+#include "sweep.h"
+#include "tools/render/barrier_source.h"
+#include "tools/render/field_csv.h"
+#include "tools/render/progress_bar.h"
+
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
+#endif
+
+namespace tools::render {
+
+namespace {
+
+// The barrier's 400 keys in the editor's order, on the keyboard queue: a
+// space for an open cell, '#' for an opaque one.
+void TypeBarrier(const state::ApertureGrid& barrier) {
+  for (int a = 1; a <= state::kBarrierSize; ++a) {
+    for (int b = 1; b <= state::kBarrierSize; ++b) {
+      platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
+                                           : platform::PcKey{0x04, '#'});
+    }
+  }
+}
+
+// The program's run with what a user would type given beforehand: the
+// numbers, the barrier's keys on the keyboard queue, a display that shows
+// nothing; the field by the chosen kernel with a progress bar; the end
+// label drawn, and no wait for "k". A stop leaves the screen as it was.
+class BatchRun final : public app::Run {
+ public:
+  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
+           ProgressBar& progress)
+      : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
+                                                 DIFFRACTION_DRIVER_PATH)),
+        numbers_(numbers),
+        barrier_(barrier),
+        kernel_(kernel),
+        progress_(progress) {}
+
+ private:
+  void ReadParameters() override {
+    mutable_state().Wavelength = numbers_.wavelength;
+    mutable_state().ScreenDistance = numbers_.distance;
+  }
+
+  void StartGraphics() override {
+    platform::UseHeadlessDisplay();
+    app::Run::StartGraphics();
+    TypeBarrier(barrier_);
+  }
+
+  void ComputeField() override {
+    const field::ColumnDrawn column_drawn = [&](int column) {
+      progress_.Update(column, state::kScreenSize);
+    };
+    if (kernel_ == Kernel::kReference) {
+      field::ComputeFieldReference(mutable_state(), column_drawn);
+    } else {
+      field::ComputeField(mutable_state(), {.workers = 0, .column_drawn = column_drawn});
+    }
+    progress_.Finish();
+  }
+
+  void WaitForEnd() override { app::DrawEndLabel(); }
+
+  Numbers numbers_;
+  const state::ApertureGrid& barrier_;
+  Kernel kernel_;
+  ProgressBar& progress_;
+};
+
+}  // namespace
+
+int RenderBatch(const Options& options, StandardOutput& standard_output) {
+  if (options.kernel != Kernel::kReference) field::StartFieldWorkers();
+  if (options.figure.sweep) return RenderSweep(options, standard_output);
+  const auto barrier = LoadBarrier(options);
+  if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // The figure's second barrier is read with the first.
+  std::optional<state::ApertureGrid> compare_barrier;
+  if (!options.figure.compare.empty()) {
+    const std::string preset = ComparePreset(options.figure);
+    const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
+    if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
+    compare_barrier = std::get<state::ApertureGrid>(loaded);
+  }
+  Outputs outputs;
+  if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  const auto numbers = ReadNumbers(options);
+  if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
+    return ReportStop(standard_output, *error);
+  }
+
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
+  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
+               progress);
+  try {
+    run.Execute();
+  } catch (const platform::RunError& error) {
+    progress.Finish();
+    return ReportStop(standard_output, error);
+  } catch (const platform::ExitStop& exit_stop) {
+    progress.Finish();
+    return exit_stop.exit_status();
+  }
+
+  // The screen as the run left it, before the figure's second run draws its dots.
+  const platform::Framebuffer end_screen = platform::Screen();
+  std::string figure_bytes;
+  if (!options.figure.file.empty()) {
+    state::ProgramState compare_state;
+    std::vector<FigureRun> runs = {
+        {BarrierName(options.preset, options.aperture_file), "", &run.state()}};
+    if (compare_barrier) {
+      compare_state.ApertureMask = *compare_barrier;
+      compare_state.Wavelength = run.state().Wavelength;
+      compare_state.ScreenDistance = run.state().ScreenDistance;
+      try {
+        ComputeClassicField(compare_state, options.kernel, false);
+      } catch (const platform::RunError& error) {
+        return ReportStop(standard_output, error);
+      }
+      const std::string preset = ComparePreset(options.figure);
+      runs.push_back(
+          {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+    }
+    DrawnFigure drawn =
+        DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});
+    if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
+    figure_bytes = std::move(drawn.bytes);
+  }
+
+  if (const auto message =
+          WriteOutputs(options, run.state(), end_screen, std::move(figure_bytes), outputs)) {
+    return WriteFailure(*message);
+  }
+  if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
+    standard_output.Append(SummaryLine(run.state()) + "\n");
+  }
+  return 0;
+}
+
+}  // namespace tools::render

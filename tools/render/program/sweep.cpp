@@ -1,0 +1,115 @@
+#include "sweep.h"
+
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "barriers/presets.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/real6/real6.h"
+#include "platform/screen/driver_location.h"
+#include "platform/screen/output_file.h"
+#include "platform/stop/stop.h"
+#include "state/step_address.h"
+#include "tools/render/barrier_source.h"
+
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
+#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
+#endif
+
+namespace tools::render {
+
+void StartHeadlessGraphics(state::ProgramState& state) {
+  platform::UseHeadlessDisplay();
+  platform::DetectGraph(state.GraphDriver, state.GraphMode);
+  platform::InitGraph(
+      state.GraphDriver, state.GraphMode,
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
+}
+
+DrawnFigure DrawFigureBytes(const FigureOptions& figure, const std::vector<FigureRun>& runs,
+                            const FigureTitle& title) {
+  try {
+    return {.bytes = DrawFigureOf(figure, runs, title), .failure = {}};
+  } catch (const std::exception& error) {
+    return {.bytes = {}, .failure = "cannot draw " + figure.file + ": " + error.what()};
+  }
+}
+
+int RenderSweep(const Options& options, StandardOutput& standard_output) {
+  const FigureSweep& sweep = *options.figure.sweep;
+  struct Panel {
+    std::string name;
+    std::string caption;
+    state::ApertureGrid barrier;
+    std::string wavelength;
+    std::string distance;
+  };
+  std::vector<Panel> panels;
+  if (sweep.over == FigureSweep::Over::kPresets) {
+    for (const barriers::Preset& preset : barriers::Presets()) {
+      panels.push_back({std::string(preset.name), std::string(preset.name), preset.barrier,
+                        options.wavelength, options.distance});
+    }
+  } else {
+    const auto barrier = LoadBarrier(options);
+    if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+    const bool over_wavelength = sweep.over == FigureSweep::Over::kWavelength;
+    for (const std::string& value : sweep.values) {
+      panels.push_back({BarrierName(options.preset, options.aperture_file),
+                        (over_wavelength ? "λ " : "D ") + value,
+                        std::get<state::ApertureGrid>(barrier),
+                        over_wavelength ? value : options.wavelength,
+                        over_wavelength ? options.distance : value});
+    }
+  }
+  platform::OutputFile file;
+  if (const int error = file.Open(options.figure.file); error != 0) {
+    return UsageFailure(CannotWrite(options.figure.file, error));
+  }
+  // Every number is read before anything is computed, in the prompts' order.
+  std::vector<state::ProgramState> states(panels.size());
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
+    const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
+    if (!wavelength || !distance) {
+      return ReportStop(standard_output,
+                        platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                                           wavelength ? state::step::kReadScreenDistance
+                                                      : state::step::kReadWavelength));
+    }
+    states[k].ApertureMask = panels[k].barrier;
+    states[k].Wavelength = *wavelength;
+    states[k].ScreenDistance = *distance;
+  }
+
+  try {
+    StartHeadlessGraphics(states.front());
+    for (state::ProgramState& run : states) {
+      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+    }
+  } catch (const platform::RunError& stop) {
+    return ReportStop(standard_output, stop);
+  } catch (const platform::ExitStop& exit_stop) {
+    return exit_stop.exit_status();
+  }
+
+  std::vector<FigureRun> runs;
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    runs.push_back({panels[k].name, panels[k].caption, &states[k]});
+  }
+  const FigureTitle title{
+      sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
+      sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
+  };
+  const DrawnFigure drawn = DrawFigureBytes(options.figure, runs, title);
+  if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
+  int error = file.Begin();
+  if (error == 0) error = file.Write(drawn.bytes);
+  if (error == 0) error = file.Commit();
+  if (error != 0) return WriteFailure(CannotWrite(options.figure.file, error));
+  return 0;
+}
+
+}  // namespace tools::render

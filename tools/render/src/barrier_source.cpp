@@ -1,0 +1,95 @@
+#include "tools/render/barrier_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "barriers/barrier_text.h"
+#include "barriers/presets.h"
+#include "state/step_address.h"
+
+namespace tools::render {
+
+namespace {
+
+// Any barrier text is far shorter; a longer input cannot be one.
+constexpr std::size_t kLongestBarrierText = 4096;
+
+std::string Reason() {
+  return std::strerror(errno);
+}
+
+// Reads at most `limit` + 1 bytes, so a caller can tell an input that is too long.
+std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
+  std::string text;
+  char buffer[1024];
+  while (text.size() <= limit) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    text.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(file)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name) {
+  if (!preset_name.empty()) {
+    if (const barriers::Preset* preset = barriers::FindPreset(preset_name)) return preset->barrier;
+    return "no preset named '" + preset_name + "' (see --list-presets)";
+  }
+  const bool from_stdin = file_name == "-";
+  const std::string shown_name = from_stdin ? "<standard input>" : file_name;
+  std::FILE* file = from_stdin ? stdin : std::fopen(file_name.c_str(), "rb");
+  if (file == nullptr) return "cannot read " + shown_name + ": " + Reason();
+  std::optional<std::string> text = ReadAll(file, kLongestBarrierText);
+  const std::string read_reason = text ? "" : Reason();
+  if (!from_stdin) std::fclose(file);
+  if (!text) return "cannot read " + shown_name + ": " + read_reason;
+
+  auto parsed = barriers::ParseBarrierText(*text);
+  if (auto* error = std::get_if<barriers::BarrierTextError>(&parsed))
+    return barriers::DescribeError(shown_name, *error);
+  if (text->size() > kLongestBarrierText) {
+    return barriers::DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
+  }
+  return std::get<state::ApertureGrid>(parsed);
+}
+
+LoadedBarrier LoadBarrier(const Options& options) {
+  return LoadBarrier(options.preset, options.aperture_file);
+}
+
+std::optional<platform::Real6> ReadNumber(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  return platform::ParseReal(text);
+}
+
+std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
+  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
+  if (!wavelength) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
+  }
+  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
+  if (!distance) {
+    return platform::RunError(platform::RunErrorCode::kInvalidNumber,
+                              state::step::kReadScreenDistance);
+  }
+  return Numbers{*wavelength, *distance};
+}
+
+std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
+  if (!preset_name.empty()) return preset_name;
+  if (file_name == "-") return "standard input";
+  const std::size_t slash = file_name.find_last_of('/');
+  return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+}
+
+std::string ComparePreset(const FigureOptions& figure) {
+  return barriers::FindPreset(figure.compare) != nullptr ? figure.compare : "";
+}
+
+}  // namespace tools::render

@@ -1,0 +1,51 @@
+#include "tools/render/field_csv.h"
+
+#include "field/show_pattern.h"
+
+namespace tools::render {
+
+std::string HexBytes(platform::Real6 value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : value.ToBytes()) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+std::string FieldCsv(const state::ProgramState& state) {
+  std::string text = "i,j,field,level,real6\n";
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
+      const platform::Real6 value = state.ScreenField(i, j);
+      const int level = field::IntensityLevelOf(value, state.OpenCellCount);
+      text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
+              ',' + std::to_string(level) + ',' + HexBytes(value) + '\n';
+    }
+  }
+  return text;
+}
+
+std::string SummaryLine(const state::ProgramState& state) {
+  int best_i = 1;
+  int best_j = 1;
+  int best_level = 0;
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
+      const platform::Real6 value = state.ScreenField(i, j);
+      if (value.ToDouble() > state.ScreenField(best_i, best_j).ToDouble()) {
+        best_i = i;
+        best_j = j;
+      }
+      const int level = field::IntensityLevelOf(value, state.OpenCellCount);
+      if (level > best_level) best_level = level;
+    }
+  }
+  return "open cells " + std::to_string(state.OpenCellCount) + ", largest field " +
+         platform::FormatReal(state.ScreenField(best_i, best_j)) + " at (" +
+         std::to_string(best_i) + ", " + std::to_string(best_j) + "), largest level " +
+         std::to_string(best_level);
+}
+
+}  // namespace tools::render

@@ -1,0 +1,129 @@
+#include "tools/render/outputs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/screen/png.h"
+#include "tools/render/field_csv.h"
+
+namespace tools::render {
+
+std::string CannotWrite(const std::string& path, int error) {
+  return "cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+         std::strerror(error);
+}
+
+int UsageFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\nTry '%.*s --help' for more information.\n",
+               static_cast<int>(kProgram.size()), kProgram.data(), static_cast<int>(message.size()),
+               message.data(), static_cast<int>(kProgram.size()), kProgram.data());
+  return kExitUsage;
+}
+
+int WriteFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(message.size()), message.data());
+  return kExitUsage;
+}
+
+int StandardOutput::Finish(int status) {
+  std::string_view rest = text_;
+  int error = 0;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) return status;
+  return WriteFailure(CannotWrite("-", error));
+}
+
+void HoldStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+int ReportStop(StandardOutput& standard_output, const platform::RunError& error) {
+  standard_output.Append(platform::FormatRunErrorReport(error));
+  return static_cast<int>(error.code());
+}
+
+std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs) {
+  auto open = [](platform::OutputFile& file,
+                 const std::string& path) -> std::optional<std::string> {
+    if (path.empty()) return std::nullopt;
+    if (const int error = file.Open(path); error != 0) return CannotWrite(path, error);
+    return std::nullopt;
+  };
+  if (auto message = open(outputs.png, options.png_file)) return message;
+  if (auto message = open(outputs.field, options.field_file)) return message;
+  if (!options.png_file.empty() && !options.field_file.empty() &&
+      outputs.png.SameTarget(outputs.field)) {
+    return "--png " + options.png_file + " and --field " + options.field_file +
+           " name the same file";
+  }
+  if (auto message = open(outputs.figure, options.figure.file)) return message;
+  for (const auto& [other, name, path] :
+       {std::tuple{&outputs.png, "--png ", &options.png_file},
+        std::tuple{&outputs.field, "--field ", &options.field_file}}) {
+    if (!options.figure.file.empty() && !path->empty() && outputs.figure.SameTarget(*other)) {
+      return "--figure " + options.figure.file + " and " + name + *path + " name the same file";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
+                                        const platform::Framebuffer& screen,
+                                        std::string figure_bytes, Outputs& outputs) {
+  struct Pending {
+    platform::OutputFile& file;
+    const std::string& path;
+    std::string bytes;
+  };
+  std::vector<Pending> pending;
+  if (!options.png_file.empty()) {
+    std::string bytes;
+    if (const int error =
+            platform::EncodePng(screen, platform::ScreenPalette(), options.scale, bytes);
+        error != 0) {
+      return CannotWrite(options.png_file, error);
+    }
+    pending.push_back({outputs.png, options.png_file, std::move(bytes)});
+  }
+  if (!options.field_file.empty()) {
+    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+  }
+  if (!options.figure.file.empty()) {
+    pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});
+  }
+  for (Pending& output : pending) {
+    int error = output.file.Begin();
+    if (error == 0) error = output.file.Write(output.bytes);
+    if (error != 0) return CannotWrite(output.path, error);
+  }
+  for (Pending& output : pending) {
+    if (const int error = output.file.Commit(); error != 0) return CannotWrite(output.path, error);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tools::render

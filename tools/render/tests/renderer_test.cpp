@@ -1,0 +1,578 @@
+// diffraction-render as a user runs it: one table of command lines, then the
+// values of its CSV at points whose values are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "barriers/barrier_text.h"
+#include "barriers/presets.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+
+namespace tools::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
+
+// Runs the renderer to its end with the given standard input.
+test_support::ChildResult RunRenderer(const std::vector<std::string>& arguments,
+                                      const std::string& input = "") {
+  return test_support::RunToEnd(kProgram, arguments, input);
+}
+
+// One open cell at column a, row b; the rest opaque.
+std::string OneCellBarrier(int a, int b) {
+  std::string text;
+  for (int row = 1; row <= 20; ++row) {
+    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
+    text += '\n';
+  }
+  return text;
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "@" stands for the scratch directory
+  int exit_status;
+  std::string out;  // a part of standard output; "" = empty, "*" = anything
+  std::string err;  // likewise for standard error
+  std::string input = "";
+};
+
+const std::string kAnything = "*";
+
+void ExpectText(const std::string& actual, const std::string& expected, const char* stream) {
+  if (expected == kAnything) return;
+  if (expected.empty()) {
+    EXPECT_EQ(actual, "") << stream;
+  } else {
+    EXPECT_NE(actual.find(expected), std::string::npos) << stream << ": " << actual;
+  }
+}
+
+// Shown by its name in test listings.
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, ExitStatusAndMessages) {
+  const CommandCase& c = GetParam();
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  test_support::WriteFile(dir / "one-cell.txt", OneCellBarrier(10, 10));
+  test_support::WriteFile(dir / "crlf.txt", [] {
+    std::string text = OneCellBarrier(3, 4);
+    std::string crlf;
+    for (const char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    crlf.resize(crlf.size() - 2);  // no final line end
+    return crlf;
+  }());
+  std::string bad = OneCellBarrier(1, 1);
+  bad[2 * 21 + 4] = 'x';  // line 3, column 5
+  test_support::WriteFile(dir / "bad-char.txt", bad);
+  test_support::WriteFile(dir / "short-line.txt",
+                          OneCellBarrier(1, 1).erase(21 * 6, 1));  // line 7: 19 chars
+  test_support::WriteFile(dir / "few-lines.txt", OneCellBarrier(1, 1).substr(0, 21 * 19));
+  test_support::WriteFile(dir / "many-lines.txt", OneCellBarrier(1, 1) + "....................\n");
+
+  std::vector<std::string> arguments;
+  for (std::string argument : c.arguments) {
+    if (const auto at = argument.find('@'); at != std::string::npos) {
+      argument.replace(at, 1, dir.string());
+    }
+    arguments.push_back(argument);
+  }
+  const test_support::ChildResult run = RunRenderer(arguments, c.input);
+  EXPECT_EQ(run.exit_status, c.exit_status);
+  ExpectText(run.output, c.out, "standard output");
+  ExpectText(run.errors, c.err, "standard error");
+  if (c.exit_status == 2) {
+    // One line naming the trouble, then the hint.
+    EXPECT_NE(run.errors.find("\nTry 'diffraction-render --help'"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+  }
+}
+
+const std::string kHint = "Try 'diffraction-render --help'";
+const std::vector<std::string> kNormal = {"--wavelength", "100", "--distance", "50"};
+
+std::vector<std::string> Normal(std::vector<std::string> more) {
+  std::vector<std::string> arguments = kNormal;
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLine,
+    ::testing::Values(
+        // Good runs.
+        CommandCase{"Help", {"--help"}, 0, "Usage:", ""},
+        CommandCase{"Version", {"--version"}, 0, "diffraction-render 1.", ""},
+        CommandCase{"ListPresets", {"--list-presets"}, 0, "double-slit - ", ""},
+        CommandCase{"SummaryOfAPreset", Normal({"--preset", "pinhole"}), 0, "open cells 4, ", ""},
+        CommandCase{"SummaryOfEveryCellOpen", Normal({"--preset", "open"}), 0,
+                    "open cells 400, largest field 148868.", ""},
+        CommandCase{"SummaryNamesTheLargestLevel", Normal({"--preset", "open"}), 0,
+                    "largest level 93", ""},
+        CommandCase{"ValuesAfterEquals",
+                    {"--wavelength=100", "--distance=50", "--preset=pinhole"},
+                    0,
+                    "open cells 4",
+                    ""},
+        CommandCase{"ApertureFile", Normal({"--aperture", "@/one-cell.txt"}), 0, "open cells 1,",
+                    ""},
+        CommandCase{"ApertureFileWithCrLfAndNoFinalLineEnd", Normal({"--aperture", "@/crlf.txt"}),
+                    0, "open cells 1,", ""},
+        CommandCase{"ApertureFromStandardInput", Normal({"--aperture", "-"}), 0, "open cells 1,",
+                    "", OneCellBarrier(5, 5)},
+        CommandCase{"ReferenceKernel", Normal({"--preset", "pinhole", "--kernel", "reference"}), 0,
+                    "open cells 4, ", ""},
+        CommandCase{"NumbersOutsideThePromptRanges",
+                    {"--wavelength", "-3", "--distance", "1000", "--preset", "pinhole"},
+                    0,
+                    "open cells 4, ",
+                    ""},
+        CommandCase{"NumberWithBlanksAround",
+                    {"--wavelength", " 100 ", "--distance", "5e1", "--preset", "pinhole"},
+                    0,
+                    "open cells 4, ",
+                    ""},
+        CommandCase{"FieldToStandardOutput", Normal({"--preset", "pinhole", "--field", "-"}), 0,
+                    "i,j,field,level,real6\n1,1,", ""},
+        CommandCase{"PngAndFieldFiles",
+                    Normal({"--preset", "ring", "--png", "@/ring.png", "--scale", "2", "--field",
+                            "@/ring.csv"}),
+                    0, "", ""},
+        // Figures, alone and with the other outputs.
+        CommandCase{"FigurePng", Normal({"--preset", "ring", "--figure", "@/f.png"}), 0, "", ""},
+        CommandCase{"FigureSvgWithEveryOption",
+                    Normal({"--preset", "ring", "--figure", "@/f.svg", "--profile", "column=7",
+                            "--colormap", "cividis", "--contrast", "log", "--model", "intensity"}),
+                    0, "", ""},
+        CommandCase{"FigurePdfUpperCase", Normal({"--preset", "ring", "--figure", "@/F.PDF"}), 0,
+                    "", ""},
+        CommandCase{"FigureWithPngAndField",
+                    Normal({"--preset", "ring", "--figure", "@/f.png", "--width", "500", "--png",
+                            "@/s.png", "--field", "@/v.csv"}),
+                    0, "", ""},
+        CommandCase{"FigureWithFieldToStandardOutput",
+                    Normal({"--preset", "ring", "--figure=@/f.png", "--field", "-"}), 0,
+                    "i,j,field,level,real6\n", ""},
+        CommandCase{"CompareWithAFile",
+                    Normal({"--preset", "ring", "--compare", "@/one-cell.txt", "--figure",
+                            "@/f.png", "--profile", "row=100"}),
+                    0, "", ""},
+        CommandCase{"CompareFromStandardInput",
+                    Normal({"--preset", "ring", "--compare", "-", "--figure", "@/f.svg"}), 0, "",
+                    "", OneCellBarrier(2, 2)},
+        CommandCase{"SweepOverTheWavelength",
+                    {"--distance", "25", "--preset", "ring", "--sweep", "wavelength=2:7:0.5",
+                     "--figure", "@/s.png"},
+                    0,
+                    "",
+                    ""},
+        CommandCase{"SweepOfThirtySixDistances",
+                    {"--wavelength", "3", "--aperture", "@/one-cell.txt", "--sweep",
+                     "distance=1:36:1", "--figure", "@/s.svg"},
+                    0,
+                    "",
+                    ""},
+        CommandCase{"SweepOfThePresets",
+                    Normal({"--sweep", "presets", "--figure", "@/s.pdf", "--contrast", "share"}), 0,
+                    "", ""},
+
+        // Usage errors.
+        CommandCase{"NoArguments", {}, 2, "", "--wavelength is missing"},
+        CommandCase{"UnknownOption", Normal({"--preset", "open", "--colour"}), 2, "",
+                    "unknown option '--colour'"},
+        CommandCase{"StrayArgument", Normal({"--preset", "open", "extra"}), 2, "",
+                    "unexpected argument 'extra'"},
+        CommandCase{"NoDistance",
+                    {"--wavelength", "100", "--preset", "open"},
+                    2,
+                    "",
+                    "--distance is missing"},
+        CommandCase{"OptionWithoutValue",
+                    {"--preset", "open", "--wavelength"},
+                    2,
+                    "",
+                    "--wavelength needs a value"},
+        CommandCase{"OptionGivenTwice", Normal({"--preset", "open", "--distance", "20"}), 2, "",
+                    "--distance given twice"},
+        CommandCase{"NoBarrier", Normal({}), 2, "", "either --aperture FILE or --preset NAME"},
+        CommandCase{"TwoBarriers", Normal({"--preset", "open", "--aperture", "-"}), 2, "",
+                    "either --aperture FILE or --preset NAME"},
+        CommandCase{"UnknownPreset", Normal({"--preset", "triangle"}), 2, "",
+                    "no preset named 'triangle'"},
+        CommandCase{"ScaleWithoutPng", Normal({"--preset", "open", "--scale", "2"}), 2, "",
+                    "--scale needs --png"},
+        CommandCase{"ScaleNotAWholeNumber",
+                    Normal({"--preset", "open", "--png", "@/x.png", "--scale", "1.5"}), 2, "",
+                    "--scale must be a whole number from 1 to 16, not '1.5'"},
+        CommandCase{"ScaleZero", Normal({"--preset", "open", "--png", "@/x.png", "--scale", "0"}),
+                    2, "", "--scale must be a whole number"},
+        CommandCase{"UnknownKernel", Normal({"--preset", "open", "--kernel", "slow"}), 2, "",
+                    "--kernel must be 'fast' or 'reference', not 'slow'"},
+        CommandCase{"PngToStandardOutput", Normal({"--preset", "open", "--png", "-"}), 2, "",
+                    "--png needs a file name"},
+        CommandCase{"HelpWithOtherOptions", {"--help", "--preset", "open"}, 2, "", "stand alone"},
+        CommandCase{"HelpWithAFigure", {"--help", "--figure", "x.png"}, 2, "", "stand alone"},
+        CommandCase{"FigureOfAnUnknownKind", Normal({"--preset", "open", "--figure", "@/f.gif"}), 2,
+                    "", "--figure needs a file name ending in .png, .svg or .pdf, not '"},
+        CommandCase{"FigureToStandardOutput", Normal({"--preset", "open", "--figure", "-"}), 2, "",
+                    "--figure needs a file name ending in .png, .svg or .pdf, not '-'"},
+        CommandCase{"FigureWithoutAName", Normal({"--preset", "open", "--figure"}), 2, "",
+                    "--figure needs a value"},
+        CommandCase{"FigureGivenTwice",
+                    Normal({"--preset", "open", "--figure", "a.png", "--figure", "b.png"}), 2, "",
+                    "--figure given twice"},
+        CommandCase{"FigureOptionWithoutAFigure",
+                    Normal({"--preset", "open", "--colormap", "magma"}), 2, "",
+                    "--colormap needs --figure"},
+        CommandCase{"ProfileWithoutAFigure", Normal({"--preset", "open", "--profile", "row=3"}), 2,
+                    "", "--profile needs --figure"},
+        CommandCase{"UnknownColormap",
+                    Normal({"--preset", "open", "--figure", "f.png", "--colormap", "jet"}), 2, "",
+                    "--colormap must be grey, viridis, inferno, magma or cividis, not 'jet'"},
+        CommandCase{"UnknownContrast",
+                    Normal({"--preset", "open", "--figure", "f.png", "--contrast", "linear"}), 2,
+                    "", "--contrast must be share, auto, sqrt or log, not 'linear'"},
+        CommandCase{"UnknownModel",
+                    Normal({"--preset", "open", "--figure", "f.png", "--model", "exact"}), 2, "",
+                    "--model must be classic or intensity, not 'exact'"},
+        CommandCase{"ProfileBeyondTheScreen",
+                    Normal({"--preset", "open", "--figure", "f.png", "--profile", "row=101"}), 2,
+                    "", "--profile must be row=J or column=I with J or I from 1 to 100"},
+        CommandCase{"ProfileOfNoLine",
+                    Normal({"--preset", "open", "--figure", "f.png", "--profile", "diagonal=3"}), 2,
+                    "", "not 'diagonal=3'"},
+        CommandCase{"WidthOfAVectorFigure",
+                    Normal({"--preset", "open", "--figure", "f.svg", "--width", "800"}), 2, "",
+                    "--width is for a PNG figure"},
+        CommandCase{"WidthTooNarrow",
+                    Normal({"--preset", "open", "--figure", "f.png", "--width", "100"}), 2, "",
+                    "--width must be a whole number of pixels from 320 to 10000, not '100'"},
+        CommandCase{
+            "CompareWithAMissingFile",
+            Normal({"--preset", "open", "--figure", "@/f.png", "--compare", "@/nothing.txt"}), 2,
+            "", "nothing.txt: No such file or directory"},
+        CommandCase{
+            "CompareWithABrokenFile",
+            Normal({"--preset", "open", "--figure", "@/f.png", "--compare", "@/bad-char.txt"}), 2,
+            "", "bad-char.txt:3:5: 'x' is neither"},
+        CommandCase{"TwoBarriersFromStandardInput",
+                    Normal({"--aperture", "-", "--figure", "f.png", "--compare", "-"}), 2, "",
+                    "only one barrier can come from standard input"},
+        CommandCase{"SweepOfTooManyPanels",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=1:8.5:0.2"},
+                    2,
+                    "",
+                    "--sweep gives 38 panels, at most 36 fit a sheet"},
+        CommandCase{"SweepOfCountlessPanels",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=1:1e300:1e-300"},
+                    2,
+                    "",
+                    "--sweep gives more than a billion panels"},
+        CommandCase{"SweepWithoutAStep",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=1:8"},
+                    2,
+                    "",
+                    "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP or presets"},
+        CommandCase{"SweepOfAnotherQuantity",
+                    Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "cells=1:8:1"}), 2,
+                    "", "--sweep must be wavelength=A:B:STEP"},
+        CommandCase{"SweepOfNotANumber",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=1:inf:1"},
+                    2,
+                    "",
+                    "not 'wavelength=1:inf:1'"},
+        CommandCase{"SweepWithAStepOfZero",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=1:8:0"},
+                    2,
+                    "",
+                    "--sweep needs a STEP above 0"},
+        CommandCase{"SweepBackwards",
+                    {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                     "wavelength=8:1:1"},
+                    2,
+                    "",
+                    "--sweep needs B at least A"},
+        CommandCase{"SweepWithTheValueItVaries",
+                    Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "distance=1:8:1"}),
+                    2, "", "--sweep distance=... replaces --distance"},
+        CommandCase{"SweepOfPresetsWithABarrier",
+                    Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "presets"}), 2, "",
+                    "--sweep presets replaces --preset and --aperture"},
+        CommandCase{"SweepWithACompare",
+                    Normal({"--figure", "f.png", "--sweep", "presets", "--compare", "ring"}), 2, "",
+                    "--sweep and --compare do not go together"},
+        CommandCase{"SweepWithAProfile",
+                    Normal({"--figure", "f.png", "--sweep", "presets", "--profile", "row=2"}), 2,
+                    "", "--sweep and --profile do not go together"},
+        CommandCase{"SweepWithAFieldFile",
+                    Normal({"--figure", "f.png", "--sweep", "presets", "--field", "-"}), 2, "",
+                    "--png and --field show one run, not a --sweep"},
+        CommandCase{"SweepWithoutTheOtherValue",
+                    {"--preset", "ring", "--figure", "f.png", "--sweep", "wavelength=1:8:1"},
+                    2,
+                    "",
+                    "--distance is missing"},
+        CommandCase{"FigureFileNotWritable",
+                    Normal({"--preset", "open", "--figure", "@/no/such/dir/f.png"}), 2, "",
+                    "cannot write "},
+        CommandCase{"ApertureFileMissing", Normal({"--aperture", "@/nothing.txt"}), 2, "",
+                    "nothing.txt: No such file or directory"},
+        CommandCase{"ApertureWithABadCharacter", Normal({"--aperture", "@/bad-char.txt"}), 2, "",
+                    "bad-char.txt:3:5: 'x' is neither '.' (open) nor '#' (opaque)"},
+        CommandCase{"ApertureWithAShortLine", Normal({"--aperture", "@/short-line.txt"}), 2, "",
+                    "short-line.txt:7:20: line has 19 characters, not 20"},
+        CommandCase{"ApertureWithTooFewLines", Normal({"--aperture", "@/few-lines.txt"}), 2, "",
+                    "few-lines.txt:20: only 19 lines, not 20"},
+        CommandCase{"ApertureWithTooManyLines", Normal({"--aperture", "@/many-lines.txt"}), 2, "",
+                    "many-lines.txt:21: more than 20 lines"},
+        CommandCase{"ApertureOnStandardInputBroken", Normal({"--aperture", "-"}), 2, "",
+                    "<standard input>:1:1: byte 0x20", " ..."},
+        CommandCase{"FieldFileNotWritable",
+                    Normal({"--preset", "open", "--field", "@/no/such/dir/field.csv"}), 2, "",
+                    "field.csv: No such file or directory"},
+        CommandCase{"PngFileNotWritable",
+                    Normal({"--preset", "open", "--png", "@/no/such/dir/screen.png"}), 2, "",
+                    "cannot write "},
+
+        // Run-time stops: the report and status of the interactive program.
+        CommandCase{"WavelengthNotANumber",
+                    {"--wavelength", "abc", "--distance", "50", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0001.\r\n",
+                    ""},
+        CommandCase{"DistanceWithAComma",
+                    {"--wavelength", "100", "--distance", "1,5", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0002.\r\n",
+                    ""},
+        CommandCase{"NumberBeyondTheRange",
+                    {"--wavelength", "1e39", "--distance", "50", "--preset", "open"},
+                    106,
+                    "Runtime error 106 at 0001:0001.\r\n",
+                    ""},
+        CommandCase{"NoWavelength",
+                    {"--wavelength", "0", "--distance", "50", "--preset", "pinhole"},
+                    200,
+                    "Runtime error 200 at 0004:0007.\r\n",
+                    ""},
+        CommandCase{"NoOpenCell", Normal({"--preset", "closed"}), 200,
+                    "Runtime error 200 at 0005:0002.\r\n", ""},
+        CommandCase{"DistanceWhoseSquareOverflows",
+                    {"--wavelength", "100", "--distance", "2e19", "--preset", "pinhole"},
+                    205,
+                    "Runtime error 205 at 0004:0001.\r\n",
+                    ""},
+        CommandCase{"FigureOfNoOpenCell", Normal({"--preset", "closed", "--figure", "@/f.png"}),
+                    200, "Runtime error 200 at 0005:0002.\r\n", ""},
+        CommandCase{"CompareWithNoOpenCell",
+                    Normal({"--preset", "ring", "--compare", "closed", "--figure", "@/f.png"}), 200,
+                    "Runtime error 200 at 0005:0002.\r\n", ""},
+        CommandCase{"SweepThroughAWavelengthOfZero",
+                    {"--distance", "25", "--preset", "ring", "--sweep", "wavelength=0:2:1",
+                     "--figure", "@/s.png"},
+                    200,
+                    "Runtime error 200 at 0004:0007.\r\n",
+                    ""},
+        CommandCase{
+            "SweepOfPresetsWithABadNumber",
+            {"--wavelength", "3", "--distance", "2,5", "--sweep", "presets", "--figure", "@/s.png"},
+            106,
+            "Runtime error 106 at 0001:0002.\r\n",
+            ""},
+        CommandCase{"WavelengthWhosePhaseOverflows",
+                    {"--wavelength", "1e-37", "--distance", "50", "--preset", "pinhole", "--png",
+                     "@/stop.png"},
+                    205,
+                    "Runtime error 205 at 0004:0008.\r\n",
+                    ""}),
+    [](const ::testing::TestParamInfo<CommandCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// The field file of a run, by point.
+struct FieldRow {
+  double field;
+  int level;
+  std::string real6;
+};
+
+std::map<std::pair<int, int>, FieldRow> ParseFieldCsv(const std::string& text) {
+  std::map<std::pair<int, int>, FieldRow> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "i,j,field,level,real6");
+  int expected_i = 1;
+  int expected_j = 1;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string i, j, field, level, real6;
+    std::getline(fields, i, ',');
+    std::getline(fields, j, ',');
+    std::getline(fields, field, ',');
+    std::getline(fields, level, ',');
+    std::getline(fields, real6, ',');
+    // The run's order: i outer, j inner.
+    EXPECT_EQ(std::stoi(i), expected_i);
+    EXPECT_EQ(std::stoi(j), expected_j);
+    if (++expected_j > 100) {
+      expected_j = 1;
+      ++expected_i;
+    }
+    EXPECT_EQ(real6.size(), 12U) << line;
+    rows[{std::stoi(i), std::stoi(j)}] = {std::strtod(field.c_str(), nullptr), std::stoi(level),
+                                          real6};
+  }
+  EXPECT_EQ(rows.size(), 10'000U);
+  return rows;
+}
+
+// The value of the six bytes written as hexadecimal, decoded independently.
+double DecodeReal6(const std::string& hex) {
+  unsigned bytes[6];
+  for (int k = 0; k < 6; ++k) {
+    bytes[k] = static_cast<unsigned>(
+        std::stoul(hex.substr(static_cast<std::size_t>(2 * k), 2), nullptr, 16));
+  }
+  if (bytes[0] == 0) return 0;
+  double fraction = 0;
+  for (int k = 1; k <= 5; ++k) {
+    const unsigned byte = k == 5 ? bytes[k] & 0x7F : bytes[k];
+    fraction += std::ldexp(byte, 8 * (k - 1) - 39);
+  }
+  const double magnitude = std::ldexp(1 + fraction, static_cast<int>(bytes[0]) - 129);
+  return (bytes[5] & 0x80) != 0 ? -magnitude : magnitude;
+}
+
+struct KnownValue {
+  int i;
+  int j;
+  double field;
+  double tolerance;
+  int level;
+};
+
+void ExpectKnownValues(const std::vector<std::string>& arguments, const std::string& input,
+                       const std::vector<KnownValue>& known) {
+  const test_support::ChildResult run = RunRenderer(arguments, input);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const auto rows = ParseFieldCsv(run.output);
+  for (const KnownValue& value : known) {
+    const FieldRow& row = rows.at({value.i, value.j});
+    EXPECT_NEAR(row.field, value.field, value.tolerance) << value.i << ", " << value.j;
+    // 12 significant digits of the very value the bytes hold.
+    EXPECT_NEAR(row.field, DecodeReal6(row.real6), 1e-11 * std::abs(row.field) + 1e-300)
+        << value.i << ", " << value.j;
+    EXPECT_EQ(row.level, value.level) << value.i << ", " << value.j;
+  }
+}
+
+TEST(FieldCsv, OneOpenCellInTheMiddle) {
+  ExpectKnownValues(Normal({"--aperture", "-", "--field", "-"}), OneCellBarrier(10, 10),
+                    {{29, 30, 3.94705e-7, 5e-12, 0},
+                     {1, 1, 0.634564, 5e-7, 63},
+                     {50, 50, 0.203350, 5e-7, 20},
+                     {60, 30, 0.248705, 5e-7, 25}});
+}
+
+TEST(FieldCsv, OneOpenCellOnTheScreenPlane) {
+  ExpectKnownValues({"--wavelength", "100", "--distance", "0", "--aperture", "-", "--field", "-"},
+                    OneCellBarrier(10, 10),
+                    {{30, 30, 0, 0, 0}, {55, 30, 1.0, 5e-6, 100}, {80, 80, 0.929108, 5e-7, 93}});
+}
+
+TEST(FieldCsv, EveryCellOpen) {
+  const std::vector<KnownValue> known = {{1, 1, 96146.52, 5e-3, 60},
+                                         {30, 30, 277.973, 5e-4, 0},
+                                         {100, 100, 64944.77, 5e-3, 41},
+                                         {67, 70, 148868.45, 5e-3, 93}};
+  ExpectKnownValues(Normal({"--preset", "open", "--field", "-"}), "", known);
+}
+
+TEST(FieldCsv, TheTwoKernelsWriteTheSameFile) {
+  const auto fast = RunRenderer(Normal({"--preset", "cross", "--field", "-", "--kernel", "fast"}));
+  const auto reference =
+      RunRenderer(Normal({"--preset", "cross", "--field", "-", "--kernel", "reference"}));
+  ASSERT_EQ(fast.exit_status, 0);
+  ASSERT_EQ(reference.exit_status, 0);
+  EXPECT_TRUE(fast.output == reference.output);
+}
+
+TEST(Outputs, PngIsTheScreenEnlargedAndTheCsvHasEveryPoint) {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  const auto run =
+      RunRenderer(Normal({"--preset", "double-slit", "--png", (dir / "screen.png").string(),
+                          "--scale", "2", "--field", (dir / "field.csv").string()}));
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output, "");
+  const std::string png = test_support::ReadFile(dir / "screen.png");
+  ASSERT_GT(png.size(), 24U);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // IHDR: width and height, big-endian, right after the signature and chunk head.
+  auto word = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(word(16), 1280);
+  EXPECT_EQ(word(20), 960);
+  ParseFieldCsv(test_support::ReadFile(dir / "field.csv"));
+}
+
+TEST(Outputs, AStoppedRunReportsOnStandardOutputAndWritesNoFile) {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  const auto run = RunRenderer(Normal({"--preset", "closed", "--png", (dir / "screen.png").string(),
+                                       "--field", (dir / "field.csv").string()}));
+  EXPECT_EQ(run.exit_status, 200);
+  EXPECT_EQ(run.output, "Runtime error 200 at 0005:0002.\r\n");
+  EXPECT_FALSE(fs::exists(dir / "screen.png"));
+  EXPECT_FALSE(fs::exists(dir / "field.csv"));
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
+  const auto run = RunRenderer({"--list-presets"});
+  ASSERT_EQ(run.exit_status, 0);
+  for (const char* name : {"single-slit", "double-slit", "square", "pinhole", "cross", "grating",
+                           "ring", "open", "closed"}) {
+    const barriers::Preset* preset = barriers::FindPreset(name);
+    ASSERT_NE(preset, nullptr) << name;
+    const std::string block = std::string(name) + " - " + std::string(preset->description) + "\n" +
+                              barriers::FormatBarrierText(preset->barrier);
+    EXPECT_NE(run.output.find(block), std::string::npos) << name;
+    // The listed text reads back as the same barrier.
+    const auto parsed = barriers::ParseBarrierText(barriers::FormatBarrierText(preset->barrier));
+    ASSERT_TRUE(std::holds_alternative<state::ApertureGrid>(parsed));
+    EXPECT_TRUE(std::get<state::ApertureGrid>(parsed) == preset->barrier);
+  }
+}
+
+}  // namespace
+}  // namespace tools::render
