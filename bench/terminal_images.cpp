@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen/framebuffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/screen/framebuffer.h"
 #include "platform/terminal/terminal_kitty.h"
 #include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminal_sixel.h"

@@ -21,12 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/write_all.h"
 #include "platform/graphics/presenter.h"
 #include "platform/terminal/terminal_image.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_query.h"
-#include "platform/console/write_all.h"
 
 namespace platform::terminal {
 namespace {
