@@ -9,6 +9,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/terminal/terminal_picture.h"
 #include "test_support/headless_graphics.h"
+#include "test_support/start_screen.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ bool DrawFinishedRun() {
   if (platform::GraphResult() != platform::kGrOk) return false;
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
-  platform::OutTextXY(10, 10, "(spacja - przerwa)(inny klawisz - przes\x88ona)");
-  platform::OutTextXY(120, 70, "wyglad przeslony");
-  platform::OutTextXY(350, 30, "wyglad ekranu");
+  platform::OutTextXY(10, 10, test_support::start_screen::kLegend);
+  platform::OutTextXY(120, 70, test_support::start_screen::kBarrierCaption);
+  platform::OutTextXY(350, 30, test_support::start_screen::kScreenCaption);
   std::mt19937 random(7);
   const int greys[4] = {0, 8, 7, 15};
   for (int i = 0; i < 100; ++i) {
@@ -32,7 +33,7 @@ bool DrawFinishedRun() {
       }
     }
   }
-  platform::OutTextXY(20, 350, "klawisz k - koniec");
+  platform::OutTextXY(20, 350, test_support::start_screen::kEndLabel);
   return true;
 }
 

@@ -9,27 +9,35 @@
 
 #include "app/run.h"
 #include "barriers/barrier_text.h"
+#include "barriers/cell_keys.h"
 #include "barriers/presets.h"
 #include "platform/graphics/display.h"
 #include "platform/web/page.h"
 
-#ifndef DIFFRACTION_DRIVER_PATH
-#error "DIFFRACTION_DRIVER_PATH names where the page puts the driver file"
+#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FILE_NAME)
+#error \
+    "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FILE_NAME name where the page puts the driver file"
 #endif
 
 namespace {
 
-// The cell keys in the editor's order (column by column, each from the top):
-// a space for an open cell, '#' for an opaque one.
-std::string CellKeys(const state::ApertureGrid& barrier) {
-  std::string keys;
-  for (const std::int16_t cell : barrier) keys += cell == 1 ? ' ' : '#';
-  return keys;
-}
+using barriers::CellKeys;
 
 }  // namespace
 
 extern "C" {
+
+// The two cell keys: the one that leaves a cell open, then the one that
+// makes it opaque.
+EMSCRIPTEN_KEEPALIVE const char* diffraction_cell_keys() {
+  static constexpr char kKeys[] = {barriers::kOpenCellKey, barriers::kOpaqueCellKey, '\0'};
+  return kKeys;
+}
+
+// The name of the driver file the page fetches and puts at DriverPath.
+EMSCRIPTEN_KEEPALIVE const char* diffraction_driver_file_name() {
+  return DIFFRACTION_DRIVER_FILE_NAME;
+}
 
 // One line per preset: name, tab, description, tab, its 400 cell keys.
 EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
@@ -64,7 +72,7 @@ namespace {
 // The run as the program runs it, in the page's surroundings.
 int RunInPage() {
   // Taken before the first phase, given back on every way out.
-  platform::PageGuard guard;
+  platform::PageSession guard;
   platform::UsePageDisplay();
   // Program-wide and zeroed, as every variable of the run.
   static app::Run run{DIFFRACTION_DRIVER_PATH};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "aperture/aperture_picture.h"
 #include "platform/console/keyboard.h"
 #include "platform/graphics/graphics.h"
 
@@ -14,8 +15,8 @@ constexpr std::uint8_t kSpace = 32;  // the only key that opens a cell
 // The top-left corner of cell (a, b); the cell is 6 pixels wide, sharing its
 // border lines with its neighbours.
 void PlaceCell(state::ProgramState& state) {
-  state.PixelX = static_cast<std::int16_t>(5 * state.BarrierColumn + 150);
-  state.PixelY = static_cast<std::int16_t>(5 * state.BarrierRow + 100);
+  state.PixelX = static_cast<std::int16_t>(kCellPitch * state.BarrierColumn + kCellOriginX);
+  state.PixelY = static_cast<std::int16_t>(kCellPitch * state.BarrierRow + kCellOriginY);
 }
 
 }  // namespace
@@ -34,10 +35,12 @@ void EditAperture(state::ProgramState& state) {
         cell = 1;
         ++state.OpenCellCount;
         PlaceCell(state);
-        platform::Rectangle(state.PixelX, state.PixelY, state.PixelX + 5, state.PixelY + 5);
+        platform::Rectangle(state.PixelX, state.PixelY, state.PixelX + kCellPitch,
+                            state.PixelY + kCellPitch);
       } else {
         PlaceCell(state);
-        platform::Bar(state.PixelX, state.PixelY, state.PixelX + 5, state.PixelY + 5);
+        platform::Bar(state.PixelX, state.PixelY, state.PixelX + kCellPitch,
+                      state.PixelY + kCellPitch);
       }
     }
   }

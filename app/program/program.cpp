@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/frame_and_labels.h"
 #include "app/run.h"
-#include "app/screen.h"
 #include "platform/graphics/display.h"
 #include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/window/window_display.h"
 
 namespace app {
 
 int RunProgram(std::string_view driver_path) {
-  // Taken before the first phase, given back on every way out.
+  // Taken before the first phase, given back on every way out: the
+  // signals, then the terminal's keys.
   platform::RunGuard guard;
+  platform::TerminalSession terminal;
   // A window where one can be opened; otherwise the terminal on standard
   // output. DIFFRACTION_DISPLAY=terminal or =window keeps to the one named.
   const char* setting = std::getenv("DIFFRACTION_DISPLAY");

@@ -1,7 +1,7 @@
 #include "app/run.h"
 
 #include "aperture/edit_aperture.h"
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 #include "app/texts.h"
 #include "field/compute_field.h"
 #include "field/show_pattern.h"
@@ -33,10 +33,14 @@ void Run::ReadParameters() {
   ReadNumber(state_.ScreenDistance, state::step::kReadScreenDistance);
 }
 
-void Run::StartGraphics() {
-  platform::DetectGraph(state_.GraphDriver, state_.GraphMode);
+void InitGraphics(state::ProgramState& state, std::string_view driver_path) {
+  platform::DetectGraph(state.GraphDriver, state.GraphMode);
   // A failure is not examined here: it shows at the first drawing call.
-  platform::InitGraph(state_.GraphDriver, state_.GraphMode, driver_path_);
+  platform::InitGraph(state.GraphDriver, state.GraphMode, driver_path);
+}
+
+void Run::StartGraphics() {
+  InitGraphics(state_, driver_path_);
   state_.OpenCellCount = 0;
   DrawFrameAndLabels();
 }

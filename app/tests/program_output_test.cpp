@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "program_texts.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kPromptWavelength = "Podaj d\u0142ugo\u015b\u0107 fali (50-200):\r\n";
-const std::string kPromptDistance = "Podaj odleg\u0142o\u015b\u0107 do ekranu (20-100):\r\n";
+const std::string kPromptWavelength = app::test_texts::kPromptWavelength + "\r\n";
+const std::string kPromptDistance = app::test_texts::kPromptDistance + "\r\n";
 const std::string kNumbers = "100\n50\n";
 
 // Starts the program under SDL's offscreen driver with the session file as

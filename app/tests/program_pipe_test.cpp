@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "program_texts.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 
@@ -15,8 +16,8 @@ using test_support::InputChunk;
 using test_support::RunChild;
 using namespace std::chrono_literals;
 
-const std::string kPromptWavelength = "Podaj d\u0142ugo\u015b\u0107 fali (50-200):\r\n";
-const std::string kPromptDistance = "Podaj odleg\u0142o\u015b\u0107 do ekranu (20-100):\r\n";
+const std::string kPromptWavelength = app::test_texts::kPromptWavelength + "\r\n";
+const std::string kPromptDistance = app::test_texts::kPromptDistance + "\r\n";
 const std::string kGraphicsMessage = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
 
 enum class Program { kBuilt, kWithoutDriver };

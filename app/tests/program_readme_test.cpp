@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 #include "platform/screen/framebuffer.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_query.h"

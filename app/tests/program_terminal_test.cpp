@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "program_texts.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/tmux_server.h"
@@ -31,10 +32,10 @@ TEST(ProgramInTerminal, RunsFromThePromptsToKAndThePictureStays) {
                         << "sleep 60\n";
   ASSERT_TRUE(tmux.NewSession("program", 200, 70, "sh " + script));
 
-  ASSERT_TRUE(tmux.WaitForText("Podaj d\u0142ugo\u015b\u0107 fali (50-200):"));
+  ASSERT_TRUE(tmux.WaitForText(app::test_texts::kPromptWavelength));
   tmux.Run({"send-keys", "-l", "100"});
   tmux.Run({"send-keys", "Enter"});
-  ASSERT_TRUE(tmux.WaitForText("Podaj odleg\u0142o\u015b\u0107 do ekranu (20-100):"));
+  ASSERT_TRUE(tmux.WaitForText(app::test_texts::kPromptDistance));
   tmux.Run({"send-keys", "-l", "50"});
   tmux.Run({"send-keys", "Enter"});
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 #include "field/compute_field.h"
 #include "platform/graphics/graphics.h"
 #include "platform/screen/framebuffer.h"
@@ -42,7 +42,7 @@ bool IsOpen(int a, int b) {
   return (a == 8 || a == 13) && b >= 4 && b <= 17;
 }
 
-// The screen at the end of the run, drawn from first principles: the driver's
+// The screen at the end of the run, drawn from first principles: the run's
 // frame and labels as the library draws them, then every cell as an outline
 // or a solid square, then every screen point's 2x2 block by its band.
 platform::Framebuffer ExpectedEndScreen(const state::ProgramState& computed) {

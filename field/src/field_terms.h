@@ -72,7 +72,8 @@ class FieldTerms {
   }
 
   // Every element is written by ComputeMagnitude before it is read, so a
-  // table is made without clearing (std::make_unique_for_overwrite).
+  // table is made without clearing: `new FieldTerms` default-initialises
+  // the arrays.
   std::array<double, kOffsets * kOffsets> values_;
   std::array<bool, kMagnitudes * kMagnitudes> stops_;
   std::array<TermStop, kMagnitudes * kMagnitudes> stop_kinds_;

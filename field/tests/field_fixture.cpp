@@ -67,16 +67,6 @@ KernelRun RunKernel(const Kernel& kernel, state::ProgramState state) {
   return run;
 }
 
-std::string Hex(Real6 value) {
-  std::string text;
-  char byte[3];
-  for (const std::uint8_t b : value.ToBytes()) {
-    std::snprintf(byte, sizeof byte, "%02x", b);
-    text += byte;
-  }
-  return text;
-}
-
 std::string Describe(const std::optional<platform::RunError>& stop) {
   if (!stop) return "no stop";
   return platform::FormatRunErrorReport(*stop);

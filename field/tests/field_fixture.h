@@ -40,7 +40,6 @@ KernelRun RunKernel(const Kernel& kernel, state::ProgramState state);
 void Shipping(state::ProgramState& state);
 void Reference(state::ProgramState& state);
 
-std::string Hex(platform::Real6 value);
 std::string Describe(const std::optional<platform::RunError>& stop);
 
 // The dots a finished point leaves: (2i + 300, 2j + 50) in colour 10.

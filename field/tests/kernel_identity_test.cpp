@@ -103,8 +103,9 @@ Case RandomCase(std::uint64_t seed) {
                                         true);
       break;
   }
-  text << "seed " << seed << ", wavelength " << fixture::Hex(state.Wavelength) << ", distance "
-       << fixture::Hex(state.ScreenDistance) << ", " << cells << " cells drawn";
+  text << "seed " << seed << ", wavelength " << platform::HexBytes(state.Wavelength)
+       << ", distance " << platform::HexBytes(state.ScreenDistance) << ", " << cells
+       << " cells drawn";
   return {state, text.str()};
 }
 
@@ -128,7 +129,7 @@ TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   ASSERT_EQ(fixture::Describe(shipping.stop), fixture::Describe(reference.stop));
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      ASSERT_EQ(fixture::Hex(shipping.field(i, j)), fixture::Hex(reference.field(i, j)))
+      ASSERT_EQ(platform::HexBytes(shipping.field(i, j)), platform::HexBytes(reference.field(i, j)))
           << "at (" << i << ", " << j << ")";
     }
   }

@@ -48,6 +48,11 @@ class Run {
   state::ProgramState state_{};
 };
 
+// The graphics detected and started with the driver file from driver_path,
+// as a run's StartGraphics does before it draws; a failure shows at the
+// first drawing call. Also for the runs a figure adds (no frame, no labels).
+void InitGraphics(state::ProgramState& state, std::string_view driver_path);
+
 // The report of a run-time error stop, written below whatever the console
 // showed last; returns the exit status (the error code, or 255 when a
 // Ctrl-Break was still pending).

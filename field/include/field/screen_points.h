@@ -16,7 +16,11 @@ constexpr int PointY(int j) {
 }
 
 // The offset between a screen point and a barrier cell along one axis is
-// point + cell + kCellOffset: screen index and barrier index meet 40 apart.
+// point + cell + kCellOffset. It is the simulator's wave geometry, not a
+// slip to tidy: the sum (not the difference) less 40 keeps every offset
+// between -38 and 80, inside 16 bits, and makes a barrier symmetric under
+// a <-> 21 - a give a picture symmetric between screen columns 29 and 30;
+// every value of the field, held bit for bit by the tests, depends on it.
 inline constexpr int kCellOffset = -40;
 constexpr int Offset(int point, int cell) {
   return point + cell + kCellOffset;

@@ -1,5 +1,5 @@
 // The keyboard buffer: a bounded first-in first-out queue of PC keys. A key
-// that finds it full is dropped, as the PC dropped it (with a beep).
+// that finds it full is dropped, silently: the run never blocks on a key.
 #pragma once
 
 #include <array>

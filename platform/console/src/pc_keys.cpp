@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/console/cp852.h"
+#include "platform/console/key_source.h"
 
 namespace platform::pc {
 namespace {
@@ -134,3 +135,11 @@ std::optional<PcKey> CtrlKey(std::uint8_t ascii) {
 }
 
 }  // namespace platform::pc
+
+namespace platform {
+
+void PushCharacterKey(std::uint8_t code) {
+  PushKey(pc::CharacterKey(code));
+}
+
+}  // namespace platform

@@ -50,6 +50,16 @@ TEST_F(KeyboardTest, ExtendedKeysGiveZeroThenTheirScanCode) {
   EXPECT_FALSE(KeyPressed());
 }
 
+TEST_F(KeyboardTest, ACharacterKeyPushedByAProgramReadsAsItsCode) {
+  SilentSource silent;
+  for (const std::uint8_t code : {std::uint8_t{' '}, std::uint8_t{'#'}, std::uint8_t{'k'}}) {
+    PushCharacterKey(code);
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), code);
+  }
+  EXPECT_FALSE(KeyPressed());
+}
+
 TEST_F(KeyboardTest, KeyPressedSeesAHeldBackCodeAndRemovesNothing) {
   SilentSource silent;
   PushKey(pc::NamedKeyCode(pc::NamedKey::kUp));

@@ -22,6 +22,7 @@ TEST(PcKeysTest, CharacterKeysCarryTheirKeysScanCode) {
       {'!', {0x02, '!'}},
       {'0', {0x0B, '0'}},
       {' ', {0x39, ' '}},
+      {'#', {0x04, '#'}},
       {'/', {0x35, '/'}},
       {'?', {0x35, '?'}},
       {'\\', {0x2B, '\\'}},

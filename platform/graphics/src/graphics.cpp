@@ -1,5 +1,5 @@
 // The graphics library's state and its operations: one screen framebuffer,
-// the loaded driver (palette and font), the drawing settings, and the display
+// the loaded driver file (palette and font), the drawing settings, and the display
 // that shows the screen.
 #include "platform/graphics/graphics.h"
 
@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "headless_presenter.h"
 #include "platform/console/console.h"
 #include "platform/console/display_hooks.h"
 #include "platform/graphics/display.h"
@@ -126,19 +127,10 @@ void Fail(GraphicsState& g, std::int16_t& driver, int code) {
   driver = static_cast<std::int16_t>(code);
 }
 
-// The display that shows nothing and has no keyboard, for tests and the
-// batch renderer: every frame goes nowhere.
-class HeadlessPresenter final : public graphics::Presenter {
- public:
-  void Present(const Framebuffer&, const Palette&, bool) override {}
-  Clock::duration FrameInterval() const override { return Clock::duration::max(); }
-  bool ShowsFrames() const override { return false; }
-};
-
 std::unique_ptr<graphics::Presenter> OpenPresenter(const Detected& found, int width, int height) {
   switch (found.kind) {
     case DisplayKind::kHeadless:
-      return std::make_unique<HeadlessPresenter>();
+      return graphics::OpenHeadlessPresenter();
     case DisplayKind::kShown:
       return found.shown->open(width, height);
     case DisplayKind::kNone:

@@ -17,6 +17,7 @@
 #include "test_support/files.h"
 #include "test_support/golden_image.h"
 #include "test_support/rgb_image.h"
+#include "test_support/start_screen.h"
 
 namespace {
 
@@ -28,11 +29,10 @@ using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
 using test_support::WorkingDirectory;
 
-// The program's texts, in code page 852.
-constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
-constexpr std::string_view kBarrierCaption = "wyglad przeslony";
-constexpr std::string_view kScreenCaption = "wyglad ekranu";
-constexpr std::string_view kEndLabel = "klawisz k - koniec";
+using test_support::start_screen::kBarrierCaption;
+using test_support::start_screen::kEndLabel;
+using test_support::start_screen::kLegend;
+using test_support::start_screen::kScreenCaption;
 
 struct Box {
   int left, top, right, bottom;

@@ -81,4 +81,14 @@ std::string FormatReal(Real6 x) {
   return std::string(text, result.ptr);
 }
 
+std::string HexBytes(Real6 x) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : x.ToBytes()) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
 }  // namespace platform

@@ -13,17 +13,6 @@
 namespace platform {
 namespace {
 
-// The six bytes in hex, so a failing pair can be replayed.
-std::string Hex(Real6 value) {
-  std::string text;
-  char byte[3];
-  for (const std::uint8_t b : value.ToBytes()) {
-    std::snprintf(byte, sizeof byte, "%02x", b);
-    text += byte;
-  }
-  return text;
-}
-
 // A Real6 of the given exponent byte with random significand and sign.
 Real6 RandomReal(std::mt19937_64& random, int exponent_byte) {
   if (exponent_byte <= 0) return Real6();
@@ -57,7 +46,8 @@ TEST(FastSum, AdditionHasTheBitsOfTheRealAddition) {
     const auto [a, b] = RandomOperands(random);
     const Real6 expected = a + b;
     const double got = fast_sum::Add(a.ToDouble(), b.ToDouble());
-    ASSERT_EQ(got, expected.ToDouble()) << Hex(a) << " + " << Hex(b) << " = " << Hex(expected);
+    ASSERT_EQ(got, expected.ToDouble())
+        << HexBytes(a) << " + " << HexBytes(b) << " = " << HexBytes(expected);
   }
 }
 
@@ -166,7 +156,7 @@ TEST(FastSum, TiesAndTheSmallestValues) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fast_sum::Add(c.a.ToDouble(), c.b.ToDouble()), (c.a + c.b).ToDouble())
-        << Hex(c.a) << " + " << Hex(c.b);
+        << HexBytes(c.a) << " + " << HexBytes(c.b);
   }
 }
 

@@ -152,4 +152,18 @@ TEST(Real6Format, TwelveSignificantDigits) {
   }
 }
 
+TEST(Real6Format, HexBytesInStorageOrder) {
+  struct Case {
+    Real6 value;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {Real6{}, "000000000000"},
+      {FromBytes(0x81, 0, 0, 0, 0, 0x80), "810000000080"},
+      {FromBytes(0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), "81ffffffff7f"},
+      {platform::kTwoPi, "8321a2da0f49"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::HexBytes(c.value), c.hex) << c.hex;
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/run/run_guard.h"
 #include "platform/stop/stop.h"
 #include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void ShowPicture() {
 
 int Run(std::string_view mode) {
   platform::RunGuard guard;
+  platform::TerminalSession terminal;
   platform::WriteLine("ready " + std::to_string(getpid()));
   if (mode == "picture") ShowPicture();
   if (mode == "keys" || mode == "picture") {

@@ -13,7 +13,7 @@
 
 namespace {
 
-// The 16 colours of the EGA/VGA default palette, colour 0 first.
+// The standard 16-colour palette, colour 0 first.
 constexpr platform::Palette kDefaultPalette = {{
     {0x00, 0x00, 0x00},  // 0 black
     {0x00, 0x00, 0xAA},  // 1 blue

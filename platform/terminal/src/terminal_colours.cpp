@@ -9,7 +9,7 @@
 namespace platform::terminal {
 namespace {
 
-// The ANSI colours at their usual full (0xAA) and half (0x55) levels, in ANSI order.
+// The ANSI colours in the standard 16-colour palette's shades, in ANSI order.
 constexpr std::array<Rgb, 16> kAnsiColours = {{{0x00, 0x00, 0x00},
                                                {0xAA, 0x00, 0x00},
                                                {0x00, 0xAA, 0x00},

@@ -29,8 +29,8 @@ struct KeyMeaning {
 // Letters, digits and signs (code page 852 letters included, typed with
 // AltGr or a national layout) give their character; Enter, Escape, Backspace
 // and Tab their PC keys; the function, cursor and editing keys two-code keys
-// with the modifiers held; Alt and Ctrl with a letter, digit or sign key the
-// PC's Alt and Ctrl keys; the space bar 32 with any modifier. Ctrl with Pause
+// with the modifiers held; Alt and Ctrl with a letter, digit or sign key
+// their Alt and Ctrl PC keys; the space bar 32 with any modifier. Ctrl with Pause
 // or Scroll Lock is Ctrl-Break. Modifiers alone, dead keys and characters
 // that code page 852 lacks give nothing.
 KeyMeaning MeaningOf(const KeyEvent& event);

@@ -84,7 +84,7 @@ bool IsBreakKey(const SDL_Keysym& keysym) {
 }
 
 // The key a key press stands for; nothing for keys whose character arrives as
-// text input, for modifiers alone and for what the PC had no code for.
+// text input, for modifiers alone and for keys without a PC key code.
 std::optional<PcKey> KeyOfPress(const SDL_Keysym& keysym, const pc::Modifiers& held) {
   if (auto named = NamedKeyOf(keysym)) {
     return pc::NamedKeyCode(*named, held);

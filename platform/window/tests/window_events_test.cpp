@@ -17,6 +17,7 @@
 #include "test_support/files.h"
 #include "test_support/golden_image.h"
 #include "test_support/rgb_image.h"
+#include "test_support/start_screen.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
 using test_support::WorkingDirectory;
 
-// "(spacja - przerwa)(inny klawisz - przesłona)" in code page 852.
-constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
+using test_support::start_screen::kLegend;
 
 // The window on SDL's offscreen video driver: no desktop needed.
 class WindowTest : public ::testing::Test {

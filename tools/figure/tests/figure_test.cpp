@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "barriers/presets.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
@@ -29,6 +30,8 @@
 
 namespace tools::figure {
 namespace {
+
+using test_support::OneCellBarrier;
 
 namespace fs = std::filesystem;
 
@@ -367,15 +370,6 @@ TEST(IntensityModel, AgreesWithAPlainDoubleSum) {
     }
     EXPECT_LE(largest, c.open * c.open * (1 + 1e-12));
   }
-}
-
-std::string OneCellBarrier(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
 }
 
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {

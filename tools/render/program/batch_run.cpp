@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_and_labels.h"
 #include "app/run.h"
-#include "app/screen.h"
+#include "barriers/cell_keys.h"
 #include "field/compute_field.h"
 #include "figure_run.h"
 #include "platform/console/key_source.h"
@@ -20,6 +21,7 @@
 #include "sweep.h"
 #include "tools/render/barrier_source.h"
 #include "tools/render/field_csv.h"
+#include "tools/render/field_kernel.h"
 #include "tools/render/progress_bar.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
@@ -30,14 +32,10 @@ namespace tools::render {
 
 namespace {
 
-// The barrier's 400 keys in the editor's order, on the keyboard queue: a
-// space for an open cell, '#' for an opaque one.
+// The barrier's 400 keys in the editor's order, on the keyboard queue.
 void TypeBarrier(const state::ApertureGrid& barrier) {
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
-      platform::PushKey(barrier(a, b) == 1 ? platform::PcKey{0x39, ' '}
-                                           : platform::PcKey{0x04, '#'});
-    }
+  for (const char key : barriers::CellKeys(barrier)) {
+    platform::PushCharacterKey(static_cast<std::uint8_t>(key));
   }
 }
 
@@ -72,11 +70,7 @@ class BatchRun final : public app::Run {
     const field::ColumnDrawn column_drawn = [&](int column) {
       progress_.Update(column, state::kScreenSize);
     };
-    if (kernel_ == Kernel::kReference) {
-      field::ComputeFieldReference(mutable_state(), column_drawn);
-    } else {
-      field::ComputeField(mutable_state(), {.workers = 0, .column_drawn = column_drawn});
-    }
+    ComputeFieldWith(kernel_, mutable_state(), column_drawn);
     progress_.Finish();
   }
 

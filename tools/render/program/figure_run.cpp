@@ -6,6 +6,7 @@
 
 #include "field/compute_field.h"
 #include "field/show_pattern.h"
+#include "tools/render/field_kernel.h"
 #ifndef DIFFRACTION_NO_FIGURES
 #include "tools/figure/figure.h"
 #include "tools/figure/intensity.h"
@@ -18,11 +19,7 @@ void ComputeClassicField(state::ProgramState& state, Kernel kernel, bool allow_c
   for (const std::int16_t cell : state.ApertureMask)
     open = static_cast<std::int16_t>(open + (cell == 1));
   state.OpenCellCount = open;
-  if (kernel == Kernel::kReference) {
-    field::ComputeFieldReference(state);
-  } else {
-    field::ComputeField(state);
-  }
+  ComputeFieldWith(kernel, state);
   // The picture of a barrier without an open cell stops at its first point.
   if (state.OpenCellCount == 0 && !allow_closed) {
     field::IntensityLevelOf(state.ScreenField(1, 1), 0);

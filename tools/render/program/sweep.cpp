@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/run.h"
 #include "barriers/presets.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
@@ -22,10 +23,8 @@ namespace tools::render {
 
 void StartHeadlessGraphics(state::ProgramState& state) {
   platform::UseHeadlessDisplay();
-  platform::DetectGraph(state.GraphDriver, state.GraphMode);
-  platform::InitGraph(
-      state.GraphDriver, state.GraphMode,
-      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
+  app::InitGraphics(state, platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
+                                                           DIFFRACTION_DRIVER_PATH));
 }
 
 DrawnFigure DrawFigureBytes(const FigureOptions& figure, const std::vector<FigureRun>& runs,

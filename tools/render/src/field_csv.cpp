@@ -4,16 +4,6 @@
 
 namespace tools::render {
 
-std::string HexBytes(platform::Real6 value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : value.ToBytes()) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
 std::string FieldCsv(const state::ProgramState& state) {
   std::string text = "i,j,field,level,real6\n";
   for (int i = 1; i <= state::kScreenSize; ++i) {
@@ -21,7 +11,7 @@ std::string FieldCsv(const state::ProgramState& state) {
       const platform::Real6 value = state.ScreenField(i, j);
       const int level = field::IntensityLevelOf(value, state.OpenCellCount);
       text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
-              ',' + std::to_string(level) + ',' + HexBytes(value) + '\n';
+              ',' + std::to_string(level) + ',' + platform::HexBytes(value) + '\n';
     }
   }
   return text;

@@ -16,11 +16,14 @@
 
 #include "barriers/barrier_text.h"
 #include "barriers/presets.h"
+#include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 
 namespace tools::render {
 namespace {
+
+using test_support::OneCellBarrier;
 
 namespace fs = std::filesystem;
 
@@ -30,16 +33,6 @@ const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
 test_support::ChildResult RunRenderer(const std::vector<std::string>& arguments,
                                       const std::string& input = "") {
   return test_support::RunToEnd(kProgram, arguments, input);
-}
-
-// One open cell at column a, row b; the rest opaque.
-std::string OneCellBarrier(int a, int b) {
-  std::string text;
-  for (int row = 1; row <= 20; ++row) {
-    for (int column = 1; column <= 20; ++column) text += column == a && row == b ? '.' : '#';
-    text += '\n';
-  }
-  return text;
 }
 
 struct CommandCase {

@@ -27,18 +27,7 @@ Outcome RoundedOnce(int (*operation)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rn
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   if (outcome.error) return out << "run-time error " << static_cast<int>(*outcome.error);
-  return out << Hex(outcome.value) << " (" << outcome.value.ToDouble() << ")";
-}
-
-std::string Hex(Real6 x) {
-  std::string text;
-  for (std::uint8_t byte : x.ToBytes()) {
-    char part[4];
-    std::snprintf(part, sizeof part, "%02X", byte);
-    if (!text.empty()) text += ' ';
-    text += part;
-  }
-  return text;
+  return out << platform::HexBytes(outcome.value) << " (" << outcome.value.ToDouble() << ")";
 }
 
 Real6 Make(bool negative, int exponent, std::uint64_t fraction) {

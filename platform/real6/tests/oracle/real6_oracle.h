@@ -27,9 +27,6 @@ struct Outcome {
 };
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome);
 
-// "81 00 00 00 00 00".
-std::string Hex(Real6 x);
-
 // The bytes of +-(2^39 + fraction) * 2^(exponent - 168); exponent 1..255,
 // fraction below 2^39. Exponent 0 gives the zero bytes.
 Real6 Make(bool negative, int exponent, std::uint64_t fraction);

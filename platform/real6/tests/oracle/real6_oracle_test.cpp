@@ -24,8 +24,8 @@
 
 namespace {
 
+using platform::HexBytes;
 using platform::Real6;
-using real6_oracle::Hex;
 using real6_oracle::LongLevel;
 using real6_oracle::Make;
 using real6_oracle::Outcome;
@@ -158,7 +158,7 @@ class Mismatches {
     if (++count_ > 10) return;
     std::ostringstream line;
     line << operation;
-    for (Real6 operand : operands) line << " [" << Hex(operand) << "]";
+    for (Real6 operand : operands) line << " [" << HexBytes(operand) << "]";
     line << ": got " << actual << ", expected " << expected;
     text_ += line.str() + "\n";
   }
@@ -367,7 +367,7 @@ TEST(Real6KnownCases, MatchTheirResultsAndTheOracle) {
       }
     };
     const Outcome actual = real6_oracle::Capture(under_test);
-    const std::string operands = "[" + Hex(c.a) + "] " + c.op + " [" + Hex(c.b) + "]";
+    const std::string operands = "[" + HexBytes(c.a) + "] " + c.op + " [" + HexBytes(c.b) + "]";
     EXPECT_EQ(oracle(), c.expected) << c.what << ": the case itself is wrong, " << operands;
     EXPECT_EQ(actual, c.expected) << c.what << ": " << operands;
   }
@@ -383,7 +383,8 @@ TEST(Real6Unpacked, RunningSumKeptUnpackedGivesThePackedBits) {
         Make(random() & 1, 100 + static_cast<int>(random() % 29), random() & kFracMask);
     packed_sum = packed_sum + term;
     unpacked_sum = platform::real6::Add(unpacked_sum, platform::real6::Unpack(term));
-    ASSERT_EQ(Hex(platform::real6::Pack(unpacked_sum)), Hex(packed_sum)) << "after term " << i;
+    ASSERT_EQ(HexBytes(platform::real6::Pack(unpacked_sum)), HexBytes(packed_sum))
+        << "after term " << i;
   }
 }
 
@@ -393,7 +394,7 @@ TEST(Real6ToDouble, IsExact) {
     const Real6 x = Make(random() & 1, static_cast<int>(random() % 256), random() & kFracMask);
     real6_oracle::Mp exact;
     real6_oracle::ToMpfr(exact.get(), x);
-    ASSERT_EQ(mpfr_cmp_d(exact.get(), x.ToDouble()), 0) << Hex(x);
+    ASSERT_EQ(mpfr_cmp_d(exact.get(), x.ToDouble()), 0) << HexBytes(x);
   }
 }
 

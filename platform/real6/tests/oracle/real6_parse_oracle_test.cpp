@@ -16,8 +16,8 @@
 
 namespace {
 
+using platform::HexBytes;
 using platform::Real6;
-using real6_oracle::Hex;
 
 // nullopt for a token the reader must reject.
 std::optional<Real6> Expected(const std::string& token) {
@@ -67,7 +67,7 @@ std::optional<Real6> Expected(const std::string& token) {
 }
 
 std::string Describe(const std::optional<Real6>& result) {
-  return result ? Hex(*result) : std::string("invalid");
+  return result ? HexBytes(*result) : std::string("invalid");
 }
 
 void ExpectReads(int count, const std::function<std::string()>& next_token) {

@@ -14,9 +14,9 @@
 
 namespace {
 
+using platform::HexBytes;
 using platform::Real6;
 using platform::Sin;
-using real6_oracle::Hex;
 using real6_oracle::Make;
 
 constexpr std::uint64_t kFracMask = (std::uint64_t{1} << 39) - 1;
@@ -36,8 +36,8 @@ void ExpectSinMatches(Real6 x, std::vector<std::string>& failures) {
     const Real6 actual = Sin(argument);
     if (expected.error || !(actual == expected.value)) {
       if (failures.size() < 10) {
-        failures.push_back("sin [" + Hex(argument) + "]: got " + Hex(actual) + ", expected " +
-                           Hex(expected.value));
+        failures.push_back("sin [" + HexBytes(argument) + "]: got " + HexBytes(actual) +
+                           ", expected " + HexBytes(expected.value));
       }
     }
   }
@@ -187,10 +187,10 @@ TEST(Real6Sin, TinyArgumentsAreReturnedUnchanged) {
   for (int exponent : {1, 50, 100, 107}) {
     for (int i = 0; i < 100; ++i) {
       const Real6 x = Make(random() & 1, exponent, random() & kFracMask);
-      EXPECT_EQ(Hex(Sin(x)), Hex(x));
+      EXPECT_EQ(HexBytes(Sin(x)), HexBytes(x));
     }
   }
-  EXPECT_EQ(Hex(Sin(Real6{})), Hex(Real6{}));
+  EXPECT_EQ(HexBytes(Sin(Real6{})), HexBytes(Real6{}));
   // From 2^-21 on the sine is computed; it still rounds to the argument there.
   std::vector<std::string> failures;
   for (std::uint64_t fraction : {std::uint64_t{0}, std::uint64_t{1}, kFracMask}) {
@@ -208,7 +208,7 @@ TEST(Real6Sin, FromTwoPiTimesTwoTo39OnTheResultIsZero) {
   const Real6 below = Make(false, boundary_exponent, fraction - 1);
   for (Real6 x : {boundary, -boundary, Make(false, boundary_exponent, fraction + 1),
                   Make(false, 200, 12345), Make(true, 255, kFracMask)}) {
-    EXPECT_TRUE(Sin(x).IsZero()) << Hex(x);
+    EXPECT_TRUE(Sin(x).IsZero()) << HexBytes(x);
   }
   EXPECT_FALSE(Sin(below).IsZero());
   std::vector<std::string> failures;

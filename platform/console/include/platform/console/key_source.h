@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// A key as the PC keyboard reports it: scan code and character code. Keys
+// A key in PC key codes: scan code and character code. Keys
 // without a character of their own (function keys, cursor keys, Alt
 // combinations) have character code 0; the Ctrl-Break key has both 0.
 struct PcKey {
@@ -38,7 +38,11 @@ void TakeArrivedKeys();
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.
 void PushKey(PcKey key);
-// The same for a source that does not go first: the attached sources that
+// Appends the key that types character code `code`: its key's PC scan code
+// with the code (for keys a program types, as the batch renderer types a
+// barrier).
+void PushCharacterKey(std::uint8_t code);
+// The same as PushKey for a source that does not go first: the attached sources that
 // go first deliver, without waiting, what has arrived at them, then the key
 // is appended after theirs.
 void PushKeyAfterFirstSources(PcKey key);

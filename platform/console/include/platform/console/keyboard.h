@@ -1,5 +1,5 @@
-// The PC keyboard: one queue of keys (scan code, character code) fed by the
-// terminal and the window, read by KeyPressed and ReadKey.
+// The keyboard: one queue of PC keys (scan code, character code) fed by the
+// terminal, the window and the page, read by KeyPressed and ReadKey.
 #pragma once
 
 #include <cstdint>

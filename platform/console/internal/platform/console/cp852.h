@@ -1,4 +1,4 @@
-// Code page 852 (DOS Latin-2), the code page of the program's texts and of
+// Code page 852 (Latin-2), the code page of the program's texts and of
 // the character codes its keyboard delivers, and its meeting with Unicode.
 // The console converts its output here and the key decoders their input.
 #pragma once

@@ -1,6 +1,6 @@
-// The PC keyboard's codes: the scan code of each key and the character code
-// that each combination gives, as the keyboard BIOS reports them. The terminal
-// and the window build every key they deliver from this table.
+// The key codes of our keyboard: the PC scan code of each key and the
+// character code that each combination gives. The terminal, the window and
+// the page build every key they deliver from this table.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@ struct Modifiers {
   bool alt = false;
 };
 
-// The key the BIOS stores for Ctrl-Break: both codes 0 (ReadKey gives 3).
+// The key stored for Ctrl-Break: both codes 0 (ReadKey gives 3).
 inline constexpr PcKey kBreakKey{0x00, 0};
 inline constexpr PcKey kEscapeKey{0x01, 27};
 inline constexpr PcKey kBackspaceKey{0x0E, 8};
@@ -73,8 +73,8 @@ inline constexpr std::uint8_t kSubstituteCode = '?';
 // The key that types `character`: its code page 852 code, or kSubstituteCode.
 PcKey TypedCharacterKey(char32_t character);
 
-// A named key with modifiers held. Alt wins over Ctrl, Ctrl over Shift, as on
-// the PC; Shift does not change the cursor and editing keys.
+// A named key with modifiers held. When several are held Alt wins over Ctrl
+// and Ctrl over Shift; Shift does not change the cursor and editing keys.
 PcKey NamedKeyCode(NamedKey key, Modifiers modifiers = {});
 
 // Alt with the key that types `ascii`: letters give 0 and the letter's scan

@@ -104,6 +104,11 @@ std::optional<Real6> ParseReal(std::string_view token);
 // "-2.5e-05"), in any locale. Every such text reads back with ParseReal.
 std::string FormatReal(Real6 x);
 
+// The six bytes in storage order as lower-case hex digits, "8321a2da0f49"
+// for 2*pi: the exact value, for data export and for messages that must let
+// a value be replayed.
+std::string HexBytes(Real6 x);
+
 }  // namespace platform
 
 #include "platform/real6/real6_unpacked.h"  // IWYU pragma: export

@@ -1,7 +1,7 @@
 // The keys in the bytes a terminal sends, or a recorded session holds: UTF-8
 // text becomes code page 852 character codes, and the escape sequences of the
-// cursor, editing and function keys and of Alt combinations become the PC's
-// extended keys. Bytes in, keys out; the end of a lone Escape is an explicit
+// cursor, editing and function keys and of Alt combinations become extended
+// PC keys. Bytes in, keys out; the end of a lone Escape is an explicit
 // event, so the same bytes always give the same keys.
 //
 // The sequences understood are those of xterm and its kin (CSI and SS3 forms

@@ -13,12 +13,12 @@ void UsePageDisplay();
 // Held by the page's main for the run, given back on every way out: while
 // it lives the page's key presses reach the keyboard and the console writes
 // to the page's console area.
-class PageGuard {
+class PageSession {
  public:
-  PageGuard();
-  ~PageGuard();
-  PageGuard(const PageGuard&) = delete;
-  PageGuard& operator=(const PageGuard&) = delete;
+  PageSession();
+  ~PageSession();
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
 
  private:
   class Keys;

@@ -14,9 +14,6 @@ namespace tools::render {
 // open cell (the level divides by their number).
 std::string FieldCsv(const state::ProgramState& state);
 
-// The six bytes in storage order, "8321a2da0f49" for 2*pi.
-std::string HexBytes(platform::Real6 value);
-
 // One line: the open cells, the largest value and its first point in the
 // run's order, the largest level.
 std::string SummaryLine(const state::ProgramState& state);

@@ -1,5 +1,6 @@
-#include "app/screen.h"
+#include "app/frame_and_labels.h"
 
+#include "aperture/aperture_picture.h"
 #include "app/texts.h"
 #include "platform/graphics/graphics.h"
 
@@ -7,7 +8,8 @@ namespace app {
 
 void DrawFrameAndLabels() {
   platform::SetColor(platform::kWhite);
-  platform::Rectangle(155, 105, 255, 205);
+  platform::Rectangle(aperture::kFrameLeft, aperture::kFrameTop, aperture::kFrameRight,
+                      aperture::kFrameBottom);
   platform::OutTextXY(10, 10, text::kLegend);
   platform::OutTextXY(120, 70, text::kBarrierCaption);
   platform::OutTextXY(350, 30, text::kScreenCaption);

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-class PageGuard::Keys final : public KeySource {
+class PageSession::Keys final : public KeySource {
  public:
   // The page wakes the run at every key press, so a wait lasts until one
   // arrives however short the keyboard's budget: the keyboard's timeout is
@@ -57,18 +57,18 @@ class PageGuard::Keys final : public KeySource {
   }
 };
 
-class PageGuard::Console final : public ConsoleOutput {
+class PageSession::Console final : public ConsoleOutput {
  public:
   void Write(std::string_view bytes) override { page::WriteConsole(bytes); }
   ConsoleOutput* previous = nullptr;
 };
 
-PageGuard::PageGuard() : keys_(std::make_unique<Keys>()), console_(std::make_unique<Console>()) {
+PageSession::PageSession() : keys_(std::make_unique<Keys>()), console_(std::make_unique<Console>()) {
   console_->previous = SetConsoleOutput(console_.get());
   AttachKeySource(*keys_);
 }
 
-PageGuard::~PageGuard() {
+PageSession::~PageSession() {
   DetachKeySource(*keys_);
   SetConsoleOutput(console_->previous);
 }

@@ -1,5 +1,6 @@
-// The parts of the screen that belong to the driver: the barrier frame with
-// the three labels, and the end label. The batch renderer draws them too.
+// What a run draws besides the barrier's cells and the picture: the
+// barrier's frame with the three labels, and the end label. The batch
+// renderer draws them too.
 #pragma once
 
 namespace app {
