@@ -271,7 +271,7 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", c.setting);
-    std::string first, resized, back;
+    std::string first, resized, back, ended;
     {
       PseudoTerminal terminal(130, 50, 780, 650);
       ASSERT_TRUE(terminal.open());
@@ -289,6 +289,7 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
       platform::PresentScreen();
       back = terminal.Take();
       platform::ResetGraphics();
+      ended = terminal.Take();
     }
     // Room for 37 rows of 13 pixels, the image at their top, the cursor
     // back on the last row.
@@ -309,6 +310,8 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
     // Large enough for twice the size: 37 rows of 26 pixels again.
     EXPECT_TRUE(Contains(back, "\r" + std::string(36, '\n') + kSaveAndHide));
     EXPECT_TRUE(std::string(c.setting) != "sixel" || Contains(back, "\"1;1;1280;960"));
+    // At the end the image stays, the cursor below it and shown.
+    EXPECT_EQ(ended, kBelowPicture);
   }
 }
 
