@@ -119,7 +119,15 @@ class ProgramInTerminalEmulator : public ::testing::Test {
     const auto shows_screen = [&](const test_support::RgbImage& shot) -> std::string {
       const auto at =
           test_support::FindPicture(shot, expected, test_support::kStandardPalette, nearest, 8);
-      if (at) return "";
+      if (at) {
+        // Below the prompts: their white text lies above the picture.
+        int text = 0;
+        for (int y = 0; y < at->y; ++y) {
+          for (int x = 0; x < shot.width; ++x)
+            text += shot.At(x, y) == platform::Rgb{255, 255, 255};
+        }
+        return text > 50 ? "" : "nothing above the picture";
+      }
       const std::string seen = ::testing::TempDir() + "terminal_emulator_window.png";
       test_support::WritePng(shot, seen);
       return "the screen is not in the window 1:1 (the window: " + seen + ")";
