@@ -67,13 +67,16 @@ class ProgramInTerminalEmulator : public ::testing::Test {
 
   // The program in the emulator, with the display settings given; the
   // status is noted in a file and the terminal stays open.
-  // With `late`, the program starts two seconds after the terminal.
+  // With `late`, the program starts two seconds after the terminal; with
+  // `full`, after 80 lines filled the screen, so the picture ends on its
+  // last rows.
   std::unique_ptr<TerminalWindow> Open(TerminalEmulator emulator, const std::string& settings,
-                                       bool late = false) {
+                                       bool late = false, bool full = false) {
     const std::string script = work_ + "/run.sh";
     std::ofstream(script) << "cd '" << work_ << "'\n"
-                          << (late ? "sleep 2\n" : "") << "env -u DISPLAY -u WAYLAND_DISPLAY "
-                          << settings << " '" << DIFFRACTION_PROGRAM << "'\n"
+                          << (late ? "sleep 2\n" : "") << (full ? "seq 1 80\n" : "")
+                          << "env -u DISPLAY -u WAYLAND_DISPLAY " << settings << " '"
+                          << DIFFRACTION_PROGRAM << "'\n"
                           << "s=$?\n"
                           << "echo \"status $s\"\n"
                           << "echo $s > '" << work_ << "/status'\n"
@@ -110,7 +113,7 @@ class ProgramInTerminalEmulator : public ::testing::Test {
     if (!TerminalWindow::Available(emulator)) GTEST_SKIP() << "the emulator is not installed";
     const test_support::RgbImage expected = Rendered();
     ASSERT_EQ(expected.width, 640);
-    const auto window = Open(emulator, "");
+    const auto window = Open(emulator, "", false, true);
     ASSERT_TRUE(window->Started());
     std::this_thread::sleep_for(1s);  // the prompt
     ASSERT_TRUE(window->Type("100\n50\n"));
@@ -126,7 +129,21 @@ class ProgramInTerminalEmulator : public ::testing::Test {
           for (int x = 0; x < shot.width; ++x)
             text += shot.At(x, y) == platform::Rgb{255, 255, 255};
         }
-        return text > 50 ? "" : "nothing above the picture";
+        if (text <= 50) return "nothing above the picture";
+        // A frame that scrolled the screen would leave the image's top rows
+        // above it, a cell high, once per frame: the first 13 rows (the
+        // height of xterm's cells, less than kitty's) hold the top of the
+        // first label.
+        test_support::RgbImage top = expected;
+        top.height = 13;
+        top.pixels.resize(static_cast<std::size_t>(640 * top.height));
+        test_support::RgbImage above = shot;
+        above.height = at->y;
+        above.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(at->y));
+        if (test_support::FindPicture(above, top, test_support::kStandardPalette, nearest, 8)) {
+          return "copies of the picture's top above it";
+        }
+        return "";
       }
       const std::string seen = ::testing::TempDir() + "terminal_emulator_window.png";
       test_support::WritePng(shot, seen);

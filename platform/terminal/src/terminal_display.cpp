@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 // lock-free atomics only.
 std::atomic<bool> g_terminal_open{false};
 std::atomic<bool> g_picture_shown{false};
+// The picture shown is an image, whose cursor rests on the line below it.
+std::atomic<bool> g_image_shown{false};
 std::atomic<bool> g_resized{true};
 
 // The part of the screen the program draws on, from UseTerminalDisplay.
@@ -201,6 +203,7 @@ class TerminalDisplay final : public graphics::Presenter {
     std::fflush(stdout);
     // Known before the bytes go out, so a signal arriving meanwhile still
     // puts the cursor below the picture.
+    g_image_shown.store(as_image_);
     g_picture_shown.store(Shown());
     WriteAll(bytes);
     last_cost_ = Clock::now() - start;
@@ -285,14 +288,21 @@ void RestoreTerminalDisplay() {
   if (!terminal::g_terminal_open.load()) return;
   const int saved_errno = errno;
   // The cursor to the line below the picture (its saved place is the start
-  // of the picture's last row), colours reset, cursor shown.
+  // of the half-block picture's last row, or of the row below the image),
+  // colours reset, cursor shown.
   static constexpr char kBelowPicture[] =
       "\x1b"
       "8"
       "\x1b[0m\r\n\x1b[?25h";
+  static constexpr char kBelowImage[] =
+      "\x1b"
+      "8"
+      "\x1b[0m\r\x1b[?25h";
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   const bool shown = terminal::g_picture_shown.exchange(false);
-  if (shown) {
+  if (shown && terminal::g_image_shown.load()) {
+    terminal::WriteBounded(kBelowImage, sizeof kBelowImage - 1);
+  } else if (shown) {
     terminal::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
   } else {
     terminal::WriteBounded(kReset, sizeof kReset - 1);

@@ -18,8 +18,11 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
   if (!shown_) {
     scale_ = scale;
     cell_height_ = cell_height;
+    // The image's rows and one below it for the cursor: a terminal that
+    // moves the cursor past an image's last row (xterm does) must not
+    // scroll the screen with every frame.
     const int height = screen.height() * scale;
-    rows_ = std::max(1, (height + cell_height - 1) / cell_height);
+    rows_ = std::max(1, (height + cell_height - 1) / cell_height) + 1;
     // Room for the picture from the cursor's line down; the terminal
     // scrolls as much as it must.
     out += '\r';
@@ -38,7 +41,7 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
   } else {
     out += SixelImage(screen, palette, screen.width(), screen.height(), scale_);
   }
-  // A sixel image leaves the cursor on its last row, or below it.
+  // Wherever the image left the cursor.
   out += kRestoreCursor;
   return out;
 }
@@ -59,9 +62,10 @@ std::string ImagePicture::Leave() {
   if (!shown_) return {};
   shown_ = false;
   std::string out;
+  // The row below the image is the line below the picture.
   out += kRestoreCursor;
   out += kResetColours;
-  out += "\r\n";
+  out += '\r';
   out += kShowCursor;
   return out;
 }

@@ -291,12 +291,12 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
       platform::ResetGraphics();
       ended = terminal.Take();
     }
-    // Room for 37 rows of 13 pixels, the image at their top, the cursor
-    // back on the last row.
-    EXPECT_EQ(first.substr(0, 1 + 36), "\r" + std::string(36, '\n'));
+    // Room for 37 rows of 13 pixels and one below for the cursor, the image
+    // at their top, the cursor back on the row below it.
+    EXPECT_EQ(first.substr(0, 1 + 37), "\r" + std::string(37, '\n'));
     EXPECT_TRUE(Contains(first, kSaveAndHide +
                                     "\x1b"
-                                    "8\x1b[36A\r" +
+                                    "8\x1b[37A\r" +
                                     c.image_start));
     EXPECT_TRUE(EndsWith(first,
                          "\x1b\\\x1b"
@@ -304,14 +304,16 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
     // Too small for 1:1: the image taken away, the half blocks in its place.
     EXPECT_EQ(resized.substr(0, 11),
               "\x1b"
-              "8\x1b[36A\r\x1b[J");
+              "8\x1b[37A\r\x1b[J");
     EXPECT_FALSE(Contains(resized, c.image_start));
     EXPECT_TRUE(Contains(resized, "48;2;0;0;0m")) << "the cleared screen in half blocks";
     // Large enough for twice the size: 37 rows of 26 pixels again.
-    EXPECT_TRUE(Contains(back, "\r" + std::string(36, '\n') + kSaveAndHide));
+    EXPECT_TRUE(Contains(back, "\r" + std::string(37, '\n') + kSaveAndHide));
     EXPECT_TRUE(std::string(c.setting) != "sixel" || Contains(back, "\"1;1;1280;960"));
-    // At the end the image stays, the cursor below it and shown.
-    EXPECT_EQ(ended, kBelowPicture);
+    // At the end the image stays, the cursor on the row below it, shown.
+    EXPECT_EQ(ended,
+              "\x1b"
+              "8\x1b[0m\r\x1b[?25h");
   }
 }
 

@@ -1,8 +1,8 @@
 // The picture on a terminal that draws images: the whole screen as one
 // sixel or kitty image below the cursor, at a whole scale, in the palette's
 // colours. Pure rendering, framebuffer in and bytes out, as the half-block
-// picture; between frames the cursor rests, saved, at the start of the
-// picture's last row, and is hidden.
+// picture; between frames the cursor rests, saved and hidden, at the start
+// of the row below the image, which the picture holds for it.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ class ImagePicture {
   // The terminal was given back by other means: forget where the picture is.
   void Forget() { shown_ = false; }
   bool shown() const { return shown_; }
-  // The character rows the picture covers.
+  // The character rows the picture covers: the image's and the one below.
   int rows() const { return rows_; }
 
  private:
