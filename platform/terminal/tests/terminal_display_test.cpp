@@ -317,4 +317,26 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
   }
 }
 
+TEST_F(TerminalDisplayTest, ASignalLeavesTheCursorOnTheRowBelowTheImage) {
+  Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", "sixel");
+  std::string restored;
+  {
+    PseudoTerminal terminal(130, 50, 780, 650);
+    ASSERT_TRUE(terminal.open());
+    std::int16_t driver = 0;
+    std::int16_t mode = 0;
+    platform::DetectGraph(driver, mode);
+    platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+    (void)terminal.Take();
+    platform::RestoreTerminalDisplay();  // as the signal handlers do
+    restored = terminal.Take();
+    platform::ResetGraphics();
+  }
+  // That row is the line below the picture: no line feed, which would leave
+  // a blank line (or scroll the image's top off a full screen).
+  EXPECT_EQ(restored,
+            "\x1b"
+            "8\x1b[0m\r\x1b[?25h");
+}
+
 }  // namespace
