@@ -62,10 +62,21 @@ void TerminalInput::DeliverKeys() {
   keys_.clear();
 }
 
+void TerminalInput::Take(std::string_view bytes) {
+  if (!is_terminal_) {
+    decoder_.Feed(bytes, keys_);
+    return;
+  }
+  answers_.Feed(bytes);
+  decoder_.Feed(answers_.TakeOther(), keys_);
+}
+
 void TerminalInput::SettleIfPaused() {
-  if (!is_terminal_ || !decoder_.Pending()) return;
+  if (!is_terminal_ || !Pending()) return;
   if (std::chrono::steady_clock::now() - last_byte_ >=
       std::chrono::milliseconds(kEscapeTimeoutMs)) {
+    answers_.Finish();
+    decoder_.Feed(answers_.TakeOther(), keys_);
     decoder_.Timeout(keys_);
     DeliverKeys();
   }
@@ -77,7 +88,7 @@ void TerminalInput::Pump(int timeout_ms) {
     const std::string bytes = std::move(g_read_ahead);
     g_read_ahead.clear();
     last_byte_ = std::chrono::steady_clock::now();
-    for (const char byte : bytes) decoder_.Feed(static_cast<std::uint8_t>(byte), keys_);
+    Take(bytes);
     const bool got_keys = !keys_.empty();
     DeliverKeys();
     if (got_keys) return;
@@ -92,7 +103,7 @@ void TerminalInput::Pump(int timeout_ms) {
   std::size_t taken = 0;
   for (;;) {
     auto wake_at = deadline;
-    if (is_terminal_ && decoder_.Pending()) {
+    if (is_terminal_ && Pending()) {
       // Wake up in time to settle a lone Escape.
       wake_at = std::min(wake_at, last_byte_ + std::chrono::milliseconds(kEscapeTimeoutMs));
     }
@@ -111,7 +122,8 @@ void TerminalInput::Pump(int timeout_ms) {
     const ssize_t count = read(fd_, bytes.data(), bytes.size());
     if (count > 0) {
       last_byte_ = Clock::now();
-      for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[static_cast<std::size_t>(i)], keys_);
+      Take(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<std::size_t>(count)));
       taken += static_cast<std::size_t>(count);
       const bool got_keys = !keys_.empty();
       DeliverKeys();
@@ -120,6 +132,8 @@ void TerminalInput::Pump(int timeout_ms) {
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // The end of the input settles what is left of it.
+    answers_.Finish();
+    decoder_.Feed(answers_.TakeOther(), keys_);
     decoder_.Timeout(keys_);
     DeliverKeys();
     exhausted_ = true;

@@ -36,6 +36,8 @@ class AnswerReader {
   void Feed(std::string_view bytes);
   // The DA1 answer has arrived: every answer before it has too.
   bool Done() const { return done_; }
+  // An escape sequence has begun and not ended.
+  bool Pending() const { return !sequence_.empty(); }
   // No more bytes are coming: a sequence left unfinished is no answer.
   void Finish();
   const TerminalAnswers& answers() const { return answers_; }
