@@ -54,6 +54,20 @@ void BM_ShippingKernel(benchmark::State& bench) {
 // 0: one worker per CPU the process may use.
 BENCHMARK(BM_ShippingKernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One worker at each width of the sum: 2, 4 (AVX2) and 8 (AVX-512) points
+// to a register, where the CPU has them.
+void BM_ShippingKernelLanes(benchmark::State& bench) {
+  StartHeadlessGraphics();
+  state::ProgramState state = OpenBarrier();
+  const auto lanes = static_cast<unsigned>(bench.range(0));
+  for (auto _ : bench) {
+    field::ComputeField(state, {.workers = 1, .column_drawn = {}, .lanes = lanes});
+    benchmark::DoNotOptimize(state.ScreenField);
+  }
+  bench.SetItemsProcessed(bench.iterations() * 4'000'000);
+}
+BENCHMARK(BM_ShippingKernelLanes)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
 // What a first version in double precision looks like: every term computed
 // from scratch with the library's sqrt and sin.
 void BM_PlainDoubleLoop(benchmark::State& bench) {

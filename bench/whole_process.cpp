@@ -20,8 +20,9 @@ extern char** environ;
 namespace {
 
 // Runs the program with the arguments, its output into a file of the
-// benchmark's own; false when it did not end with status 0.
-bool RunProcess(const std::vector<std::string>& arguments, const std::string& output) {
+// benchmark's own; false when it did not end with the status expected.
+bool RunProcess(const std::vector<std::string>& arguments, const std::string& output,
+                int expected_status) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -36,7 +37,7 @@ bool RunProcess(const std::vector<std::string>& arguments, const std::string& ou
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == expected_status;
 }
 
 // BENCH_RENDER_PROGRAM names another build's diffraction-render, to measure
@@ -46,14 +47,15 @@ std::string RenderProgram() {
   return other != nullptr && *other != '\0' ? other : DIFFRACTION_RENDER_PROGRAM;
 }
 
-void Measure(benchmark::State& state, std::vector<std::string> arguments) {
+void Measure(benchmark::State& state, std::vector<std::string> arguments,
+             int expected_status = 0) {
   test_support::TempDirectory scratch;
   const std::string output = (scratch.path() / "stdout").string();
   for (std::string& argument : arguments) {
     if (argument == "@png") argument = (scratch.path() / "open.png").string();
   }
   for (auto _ : state) {
-    if (!RunProcess(arguments, output)) {
+    if (!RunProcess(arguments, output, expected_status)) {
       state.SkipWithError("the program failed");
       return;
     }
@@ -75,6 +77,13 @@ void BM_RenderOpenPresetPng(benchmark::State& state) {
                   "--png", "@png"});
 }
 BENCHMARK(BM_RenderOpenPresetPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A stop: no open cell divides by zero in the picture (status 200).
+void BM_RenderClosedPreset(benchmark::State& state) {
+  Measure(state, {RenderProgram(), "--preset", "closed", "--wavelength", "100", "--distance", "50"},
+          200);
+}
+BENCHMARK(BM_RenderClosedPreset)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainDoubleLoopProgram(benchmark::State& state) {
   Measure(state, {DIFFRACTION_PLAIN_LOOP_PROGRAM});

@@ -118,6 +118,11 @@ function(diffraction_add_program target)
   if(ARG_STATIC AND DIFFRACTION_CAN_LINK_STATICALLY)
     set_target_properties(${target} PROPERTIES DIFFRACTION_STATIC ON)
     target_link_options(${target} PRIVATE -static)
+    # The unwinder finds a stop's frames in the table the linker sorts, not
+    # in a list sorted at the first stop (platform/stop/static/unwind_tables.cpp).
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/stop/static/unwind_tables.cpp)
+    target_link_options(${target} PRIVATE -Wl,--eh-frame-hdr -Wl,--wrap=__register_frame_info
+                        -Wl,--wrap=__deregister_frame_info)
   endif()
   # An empty DRIVER_PATH counts: the driver file is then looked for in the
   # working directory only.

@@ -10,10 +10,12 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
                 libcairo2-dev fonts-dejavu-core zlib1g-dev)
-# pdftoppm (poppler-utils) reads the figure tests' PDF back; xterm and kitty
-# are the terminals the terminal's images are tested in.
+# pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
+# run at one step of its end, dash is a shell that restores no terminal;
+# xterm and kitty are the terminals the terminal's images are tested in.
 test_packages=(clang libclang-rt-14-dev libfuzzer-14-dev
-               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils xterm kitty)
+               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash
+               xterm kitty)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browser they drive.
 web_packages=(emscripten python3)

@@ -7,6 +7,7 @@
 
 #include "app/frame_and_labels.h"
 #include "app/run.h"
+#include "field/compute_field.h"
 #include "platform/graphics/display.h"
 #include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"
@@ -26,6 +27,9 @@ int RunProgram(std::string_view driver_path) {
   const std::string_view only = setting != nullptr ? setting : "";
   if (only != "terminal") platform::UseWindowDisplay();
   if (only != "window") platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // The wave sum's threads start while the user types: they are up when
+  // the last cell is decided.
+  field::StartFieldWorkers();
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);

@@ -89,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {{kNumbers + Cells('#', 399) + " k"}},
                                Transcript("100", "50"),
                                0},
+                      // Ctrl+Space (NUL) and Alt+Space (Escape, space) open the last
+                      // cell, one key each: k then ends the run.
+                      PipeCase{"CtrlSpaceIsOneOpenCell",
+                               {{"100 50\n" + Cells('x', 399) + std::string(1, '\0') + "k"}},
+                               Transcript("100 50", ""),
+                               0},
+                      PipeCase{"AltSpaceIsOneOpenCell",
+                               {{"100 50\n" + Cells('x', 399) + "\x1b k"}},
+                               Transcript("100 50", ""),
+                               0},
                       PipeCase{"AltF4InTheTerminalEndsTheWait",
                                {{kNumbers + Cells(' ', 400) + "\x1b[1;3S"}},
                                Transcript("100", "50"),

@@ -127,4 +127,38 @@ TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
   EXPECT_EQ(scale(image_columns, image_rows - 1), 0);
 }
 
+// The keys the README gives for closing the kept picture's window are the
+// ones that close it (the window tests hold the same list against the code):
+// every closing key, the keypad's Enter and upper case and Ctrl and Alt
+// among them.
+TEST(Readme, ListsEveryKeyThatClosesTheKeptPicture) {
+  std::string readme = test_support::ReadFile(DIFFRACTION_SOURCE_DIR "/README.md");
+  for (char& c : readme) {
+    if (c == '\n') c = ' ';
+  }
+  const std::size_t start = readme.find("until you close it:");
+  ASSERT_NE(start, std::string::npos);
+  const std::string list = readme.substr(start, readme.find("in that window", start) - start);
+  for (const char* key : {"close button", "Escape", "Enter", "keypad's Enter", "Q or K",
+                          "either case", "Ctrl", "Alt"}) {
+    EXPECT_NE(list.find(key), std::string::npos) << "not listed: " << key << "\nin: " << list;
+  }
+}
+
+// With a window open, input used up does not end the run (the run typed
+// into a window after its numbers, in the window tests, waits for its
+// keys): the README does not give it as a way the run ends and is kept.
+TEST(Readme, DoesNotKeepARunEndedByUsedUpInput) {
+  std::string readme = test_support::ReadFile(DIFFRACTION_SOURCE_DIR "/README.md");
+  for (char& c : readme) {
+    if (c == '\n') c = ' ';
+  }
+  const std::size_t start = readme.find("When the run ends, by `k` or by a stop");
+  ASSERT_NE(start, std::string::npos);
+  const std::string stops = readme.substr(start, readme.find(')', start) - start);
+  EXPECT_EQ(stops.find("used up"), std::string::npos) << stops;
+  EXPECT_NE(readme.find("While a window is open, input used up does not end the run"),
+            std::string::npos);
+}
+
 }  // namespace

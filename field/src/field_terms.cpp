@@ -1,5 +1,8 @@
 #include "field_terms.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "state/step_address.h"
@@ -55,18 +58,18 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
   namespace step = state::step;
   const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
   const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
+  // The terms of this |dx| by |dy|, then written out at once.
+  std::array<double, kMagnitudes> values;
+  std::array<KeptStop, kStopRowLength> stops{};
   bool any_stop = false;
   for (int dy_magnitude = 0; dy_magnitude < kMagnitudes; ++dy_magnitude) {
-    const auto magnitudes = static_cast<std::size_t>(dx_magnitude * kMagnitudes + dy_magnitude);
-    Real6 value;
+    const auto at = static_cast<std::size_t>(dy_magnitude);
     if (!path_squared.stop && !wave_number_.stop) {
       // The usual case, the same operations without keeping each step's
       // outcome: a stop on the way is found again step by step below.
       try {
-        value = Sin(wave_number_.value * Sqrt(path_squared.value + Squared(dy_magnitude)));
-        stops_[magnitudes] = false;
-        stop_kinds_[magnitudes] = TermStop{};
-        Store(dx_magnitude, dy_magnitude, value);
+        values[at] =
+            Sin(wave_number_.value * Sqrt(path_squared.value + Squared(dy_magnitude))).ToDouble();
         continue;
       } catch (const platform::RunError&) {
       }
@@ -85,22 +88,26 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
     }
     const Outcome term = Then(phase, step::kSine, [](Real6 x) { return Sin(x); });
     any_stop = any_stop || term.stop.has_value();
-    stops_[magnitudes] = term.stop.has_value();
-    stop_kinds_[magnitudes] = term.stop.value_or(TermStop{});
-    Store(dx_magnitude, dy_magnitude, term.value);
+    stops[at] = {term.stop.has_value(), term.stop.value_or(TermStop{})};
+    values[at] = term.value.ToDouble();
   }
+  std::copy(stops.begin(), stops.end(),
+            stops_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(dx_magnitude) *
+                                                         kStopRowLength));
+  // The row of dy = kLowestOffset..kHighestOffset: the same term for either
+  // sign of dy, and the same row for either sign of dx.
+  std::array<double, kRowLength> row{};
+  for (int dy = kLowestOffset; dy <= kHighestOffset; ++dy) {
+    row[static_cast<std::size_t>(dy - kLowestOffset)] =
+        values[static_cast<std::size_t>(dy < 0 ? -dy : dy)];
+  }
+  const auto write_row = [&](int dx) {
+    std::copy(row.begin(), row.end(),
+              values_.begin() + static_cast<std::ptrdiff_t>(Index(dx, kLowestOffset)));
+  };
+  write_row(dx_magnitude);
+  if (dx_magnitude != 0 && -dx_magnitude >= kLowestOffset) write_row(-dx_magnitude);
   if (any_stop) any_stop_.store(true, std::memory_order_relaxed);
-}
-
-void FieldTerms::Store(int dx_magnitude, int dy_magnitude, Real6 term) {
-  // The same term for the offsets of either sign.
-  const double value = term.ToDouble();
-  for (const int dx : {dx_magnitude, -dx_magnitude}) {
-    for (const int dy : {dy_magnitude, -dy_magnitude}) {
-      if (dx < kLowestOffset || dy < kLowestOffset) continue;
-      values_[Index(dx, dy)] = value;
-    }
-  }
 }
 
 }  // namespace field

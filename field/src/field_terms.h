@@ -31,6 +31,12 @@ class FieldTerms {
   static constexpr int kHighestOffset = Offset(100, 20);  // i = 100, a = 20
   static constexpr int kOffsets = kHighestOffset - kLowestOffset + 1;
   static constexpr int kMagnitudes = kHighestOffset + 1;  // |offset| 0..80
+  // Each |dx| is computed by one thread and its rows written at once, each
+  // row on cache lines of its own: threads never write a line another
+  // writes.
+  static constexpr std::size_t kCacheLine = 64;
+  static constexpr std::size_t kRowLength = 120;  // kOffsets doubles, padded
+  static_assert(kRowLength >= kOffsets && kRowLength * sizeof(double) % kCacheLine == 0);
 
   // Every term, each by the operations of the literal algorithm in their
   // order; a stop is recorded, not raised. In three steps so that threads
@@ -43,16 +49,17 @@ class FieldTerms {
     for (int m = 0; m < kMagnitudes; ++m) ComputeMagnitude(m);
   }
 
-  // Where the term of (dx, dy) lies in Values() and Stops(); the terms of
-  // one dx follow each other by dy.
+  // Where the term of (dx, dy) lies in Values(); the terms of one dx follow
+  // each other by dy, in a row of kRowLength.
   static constexpr std::size_t Index(int dx, int dy) {
-    return static_cast<std::size_t>((dx - kLowestOffset) * kOffsets + (dy - kLowestOffset));
+    return static_cast<std::size_t>(dx - kLowestOffset) * kRowLength +
+           static_cast<std::size_t>(dy - kLowestOffset);
   }
   // The terms as doubles (every Real6 is one exactly), for the fast sum.
   const double* Values() const { return values_.data(); }
   // Whether the term at Index(dx, dy) stops the run, and how.
-  bool StopsAt(std::size_t index) const { return stops_[MagnitudeIndex(index)]; }
-  TermStop StopAt(std::size_t index) const { return stop_kinds_[MagnitudeIndex(index)]; }
+  bool StopsAt(std::size_t index) const { return Stop(index).stops; }
+  TermStop StopAt(std::size_t index) const { return Stop(index).stop; }
   bool AnyStop() const { return any_stop_.load(std::memory_order_relaxed); }
 
  private:
@@ -61,22 +68,28 @@ class FieldTerms {
   TermOutcome wave_number_;
   std::array<TermOutcome, kMagnitudes> first_root_;
 
-  void Store(int dx_magnitude, int dy_magnitude, platform::Real6 term);
+  // The stop of one term, kept once per |dx|, |dy|; the values are kept for
+  // every sign, side by side for the sum.
+  struct KeptStop {
+    bool stops;
+    TermStop stop;
+  };
+  static constexpr std::size_t kStopRowLength = (kMagnitudes * sizeof(KeptStop) + kCacheLine - 1) /
+                                                kCacheLine * kCacheLine / sizeof(KeptStop);
+  static_assert(kStopRowLength * sizeof(KeptStop) % kCacheLine == 0);
 
-  // Where the stop of the term at Index(dx, dy) lies: stops are kept once
-  // per |dx|, |dy|, the values for every sign, side by side for the sum.
-  static constexpr std::size_t MagnitudeIndex(std::size_t index) {
-    const int dx = static_cast<int>(index / kOffsets) + kLowestOffset;
-    const int dy = static_cast<int>(index % kOffsets) + kLowestOffset;
-    return static_cast<std::size_t>((dx < 0 ? -dx : dx) * kMagnitudes + (dy < 0 ? -dy : dy));
+  const KeptStop& Stop(std::size_t index) const {
+    const int dx = static_cast<int>(index / kRowLength) + kLowestOffset;
+    const int dy = static_cast<int>(index % kRowLength) + kLowestOffset;
+    return stops_[static_cast<std::size_t>(dx < 0 ? -dx : dx) * kStopRowLength +
+                  static_cast<std::size_t>(dy < 0 ? -dy : dy)];
   }
 
   // Every element is written by ComputeMagnitude before it is read, so a
-  // table is made without clearing: `new FieldTerms` default-initialises
-  // the arrays.
-  std::array<double, kOffsets * kOffsets> values_;
-  std::array<bool, kMagnitudes * kMagnitudes> stops_;
-  std::array<TermStop, kMagnitudes * kMagnitudes> stop_kinds_;
+  // table is made without clearing (new FieldTerms, no braces); the padding
+  // between rows is never read.
+  alignas(kCacheLine) std::array<double, kOffsets * kRowLength> values_;
+  alignas(kCacheLine) std::array<KeptStop, kMagnitudes * kStopRowLength> stops_;
   std::atomic<bool> any_stop_{false};
 };
 

@@ -1,17 +1,14 @@
 #include "field/show_pattern.h"
 
-#include <algorithm>
 #include <array>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "at_step.h"
-#include "field/compute_field.h"
 #include "field/screen_points.h"
 #include "platform/graphics/graphics.h"
 #include "state/step_address.h"
-#include "worker_pool.h"
 
 namespace field {
 
@@ -24,24 +21,125 @@ using platform::kDarkGrey;
 using platform::kLightGrey;
 using platform::kWhite;
 
-// The colours of one 2x2 block, in the order the pixels are set.
-struct BlockColours {
-  int top_left;
-  int bottom_left;
-  int top_right;
-  int bottom_right;
+// The colours of one 2x2 block: top-left, bottom-left, top-right, bottom-right.
+using BlockColours = std::array<int, 4>;
+
+// The blocks of the bands 2..6, drawn whole; band 1 sets two pixels and the
+// lowest one only the dot's pixel, the other pixels keeping their colour.
+constexpr std::array<BlockColours, kGreyBands> kBandBlocks = {{
+    {},
+    {},
+    {kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey},
+    {kLightGrey, kDarkGrey, kDarkGrey, kLightGrey},
+    {kLightGrey, kLightGrey, kLightGrey, kLightGrey},
+    {kWhite, kLightGrey, kLightGrey, kWhite},
+    {kWhite, kWhite, kWhite, kWhite},
+}};
+
+void DrawBand(platform::Framebuffer& screen, int x, int y, std::size_t band) {
+  if (band == 0) {
+    screen.Set(x, y, kBlack);  // removes the progress dot
+  } else if (band == 1) {
+    screen.Set(x, y, kDarkGrey);  // over the progress dot
+    screen.Set(x + 1, y + 1, kDarkGrey);
+  } else {
+    const BlockColours& block = kBandBlocks[band];
+    screen.Set(x, y, platform::PaletteIndex(block[0]));
+    screen.Set(x, y + 1, platform::PaletteIndex(block[1]));
+    screen.Set(x + 1, y, platform::PaletteIndex(block[2]));
+    screen.Set(x + 1, y + 1, platform::PaletteIndex(block[3]));
+  }
+}
+
+std::size_t BandOfLevel(int level) {
+  std::size_t band = 0;
+  for (const int threshold : kGreyLevelThresholds) band += level > threshold ? 1 : 0;
+  return band;
+}
+
+// A Real6 of positive sign as an integer in the order of the values: the
+// exponent byte above the 39 stored significand bits, 0 for the value 0.
+constexpr int kSignificandBits = 39;
+constexpr std::uint64_t kSignificandMask = (std::uint64_t{1} << kSignificandBits) - 1;
+
+std::uint64_t OrderKey(Real6 x) {
+  if (x.IsZero()) return 0;
+  const std::uint64_t word = x.ToWord();
+  return (word & 0xFF) << kSignificandBits | ((word >> 8) & kSignificandMask);
+}
+
+Real6 FromOrderKey(std::uint64_t key) {
+  return Real6::FromWord((key >> kSignificandBits) | (key & kSignificandMask) << 8);
+}
+
+// The bands of one number of open cells. The level only grows with the
+// field (each of its steps is a rounded operation by a positive number), so
+// each threshold is one field value, the least whose level exceeds it,
+// found once by bisection with the level's own operations. Fields from 0 to
+// n*n, all that a sum of n sines can square to, take their band from these;
+// any other goes through the level itself, and meets its stops.
+class BandFinder {
+ public:
+  explicit BandFinder(std::int16_t open_cell_count) : open_cell_count_(open_cell_count) {
+    // No cells: every point through the level, which stops at the first.
+    if (open_cell_count <= 0) return;
+    const Real6 cap = Real6::FromInt(open_cell_count) * Real6::FromInt(open_cell_count);
+    cap_key_ = OrderKey(cap);
+    for (std::size_t k = 0; k < kGreyLevelThresholds.size(); ++k) {
+      least_above_[k] = LeastKeyAbove(kGreyLevelThresholds[k]);
+    }
+    usable_ = true;
+  }
+
+  // The band of the field, or nothing when the level itself must decide.
+  std::optional<std::size_t> Band(Real6 field) const {
+    if (!usable_ || field.IsNegative()) return std::nullopt;
+    const std::uint64_t key = OrderKey(field);
+    if (key > cap_key_) return std::nullopt;
+    std::size_t band = 0;
+    for (const std::uint64_t least : least_above_) band += key >= least ? 1 : 0;
+    return band;
+  }
+
+ private:
+  std::int16_t Level(std::uint64_t key) const {
+    return IntensityLevelOf(FromOrderKey(key), open_cell_count_);
+  }
+
+  // The least field from 0 to n*n whose level exceeds `threshold`; past
+  // n*n when there is none.
+  std::uint64_t LeastKeyAbove(int threshold) const {
+    if (Level(cap_key_) <= threshold) return cap_key_ + 1;
+    std::uint64_t at_most = 0;  // level 0
+    std::uint64_t above = cap_key_;
+    while (above - at_most > 1) {
+      const std::uint64_t middle = at_most + (above - at_most) / 2;
+      (Level(middle) > threshold ? above : at_most) = middle;
+    }
+    return above;
+  }
+
+  std::int16_t open_cell_count_;
+  bool usable_ = false;
+  std::uint64_t cap_key_ = 0;
+  std::array<std::uint64_t, kGreyLevelThresholds.size()> least_above_{};
 };
 
-// The full blocks by the lowest level above which each is drawn.
-constexpr struct {
-  int threshold;
-  BlockColours colours;
-} kFullBlocks[] = {
-    {35, {kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey}},
-    {45, {kLightGrey, kDarkGrey, kDarkGrey, kLightGrey}},
-    {60, {kLightGrey, kLightGrey, kLightGrey, kLightGrey}},
-    {75, {kWhite, kLightGrey, kLightGrey, kWhite}},
-    {90, {kWhite, kWhite, kWhite, kWhite}},
+// The screen, taken at the first pixel set: until then a stop leaves the
+// screen as it was, and graphics that did not start stop there.
+class PictureScreen {
+ public:
+  bool Taken() const { return screen_ != nullptr; }
+  platform::Framebuffer& Get() {
+    if (screen_ == nullptr) screen_ = &platform::DrawDirectly();
+    return *screen_;
+  }
+  void Finish() {
+    if (screen_ != nullptr) platform::FinishDrawingDirectly();
+  }
+
+ private:
+  platform::Framebuffer* screen_ = nullptr;
 };
 
 }  // namespace
@@ -56,98 +154,45 @@ std::int16_t IntensityLevelOf(Real6 field, std::int16_t open_cell_count) {
   return static_cast<std::int16_t>(AtStep(step::kRoundLevel, [&] { return Round(level); }));
 }
 
-namespace {
-
-// The levels of the screen, worked out ahead on every thread at hand; a
-// point whose level stops the run records the stop, raised when the picture
-// reaches that point.
-class Levels {
- public:
-  explicit Levels(const state::ProgramState& state) : state_(state) {}
-
-  void Compute(unsigned thread_count) {
-    if (thread_count > 1) {
-      const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [this] { TakeColumns(); });
-      TakeColumns();
-    } else {
-      TakeColumns();
-    }
-  }
-
-  // The level of point (i, j); raises its stop instead when it has one.
-  std::int16_t At(int column, int row) const {
-    const Column& levels = columns_[static_cast<std::size_t>(column)];
-    if (row == levels.stopped_row) throw platform::RunError(levels.stop, levels.where);
-    return levels.levels[static_cast<std::size_t>(row)];
-  }
-
- private:
-  struct Column {
-    std::array<std::int16_t, state::kScreenSize + 1> levels;
-    int stopped_row = 0;  // 0: none
-    platform::RunErrorCode stop{};
-    platform::StepAddress where{};
-  };
-
-  void TakeColumns() {
-    for (int column = next_++; column <= state::kScreenSize; column = next_++) {
-      // Nothing past the first column that stops is drawn.
-      if (column > first_stopped_.load(std::memory_order_relaxed)) return;
-      Column& levels = columns_[static_cast<std::size_t>(column)];
-      for (int row = 1; row <= state::kScreenSize; ++row) {
-        try {
-          levels.levels[static_cast<std::size_t>(row)] =
-              IntensityLevelOf(state_.ScreenField(column, row), state_.OpenCellCount);
-        } catch (const platform::RunError& error) {
-          levels.stopped_row = row;
-          levels.stop = error.code();
-          levels.where = error.where();
-          int current = first_stopped_.load();
-          while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
-          }
-          break;
-        }
-      }
-    }
-  }
-
-  const state::ProgramState& state_;
-  std::array<Column, state::kScreenSize + 1> columns_;
-  std::atomic<int> next_{1};
-  std::atomic<int> first_stopped_{state::kScreenSize + 1};
-};
-
-}  // namespace
-
 void ShowPattern(state::ProgramState& state) {
-  const auto levels = std::make_unique<Levels>(state);
-  levels->Compute(std::min(UsableCpuCount(), static_cast<unsigned>(state::kScreenSize)));
-  for (state.ScreenColumn = 1; state.ScreenColumn <= state::kScreenSize; ++state.ScreenColumn) {
-    for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
-      state.IntensityLevel = levels->At(state.ScreenColumn, state.ScreenRow);
-
-      const int x = PointX(state.ScreenColumn);
-      const int y = PointY(state.ScreenRow);
-      state.PixelX = static_cast<std::int16_t>(x);
-      state.PixelY = static_cast<std::int16_t>(y);
-      // Independent tests, not alternatives: a bright block is painted over
-      // by every lower test first, the last test passed decides. Each pixel
-      // is set once, to the colour it ends with.
-      const BlockColours* last_full = nullptr;
-      for (const auto& block : kFullBlocks) {
-        if (state.IntensityLevel > block.threshold) last_full = &block.colours;
+  const BandFinder bands(state.OpenCellCount);
+  PictureScreen screen;
+  // The state's point, its pixel and its level are those of the point the
+  // picture is at, as a stop there leaves them.
+  const auto move_to = [&state](int column, int row) {
+    state.ScreenColumn = static_cast<std::int16_t>(column);
+    state.ScreenRow = static_cast<std::int16_t>(row);
+  };
+  const auto after_point = [&state](int column, int row) {
+    state.IntensityLevel = IntensityLevelOf(state.ScreenField(column, row), state.OpenCellCount);
+    state.PixelX = static_cast<std::int16_t>(PointX(column));
+    state.PixelY = static_cast<std::int16_t>(PointY(row));
+  };
+  int last_column = 0;
+  int last_row = 0;
+  for (int column = 1; column <= state::kScreenSize; ++column) {
+    for (int row = 1; row <= state::kScreenSize; ++row) {
+      const Real6 field = state.ScreenField(column, row);
+      std::optional<std::size_t> band = bands.Band(field);
+      if (!band) {
+        move_to(column, row);
+        if (last_column != 0) after_point(last_column, last_row);
+        band = BandOfLevel(IntensityLevelOf(field, state.OpenCellCount));
       }
-      if (last_full != nullptr) {
-        platform::PutBlock(x, y, last_full->top_left, last_full->bottom_left, last_full->top_right,
-                           last_full->bottom_right);
-      } else if (state.IntensityLevel > 20) {
-        platform::PutPixel(x, y, kDarkGrey);  // over the progress dot
-        platform::PutPixel(x + 1, y + 1, kDarkGrey);
-      } else {
-        platform::PutPixel(x, y, kBlack);  // removes the progress dot
+      if (!screen.Taken()) {
+        // Graphics that did not start stop at the first pixel, the state
+        // at that point.
+        move_to(column, row);
+        after_point(column, row);
       }
+      DrawBand(screen.Get(), PointX(column), PointY(row), *band);
+      last_column = column;
+      last_row = row;
     }
   }
+  move_to(state::kScreenSize + 1, state::kScreenSize + 1);
+  after_point(state::kScreenSize, state::kScreenSize);
+  screen.Finish();
 }
 
 }  // namespace field

@@ -1,7 +1,9 @@
 #include "worker_pool.h"
 
-#include <sched.h>
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <cstddef>
@@ -45,18 +47,6 @@ unsigned WorkerPool::ThreadCount() {
   return static_cast<unsigned>(threads_.size());
 }
 
-void WorkerPool::FindCpus() {
-  cpus_.clear();
-#if defined(__linux__)
-  has_mask_ = sched_getaffinity(0, sizeof mask_, &mask_) == 0;
-  if (!has_mask_) return;
-  const int own = sched_getcpu();
-  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &mask_) && static_cast<int>(cpu) != own) cpus_.push_back(cpu);
-  }
-#endif
-}
-
 void WorkerPool::MakeStacks(unsigned count) {
   if (stacks_.size() >= count) return;
   // All at once, below a guard page each, while the caller may still be
@@ -77,20 +67,11 @@ void WorkerPool::MakeStacks(unsigned count) {
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
+  // Nothing here allocates: the new threads inherit this thread's signal
+  // mask and run where the system places them.
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
-    // A new thread is queued on its starter's CPU, busy with the job, and may
-    // wait there for milliseconds: each starts on a CPU of its own instead,
-    // and may go anywhere once it runs (ThreadMain).
-#if defined(__linux__)
-  if (index < cpus_.size()) {
-    cpu_set_t first;
-    CPU_ZERO(&first);
-    CPU_SET(cpus_[index], &first);
-    pthread_attr_setaffinity_np(&attributes, sizeof first, &first);
-  }
-#endif
   const bool created = pthread_create(&thread, &attributes, &WorkerPool::ThreadMain, this) == 0;
   pthread_attr_destroy(&attributes);
   return created;
@@ -98,7 +79,6 @@ bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
 
 void WorkerPool::StartThreads(unsigned limit) {
   std::unique_lock lock(mutex_);
-  if (threads_started_ == 0 && cpus_.empty()) FindCpus();
   for (unsigned started = 0; started < limit && !stopping_ && threads_started_ < threads_wanted_;
        ++started) {
     const unsigned index = threads_started_++;
@@ -127,9 +107,6 @@ void* WorkerPool::ThreadMain(void* pool) noexcept {
 }
 
 void WorkerPool::Serve() {
-#if defined(__linux__)
-  if (has_mask_) sched_setaffinity(0, sizeof mask_, &mask_);
-#endif
   StartThreads(kThreadsStartedByEach);
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -155,6 +132,12 @@ void WorkerPool::StartAhead(unsigned count) {
 
 void WorkerPool::Want(unsigned count) {
   if (threads_wanted_ >= count) return;
+#if defined(__GLIBC__)
+  // One allocator arena for the process: a thread that starts others
+  // allocates (the new thread's TLS), and an arena of its own would cost a
+  // 128 MB mapping and its set-up under the address space's lock.
+  if (threads_wanted_ == 0) mallopt(M_ARENA_MAX, 1);
+#endif
   threads_wanted_ = count;
   threads_.reserve(count);
   MakeStacks(count);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -53,8 +52,6 @@ class WorkerPool {
 
  private:
   static void* ThreadMain(void* pool) noexcept;
-  // The CPUs the threads start on: those of the process but the caller's.
-  void FindCpus();
   // Raises the threads wanted to `count`, with their room and stacks.
   void Want(unsigned count);
   // Stacks for the first `count` threads.
@@ -80,10 +77,7 @@ class WorkerPool {
   unsigned threads_starting_ = 0;
   bool stopping_ = false;
   std::vector<pthread_t> threads_;  // its room is made by the job's caller
-  cpu_set_t mask_{};                // the process's CPUs when the first started (Linux)
-  bool has_mask_ = false;
-  std::vector<std::size_t> cpus_;
-  std::vector<void*> stacks_;  // thread k's stack, when there is one
+  std::vector<void*> stacks_;       // thread k's stack, when there is one
 };
 
 }  // namespace field

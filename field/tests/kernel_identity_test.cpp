@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "field/compute_field.h"
 #include "field_fixture.h"
@@ -114,16 +115,22 @@ class RandomRun : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   constexpr unsigned kWorkerChoices[] = {0, 1, 3, 16};
+  // Every width of the sum the CPU has, with every choice of workers.
+  constexpr unsigned kLaneChoices[] = {2, 4, 8, 0};
   const std::uint64_t seed = GetParam();
   const Case c = RandomCase(seed);
   SCOPED_TRACE(c.description);
   const unsigned workers = kWorkerChoices[seed % 4];
+  const unsigned lanes = kLaneChoices[(seed / 4) % 4];
+  SCOPED_TRACE("workers " + std::to_string(workers) + ", lanes " + std::to_string(lanes));
 
   fixture::ClearHeadlessScreen();
   const auto reference = fixture::RunKernel(fixture::Reference, c.state);
   fixture::ClearHeadlessScreen();
   const auto shipping = fixture::RunKernel(
-      [&](state::ProgramState& s) { ComputeField(s, {.workers = workers, .column_drawn = {}}); },
+      [&](state::ProgramState& s) {
+        ComputeField(s, {.workers = workers, .column_drawn = {}, .lanes = lanes});
+      },
       c.state);
 
   ASSERT_EQ(fixture::Describe(shipping.stop), fixture::Describe(reference.stop));

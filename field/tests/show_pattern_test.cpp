@@ -13,6 +13,8 @@
 namespace field {
 namespace {
 
+using fixture::ClearHeadlessScreen;
+using fixture::CurrentScreen;
 using fixture::Number;
 using platform::Real6;
 
@@ -118,6 +120,56 @@ TEST_F(Picture, SingleCellRunCoversTheBandsOneLevelEach) {
   ShowPattern(state);
   for (int j = 1; j <= 100; ++j) {
     ASSERT_EQ(BlockAt(fixture::CurrentScreen(), 1, j), BlockFor(j - 1)) << "level " << j - 1;
+  }
+}
+
+// The next Real6 above a positive one: the 39 stored significand bits
+// counted up, carrying into the exponent byte.
+Real6 NextUp(Real6 x) {
+  const std::uint64_t word = x.ToWord();
+  const std::uint64_t significand = ((word >> 8) & ((std::uint64_t{1} << 39) - 1)) + 1;
+  const std::uint64_t exponent = (word & 0xFF) + (significand >> 39);
+  return Real6::FromWord(exponent | (significand & ((std::uint64_t{1} << 39) - 1)) << 8);
+}
+
+TEST_F(Picture, FieldsAroundEveryThresholdDrawTheBlockOfTheirLevelForAnyCellCount) {
+  // For each n, the fields a few steps of the last bit either side of the
+  // field whose level is half a level above each threshold, where the
+  // rounded steps decide the band; and the edges 0 and n*n.
+  struct Case {
+    std::int16_t n;
+    int first_column;
+  };
+  const Case kCases[] = {{1, 1},   {2, 13},  {3, 25},   {7, 37},
+                         {10, 49}, {99, 61}, {399, 73}, {400, 85}};
+  for (const Case& c : kCases) {
+    ClearHeadlessScreen();
+    state::ProgramState state;
+    state.OpenCellCount = c.n;
+    const Real6 n_squared = Real6::FromInt(c.n) * Real6::FromInt(c.n);
+    int column = c.first_column;
+    for (const int threshold : kGreyLevelThresholds) {
+      Real6 field = n_squared * Real6::FromInt(2 * threshold + 1) / Real6::FromInt(200);
+      for (int step = 0; step < 8; ++step) field = field - (NextUp(field) - field);
+      for (int row = 1; row <= 17; ++row, field = NextUp(field)) {
+        state.ScreenField(column, row) = field;
+      }
+      state.ScreenField(column, 18) = Real6();
+      state.ScreenField(column, 19) = n_squared;
+      ++column;
+    }
+    ShowPattern(state);
+    for (int i = c.first_column; i < column; ++i) {
+      // The steps cross the threshold.
+      const int threshold = kGreyLevelThresholds[static_cast<std::size_t>(i - c.first_column)];
+      EXPECT_EQ(IntensityLevelOf(state.ScreenField(i, 1), c.n), threshold) << "n " << c.n;
+      EXPECT_EQ(IntensityLevelOf(state.ScreenField(i, 17), c.n), threshold + 1) << "n " << c.n;
+      for (int j = 1; j <= 19; ++j) {
+        const int level = IntensityLevelOf(state.ScreenField(i, j), c.n);
+        ASSERT_EQ(BlockAt(CurrentScreen(), i, j), BlockFor(level))
+            << "n " << c.n << " at (" << i << ", " << j << "), level " << level;
+      }
+    }
   }
 }
 

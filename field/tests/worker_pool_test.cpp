@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace field {
 namespace {
@@ -62,6 +71,41 @@ TEST(WorkerPool, ThreadsStartedAheadServeTheNextJob) {
   EXPECT_EQ(gathering.arrived(), 5U + 1);
   EXPECT_EQ(pool.ThreadCount(), 5U);
 }
+
+#if defined(__GLIBC__)
+// The allocator's arenas, from its own report.
+int AllocatorArenas() {
+  char* report = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&report, &size);
+  if (stream == nullptr) return -1;
+  malloc_info(0, stream);
+  std::fclose(stream);
+  int arenas = 0;
+  for (const char* at = std::strstr(report, "<heap nr="); at != nullptr;
+       at = std::strstr(at + 1, "<heap nr=")) {
+    ++arenas;
+  }
+  std::free(report);
+  return arenas;
+}
+
+TEST(WorkerPool, ItsThreadsShareOneAllocatorArena) {
+  // Threads that start others allocate, and so may the work (a stop's
+  // exception): none of it makes an arena of its own.
+  WorkerPool pool;
+  Gathering gathering(9 + 1);
+  {
+    const WorkerPool::Job job(pool, 9, [&] {
+      const auto kept = std::make_unique<std::array<char, 64>>();
+      gathering.Arrive();
+    });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 9U + 1U);
+  EXPECT_EQ(AllocatorArenas(), 1);
+}
+#endif
 
 TEST(WorkerPool, AJobEndsWithoutTheCallsNotBegun) {
   WorkerPool pool;

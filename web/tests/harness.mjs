@@ -145,6 +145,12 @@ export async function waitForConsoleLine(page, expected) {
     (line) => window.diffractionPage.consoleText().split('\n').at(-1) === line, {}, expected);
 }
 
+// Waits until the run is at the barrier: the graphics started, the editor
+// taking the cells.
+export async function waitForBarrier(page) {
+  await page.waitForFunction(() => window.diffractionPage.phase() === 'barrier');
+}
+
 // The line under the picture once the run has ended.
 export async function endedText(page) {
   await page.waitForFunction(() => window.diffractionPage.ended());

@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 
 import {
-  endedText, launchBrowser, openPage, press, servePage, type, waitForIdle,
+  endedText, launchBrowser, openPage, press, servePage, type, waitForBarrier, waitForIdle,
 } from './harness.mjs';
 
 const pageDir = process.argv[2] ?? 'build-web/page';
@@ -78,7 +78,7 @@ for (const preset of ['open', 'double-slit', 'closed']) {
     const page = await openPage(chromium.browser, server.url);
     await type(page, '100 50');
     await press(page, 'Enter');
-    await page.waitForSelector('#type-preset:not([disabled])');
+    await waitForBarrier(page);
     const keys = await page.evaluate((name) => {
       const option = [...document.getElementById('preset').options].find((o) => o.value === name);
       return option ? name : null;

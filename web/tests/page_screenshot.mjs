@@ -3,7 +3,7 @@
 //
 //   node web/tests/page_screenshot.mjs build-web/page docs/web.png [width height]
 import {
-  endedText, launchBrowser, openPage, press, servePage, type, waitForIdle,
+  endedText, launchBrowser, openPage, press, servePage, type, waitForBarrier, waitForIdle,
 } from './harness.mjs';
 
 const [pageDir = 'build-web/page', output = 'web.png', width = '1366', height = '768'] =
@@ -15,7 +15,7 @@ try {
   await page.setViewport({ width: Number(width), height: Number(height) });
   await type(page, '4 25');
   await press(page, 'Enter');
-  await page.waitForSelector('#type-preset:not([disabled])');
+  await waitForBarrier(page);
   await page.select('#preset', 'double-slit');
   await page.click('#type-preset');
   await waitForIdle(page);

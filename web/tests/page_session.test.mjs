@@ -9,7 +9,8 @@ import { test } from 'node:test';
 
 import {
   barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
-  press, renderNative, renderPreset, servedPageAndBrowser, type, waitForConsoleLine, waitForIdle,
+  press, renderNative, renderPreset, servedPageAndBrowser, type, waitForBarrier, waitForConsoleLine,
+  waitForIdle,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -83,7 +84,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
     const page = await openPage(site.chromium.browser, site.server.url);
     await type(page, '2.5 30');
     await press(page, 'Enter');
-    await page.waitForSelector('#type-barrier:not([disabled])');
+    await waitForBarrier(page);
     // A wrong file is reported in the batch renderer's words, and types nothing.
     const message = await page.evaluate((text) => {
       window.diffractionPage.typeBarrierFile('slit.txt', text);
@@ -102,7 +103,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
     await page.waitForFunction(() => window.diffractionPage.timing.firstPrompt !== null);
     await type(page, '2.5 30');
     await press(page, 'Enter');
-    await page.waitForSelector('#type-barrier:not([disabled])');
+    await waitForBarrier(page);
     await page.evaluate((text) => {
       const files = new DataTransfer();
       files.items.add(new File([text], 'double.txt', { type: 'text/plain' }));
@@ -140,7 +141,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
     const page = await openPage(site.chromium.browser, site.server.url);
     await type(page, '4 20');
     await press(page, 'Enter');
-    await page.waitForSelector('#type-preset:not([disabled])');
+    await waitForBarrier(page);
     await page.select('#preset', 'grating');
     await page.click('#type-preset');
     await type(page, 'k');
@@ -175,7 +176,7 @@ test('on a touch screen a line and three buttons type the run', async () => {
   assert.equal(await page.$eval('#touch-keys', (row) => getComputedStyle(row).display), 'flex');
   await page.tap('#touch-text');
   await page.type('#touch-text', '3.5 25');
-  await page.tap('#touch-line button');
+  await page.tap('#touch-enter');
   await page.waitForFunction(() => document.getElementById('canvas-note').hidden);
   assert.equal(await consoleText(page), `${kFirstPrompt}\n3.5 25\n${kSecondPrompt}`);
   // The first cells by the buttons, the rest typed ahead.

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 
 import {
   barrierFromRows, canvasPixels, consoleText, endedText, openPage, pngPixels, press,
-  renderNative, servedPageAndBrowser, type, waitForIdle,
+  renderNative, servedPageAndBrowser, type, waitForBarrier, waitForConsoleLine, waitForIdle,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -108,7 +108,7 @@ test('a Ctrl-Break pressed during the field wins over the stop that follows', as
   const page = await openPage(site.chromium.browser, site.server.url);
   await type(page, '100 50');
   await press(page, 'Enter');
-  await page.waitForSelector('#type-preset:not([disabled])');
+  await waitForBarrier(page);
   // The 400 keys go in at once; the break comes in the browser's next task,
   // when the program is past its last cell: the field runs to its end, the
   // picture stops with 200, and the break still pending ends the run.
@@ -127,6 +127,9 @@ test('Ctrl-Break: ^C, at the prompt and in the editor', async (t) => {
     await t.test(name, async () => {
       const page = await openPage(site.chromium.browser, site.server.url);
       await type(page, cells === null ? '10' : '100 50');
+      // A break overtakes the keys still queued: it comes once the page has
+      // taken in and echoed what was typed.
+      if (cells === null) await waitForConsoleLine(page, '10');
       if (cells !== null) {
         await press(page, 'Enter');
         await type(page, ' #'.repeat(cells).slice(0, cells));

@@ -15,6 +15,10 @@ using ColumnDrawn = std::function<void(int column)>;
 struct FieldOptions {
   unsigned workers = 0;      // threads that sum the points; 0: UsableCpuCount()
   ColumnDrawn column_drawn;  // may be empty
+  // Points summed side by side in one vector register: 2, 4 (AVX2) or 8
+  // (AVX-512), the same bits at every width, for tests and benchmarks; 0 or
+  // a width the CPU lacks: the widest it has, up to the one asked for.
+  unsigned lanes = 0;
 };
 
 // The CPUs this process may run on: its affinity mask, as taskset or a

@@ -250,6 +250,18 @@ void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bo
   AfterDrawing(g);
 }
 
+Framebuffer& DrawDirectly() {
+  GraphicsState& g = Initialised();
+  // Marked now: a stop between here and FinishDrawingDirectly leaves the
+  // pixels set so far to the next frame.
+  g.changed = true;
+  return g.screen;
+}
+
+void FinishDrawingDirectly() {
+  AfterDrawing(State());
+}
+
 const Framebuffer& Screen() {
   return State().screen;
 }

@@ -133,6 +133,61 @@ TEST(FastSum, WideLanesAreTheBaselineLanesBitForBitMarksIncluded) {
   }
   EXPECT_GT(marked, 0);
 }
+
+// The same additions with eight lanes to a register and with the baseline's
+// two, lane for lane.
+struct WidestAndBaseline {
+  fast_sum::WidestLanes widest_sums;
+  fast_sum::WidestMarks widest_marks;
+  std::array<fast_sum::Lanes, fast_sum::kWidestLanes / fast_sum::kLanes> sums;
+  std::array<fast_sum::LaneWords, fast_sum::kWidestLanes / fast_sum::kLanes> marks;
+};
+
+[[gnu::target("avx512f"), gnu::flatten]] void AddBothWays(
+    const std::array<double, fast_sum::kWidestLanes>& sums,
+    const std::array<double, fast_sum::kWidestLanes>& terms, WidestAndBaseline& out) {
+  fast_sum::WidestLanes widest_terms;
+  std::memcpy(&out.widest_sums, sums.data(), sizeof out.widest_sums);
+  std::memcpy(&widest_terms, terms.data(), sizeof widest_terms);
+  out.widest_marks = 0;
+  fast_sum::AddWidestLanes(out.widest_sums, widest_terms, out.widest_marks);
+  for (std::size_t part = 0; part < out.sums.size(); ++part) {
+    fast_sum::Lanes part_terms;
+    std::memcpy(&out.sums[part], sums.data() + part * fast_sum::kLanes, sizeof out.sums[part]);
+    std::memcpy(&part_terms, terms.data() + part * fast_sum::kLanes, sizeof part_terms);
+    out.marks[part] = fast_sum::LaneWords{};
+    fast_sum::AddLanes(out.sums[part], part_terms, out.marks[part]);
+  }
+}
+
+TEST(FastSum, WidestLanesAreTheBaselineLanesBitForBitMarksIncluded) {
+  if (!fast_sum::HasWidestLanes()) GTEST_SKIP() << "this CPU has no AVX-512";
+  std::mt19937_64 random(2032);
+  int marked = 0;
+  for (int k = 0; k < 1'000'000; ++k) {
+    std::array<double, fast_sum::kWidestLanes> sums;
+    std::array<double, fast_sum::kWidestLanes> terms;
+    for (std::size_t lane = 0; lane < fast_sum::kWidestLanes; ++lane) {
+      const auto [a, b] = RandomOperands(random);
+      sums[lane] = a.ToDouble();
+      terms[lane] = b.ToDouble();
+    }
+    WidestAndBaseline out{};
+    AddBothWays(sums, terms, out);
+    for (std::size_t lane = 0; lane < fast_sum::kWidestLanes; ++lane) {
+      const std::size_t part = lane / fast_sum::kLanes;
+      const std::size_t within = lane % fast_sum::kLanes;
+      const bool baseline_marked = fast_sum::Marked(out.marks[part], within);
+      ASSERT_EQ(fast_sum::Marked(out.widest_marks, lane), baseline_marked)
+          << "lane " << lane << " of " << k;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(out.widest_sums[lane]),
+                std::bit_cast<std::uint64_t>(out.sums[part][within]))
+          << "lane " << lane << " of round " << k;
+      marked += baseline_marked ? 1 : 0;
+    }
+  }
+  EXPECT_GT(marked, 0);
+}
 #endif
 
 TEST(FastSum, TiesAndTheSmallestValues) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/run/run_guard.h"
 #include "platform/screen/output_file.h"
@@ -26,8 +27,12 @@ void SetAction(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// The keeper of the run's picture, once started; 0 before.
+volatile std::sig_atomic_t g_keeper = 0;
+
 // The operating system's Ctrl-C and its kin: the run ends at once.
 void OnEndSignal(int) {
+  EndKeeperProcess();
   GiveEverythingBack();
   _exit(kExitBreak);
 }
@@ -35,6 +40,7 @@ void OnEndSignal(int) {
 // A crash: the terminal first, then the default action (a core, a message
 // from the shell) with the same signal.
 void OnCrashSignal(int signal_number) {
+  EndKeeperProcess();
   GiveEverythingBack();
   SetAction(signal_number, SIG_DFL);
   raise(signal_number);  // delivered when this handler returns
@@ -130,12 +136,22 @@ void OnResizeSignal(int) {
   errno = saved_errno;
 }
 
+// A signal whose default action ends the process and that the run has no
+// use for (SIGUSR1, SIGALRM, a real-time signal, ...): the terminal first,
+// then that default action, so that whoever sent it sees it end the process.
+void OnOtherEndingSignal(int signal_number) {
+  EndKeeperProcess();
+  GiveEverythingBack();
+  SetAction(signal_number, SIG_DFL);
+  raise(signal_number);  // delivered when this handler returns
+}
+
 struct Handler {
   int signal_number;
   void (*handler)(int);  // nullptr: ignored while the run holds it
 };
 
-constexpr std::array<Handler, 14> kHandlers = {{
+constexpr std::array<Handler, 26> kHandlers = {{
     {SIGINT, OnEndSignal},
     {SIGTERM, OnEndSignal},
     {SIGHUP, OnEndSignal},
@@ -143,22 +159,66 @@ constexpr std::array<Handler, 14> kHandlers = {{
     // A closed output loses what is written to it (the console's writing
     // cannot fail); the run goes on to its own end.
     {SIGPIPE, nullptr},
+    // A file beyond the size limit (a screenshot): the write fails with
+    // "File too large", which is reported, and the run goes on.
+    {SIGXFSZ, nullptr},
     {SIGSEGV, OnCrashSignal},
     {SIGBUS, OnCrashSignal},
     {SIGFPE, OnCrashSignal},
     {SIGILL, OnCrashSignal},
     {SIGABRT, OnCrashSignal},
+    {SIGTRAP, OnCrashSignal},
+    {SIGSYS, OnCrashSignal},
     {SIGTSTP, OnStopSignal},
     {SIGCONT, OnContinueSignal},
     {SIGWINCH, OnResizeSignal},
-    {SIGTRAP, OnCrashSignal},
+    {SIGUSR1, OnOtherEndingSignal},
+    {SIGUSR2, OnOtherEndingSignal},
+    {SIGALRM, OnOtherEndingSignal},
+    {SIGVTALRM, OnOtherEndingSignal},
+    {SIGPROF, OnOtherEndingSignal},
+    {SIGXCPU, OnOtherEndingSignal},
+    {SIGIO, OnOtherEndingSignal},
+    {SIGPWR, OnOtherEndingSignal},
+    {SIGSTKFLT, OnOtherEndingSignal},
+    // The real-time signals follow, from SIGRTMIN to SIGRTMAX (known only
+    // when the program runs); this one stands for the place.
+    {0, OnOtherEndingSignal},
 }};
 
-std::array<struct sigaction, kHandlers.size()> g_previous{};
-std::array<bool, kHandlers.size()> g_replaced{};
+// Every signal number the handlers may be installed for.
+constexpr int kSignalLimit = NSIG;
+
+std::array<struct sigaction, kSignalLimit> g_previous{};
+std::array<bool, kSignalLimit> g_replaced{};
 bool g_installed = false;
 
+void Install(int signal_number, void (*handler)(int)) {
+  if (signal_number <= 0 || signal_number >= kSignalLimit) return;
+  const auto at = static_cast<std::size_t>(signal_number);
+  g_replaced[at] = false;
+  if (sigaction(signal_number, nullptr, &g_previous[at]) != 0) return;
+  // What the run was started with ignoring (nohup, a background job of a
+  // script) stays ignored.
+  if (g_previous[at].sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler != nullptr ? handler : SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  g_replaced[at] = sigaction(signal_number, &action, nullptr) == 0;
+}
+
 }  // namespace
+
+void NoteKeeperProcess(pid_t keeper) {
+  g_keeper = static_cast<std::sig_atomic_t>(keeper);
+}
+
+void EndKeeperProcess() {
+  const pid_t keeper = static_cast<pid_t>(g_keeper);
+  g_keeper = 0;
+  if (keeper > 0) kill(keeper, SIGKILL);
+}
 
 void GiveEverythingBack() {
   RemovePendingOutputFiles();
@@ -168,27 +228,24 @@ void GiveEverythingBack() {
 
 void InstallRunSignalHandlers() {
   if (g_installed) return;
-  for (std::size_t i = 0; i < kHandlers.size(); ++i) {
-    const int signal_number = kHandlers[i].signal_number;
-    g_replaced[i] = false;
-    if (sigaction(signal_number, nullptr, &g_previous[i]) != 0) continue;
-    // What the run was started with ignoring (nohup, a background job of a
-    // script) stays ignored.
-    if (g_previous[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = kHandlers[i].handler != nullptr ? kHandlers[i].handler : SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    g_replaced[i] = sigaction(signal_number, &action, nullptr) == 0;
+  for (const Handler& entry : kHandlers) {
+    if (entry.signal_number != 0) {
+      Install(entry.signal_number, entry.handler);
+    } else {
+      for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) {
+        Install(real_time, entry.handler);
+      }
+    }
   }
   g_installed = true;
 }
 
 void RestoreRunSignalHandlers() {
   if (!g_installed) return;
-  for (std::size_t i = 0; i < kHandlers.size(); ++i) {
-    if (g_replaced[i]) sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
-    g_replaced[i] = false;
+  for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
+    const auto at = static_cast<std::size_t>(signal_number);
+    if (g_replaced[at]) sigaction(signal_number, &g_previous[at], nullptr);
+    g_replaced[at] = false;
   }
   g_installed = false;
 }

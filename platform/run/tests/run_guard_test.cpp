@@ -323,6 +323,35 @@ TEST(RunGuardTest, ACrashGivesTheTerminalBackThenTakesItsDefaultCourse) {
   }
 }
 
+// Every other signal whose default action ends the process: the terminal's
+// mode and its cursor given back, then the signal's own end. The test's
+// session leader restores nothing, as a shell without job control (dash).
+TEST(RunGuardTest, EveryOtherEndingSignalGivesTheTerminalBackFirst) {
+  for (const int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                                  SIGPWR, SIGSTKFLT, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    ProbeOnTerminal probe("picture");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_TRUE(probe.WaitFor("drawn\n")) << probe.output();
+    const std::size_t drawn = probe.output().size();
+    kill(probe.probe(), signal_number);
+    EXPECT_EQ(probe.Ended(), 128 + signal_number) << strsignal(signal_number);
+    ExpectSameSettings(probe.Settings(), probe.original());
+    EXPECT_NE(probe.output().find("\x1b[?25h", drawn), std::string::npos)
+        << strsignal(signal_number) << ": the cursor is left hidden";
+  }
+}
+
+// A file beyond the size limit is a failed write, not the end of the run.
+TEST(RunGuardTest, TheFileSizeSignalIsIgnored) {
+  ProbeOnTerminal probe("keys");
+  ASSERT_TRUE(probe.Ready());
+  kill(probe.probe(), SIGXFSZ);
+  probe.Type("k");
+  EXPECT_TRUE(probe.WaitFor("107\n")) << probe.output();
+  probe.Type("q");
+  EXPECT_EQ(probe.Ended(), 0);
+}
+
 // The terminal's quit key is taken from it while the run holds it, as Ctrl-S
 // is: Ctrl-\ is the control code 28, and the terminal gets it back after.
 TEST(RunGuardTest, CtrlBackslashIsAKeyLikeAnyOtherControlCode) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,8 @@ int EncodePng(EncoderReport& report, const Palette& palette, int width, int heig
     colours[i] = png_color{rgb.r, rgb.g, rgb.b};
   }
   png_set_PLTE(png, info, colours, kPaletteSize);
+  // Our indices are 0..15, all in the palette: no check of every pixel.
+  png_set_check_for_invalid_index(png, 1);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -80,14 +84,31 @@ int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
   try {
     const int width = screen.width() * scale;
     const int height = screen.height() * scale;
-    std::vector<png_byte> pixels(static_cast<std::size_t>(width) *
-                                 static_cast<std::size_t>(height));
+    const auto row_bytes = static_cast<std::size_t>(width);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-      png_bytep row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      rows[static_cast<std::size_t>(y)] = row;
-      const std::uint8_t* source = screen.Row(y / scale);
-      for (int x = 0; x < width; ++x) row[x] = source[x / scale];
+    // At scale 1 the rows are the screen's own (libpng copies each row
+    // before it filters it); larger, each source row is widened once, into
+    // the first of its `scale` rows, and copied whole into the others.
+    std::vector<png_byte> pixels;
+    if (scale == 1) {
+      for (int y = 0; y < height; ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(screen.Row(y));
+      }
+    } else {
+      pixels.resize(row_bytes * static_cast<std::size_t>(height));
+      for (int y = 0; y < height; ++y) {
+        png_bytep row = pixels.data() + row_bytes * static_cast<std::size_t>(y);
+        rows[static_cast<std::size_t>(y)] = row;
+        if (y % scale != 0) {
+          std::memcpy(row, row - row_bytes, row_bytes);
+          continue;
+        }
+        const std::uint8_t* source = screen.Row(y / scale);
+        for (int x = 0; x < screen.width(); ++x) {
+          std::memset(row + static_cast<std::size_t>(x * scale), source[x],
+                      static_cast<std::size_t>(scale));
+        }
+      }
     }
     EncoderReport report;
     const int result = EncodePng(report, palette, width, height, rows.data());

@@ -179,6 +179,11 @@ void TerminalKeyDecoder::Ground(std::uint8_t byte, Keys& out) {
     case 0x08:
       out.push_back(pc::kBackspaceKey);
       return;
+    case 0x00:
+      // What a terminal sends for Ctrl+Space: the space, as the window gives
+      // the space bar with Ctrl held.
+      out.push_back(pc::CharacterKey(' '));
+      return;
     default:
       break;
   }
@@ -210,6 +215,11 @@ void TerminalKeyDecoder::Escape(std::uint8_t byte, Keys& out) {
   if (byte == 0x1B) {
     out.push_back(pc::kEscapeKey);
     state_ = State::kEscape;
+    return;
+  }
+  if (byte == ' ') {
+    // Alt+Space: the space, one key, as the window gives it.
+    out.push_back(pc::CharacterKey(' '));
     return;
   }
   if (byte > 0x20 && byte < 0x7F) {

@@ -69,7 +69,8 @@ TEST(TerminalKeysTest, TextAndControlCodes) {
       {"Ctrl-C read as a key", "\x03", {{0x2E, 3}}},
       {"Ctrl-D", "\x04", {{0x20, 4}}},
       {"Ctrl-Z", "\x1a", {{0x2C, 26}}},
-      {"Ctrl-@ is extended", std::string(1, '\0'), {pc::kCtrlAtKey}},
+      {"NUL (Ctrl+Space) is the space", std::string(1, '\0'), {Char(' ')}},
+      {"NUL between letters", std::string("a\0b", 3), {Char('a'), Char(' '), Char('b')}},
   });
 }
 
@@ -229,7 +230,9 @@ TEST(TerminalKeysTest, EscapeKeyAlone) {
       {"after the pause", "\x1b", {pc::kEscapeKey}},
       {"twice", "\x1b\x1b", {pc::kEscapeKey, pc::kEscapeKey}},
       {"then Enter", "\x1b\r", {pc::kEscapeKey, pc::kEnterKey}},
-      {"then space", "\x1b ", {pc::kEscapeKey, Char(' ')}},
+      {"then space is Alt+Space: the space alone", "\x1b ", {Char(' ')}},
+      {"Alt+Space twice", "\x1b \x1b ", {Char(' '), Char(' ')}},
+      {"Escape then Alt+Space", "\x1b\x1b ", {pc::kEscapeKey, Char(' ')}},
       {"then Backspace", "\x1b\x7f", {pc::kEscapeKey, pc::kBackspaceKey}},
       {"then a Polish letter", "\x1b\xC4\x85", {pc::kEscapeKey, {0, 0xA5}}},
       {"then a cursor key", "\x1b\x1b[A", {pc::kEscapeKey, Extended(72)}},

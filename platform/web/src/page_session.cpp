@@ -63,7 +63,8 @@ class PageSession::Console final : public ConsoleOutput {
   ConsoleOutput* previous = nullptr;
 };
 
-PageSession::PageSession() : keys_(std::make_unique<Keys>()), console_(std::make_unique<Console>()) {
+PageSession::PageSession()
+    : keys_(std::make_unique<Keys>()), console_(std::make_unique<Console>()) {
   console_->previous = SetConsoleOutput(console_.get());
   AttachKeySource(*keys_);
 }

@@ -10,8 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "platform/run/run_guard.h"
 
 extern char** environ;
 
@@ -73,16 +78,46 @@ bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-// The keeper beside the program's own executable, or "".
-std::string KeeperPath() {
+// A path that names an executable file.
+bool IsExecutable(const std::filesystem::path& path) {
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "";
-  const std::filesystem::path keeper = self.parent_path() / kKeeperProgram;
-  return ::access(keeper.c_str(), X_OK) == 0 ? keeper.string() : "";
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the keeper with `socket` as its descriptor kKeeperSocket: its pid, or -1.
+// The keeper beside the program's own executable, then where the installed
+// programs live, then on PATH: its path, or "" and `tried` says where it was
+// looked for.
+std::string KeeperPath(std::string& tried) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> places;
+  if (!error) places.push_back(self.parent_path() / kKeeperProgram);
+#ifdef DIFFRACTION_INSTALLED_KEEPER
+  places.emplace_back(DIFFRACTION_INSTALLED_KEEPER);
+#endif
+  for (const std::filesystem::path& place : places) {
+    if (IsExecutable(place)) return place.string();
+  }
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    std::string_view directories(path);
+    while (!directories.empty()) {
+      const std::size_t colon = directories.find(':');
+      const std::string_view directory = directories.substr(0, colon);
+      directories.remove_prefix(colon == std::string_view::npos ? directories.size() : colon + 1);
+      // An empty entry, or a relative one, would depend on the current directory.
+      if (directory.empty() || directory.front() != '/') continue;
+      const std::filesystem::path place = std::filesystem::path(directory) / kKeeperProgram;
+      if (IsExecutable(place)) return place.string();
+    }
+  }
+  tried.clear();
+  for (const std::filesystem::path& place : places) tried += place.string() + ", ";
+  tried += "nor on PATH";
+  return "";
+}
+
+// Starts the keeper with `socket` as its descriptor kKeeperSocket: its pid,
+// or -1 with errno telling why.
 pid_t StartKeeper(const std::string& path, int socket) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -111,8 +146,13 @@ pid_t StartKeeper(const std::string& path, int socket) {
       posix_spawn_file_actions_addclosefrom_np(&actions, kKeeperSocket + 1) == 0;
   pid_t pid = -1;
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-  if (prepared && posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ) != 0) {
+  if (!prepared) {
     pid = -1;
+  } else if (const int failed =
+                 posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+             failed != 0) {
+    pid = -1;
+    errno = failed;
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -173,29 +213,45 @@ std::optional<KeptPicture> DecodeKeptPicture(std::string_view bytes) {
   return picture;
 }
 
-bool HandToKeeper(const KeptPicture& picture) {
-  const std::string keeper = KeeperPath();
-  if (keeper.empty()) return false;
+std::string HandToKeeper(const KeptPicture& picture) {
+  std::string tried;
+  const std::string keeper = KeeperPath(tried);
+  if (keeper.empty()) return std::string(kKeeperProgram) + " is not at " + tried;
   int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    return std::string("no socket for ") + keeper + " (" + std::strerror(errno) + ")";
+  }
+  // From its start the keeper is known to the signal handlers, which end it
+  // with the run: no signal may come between the two.
+  sigset_t every_signal;
+  sigset_t previous;
+  sigfillset(&every_signal);
+  pthread_sigmask(SIG_BLOCK, &every_signal, &previous);
   const pid_t pid = StartKeeper(keeper, ends[1]);
+  const int start_error = errno;
+  if (pid > 0) NoteKeeperProcess(pid);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(ends[1]);
   if (pid < 0) {
     ::close(ends[0]);
-    return false;
+    return "cannot start " + keeper + " (" + std::strerror(start_error) + ")";
   }
   // The keeper is not waited for: it outlives this process by design.
   const Clock::time_point deadline = Clock::now() + kHandOverTime;
-  bool shown = SendAll(ends[0], EncodeKeptPicture(picture), deadline);
-  ::shutdown(ends[0], SHUT_WR);
-  if (shown && AwaitReady(ends[0], POLLIN, deadline)) {
-    char answer = 0;
-    shown = ::recv(ends[0], &answer, 1, MSG_DONTWAIT) == 1;
+  std::string problem;
+  if (!SendAll(ends[0], EncodeKeptPicture(picture), deadline)) {
+    problem = keeper + " did not take the picture";
   } else {
-    shown = false;
+    ::shutdown(ends[0], SHUT_WR);
+    char answer = 0;
+    if (!AwaitReady(ends[0], POLLIN, deadline)) {
+      problem = keeper + " did not show it within a second";
+    } else if (::recv(ends[0], &answer, 1, MSG_DONTWAIT) != 1) {
+      problem = keeper + " could not open its window";
+    }
   }
   ::close(ends[0]);
-  return shown;
+  return problem;
 }
 
 std::optional<KeptPicture> ReceiveKeptPicture(int fd) {

@@ -28,7 +28,7 @@ struct KeptPicture {
   WindowPlace place;
 };
 
-// The name of the keeper's executable, looked for beside the program's own.
+// The name of the keeper's executable.
 inline constexpr const char* kKeeperProgram = "diffraction-picture";
 // The descriptor on which the keeper finds its socket.
 inline constexpr int kKeeperSocket = 3;
@@ -42,12 +42,14 @@ std::string EncodeKeptPicture(const KeptPicture& picture);
 // pixel a palette index.
 std::optional<KeptPicture> DecodeKeptPicture(std::string_view bytes);
 
-// The run's side: starts the keeper from the program's own directory,
-// detached from the terminal (a new session, standard streams on the null
-// device, every signal at its default), sends it the picture and waits for
-// its window to show it, a second at most. False when there is no keeper or
-// it did not answer in time.
-bool HandToKeeper(const KeptPicture& picture);
+// The run's side: starts the keeper, found beside the program's own
+// executable, else where the programs are installed, else on PATH, detached
+// from the terminal (a new session, standard streams on the null device,
+// every signal at its default), sends it the picture and waits for its
+// window to show it, a second at most. A signal that ends the run from the
+// keeper's start on ends the keeper too. "" when the picture shows,
+// otherwise why not ("diffraction-picture is not at ...").
+std::string HandToKeeper(const KeptPicture& picture);
 
 // The keeper's side: the whole message from `fd`, read to its end (five
 // seconds at most); nothing when it is not a valid one.

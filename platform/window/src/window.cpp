@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef DIFFRACTION_HAVE_X11
 #include <X11/Xlib.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +19,9 @@
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/run_guard.h"
-#include "platform/screen/png.h"
 #include "platform/stop/stop.h"
 #include "platform/window/window_display.h"
+#include "screenshot.h"
 #include "window_keys.h"
 
 namespace platform::window {
@@ -61,22 +61,6 @@ SDL_Rect ScreenPlace(int width, int height, int output_width, int output_height)
   place.x = (output_width - place.w) / 2;
   place.y = (output_height - place.h) / 2;
   return place;
-}
-
-// diffraction-20261222-153012.png in the current directory; a second one
-// within the same second gets -2, -3, ... before the extension.
-std::string ScreenshotName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string("diffraction-") + stamp;
-  std::string name = base + ".png";
-  for (int n = 2; ::access(name.c_str(), F_OK) == 0 && n < 1000; ++n) {
-    name = base + "-" + std::to_string(n) + ".png";
-  }
-  return name;
 }
 
 // SDL's drivers that draw into memory only, with no keyboard.
@@ -136,8 +120,14 @@ class ScreenWindow {
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (window == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(window, width / 4, height / 4);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's software renderer: a 640 by 480 picture scaled by whole factors
+    // needs no GPU, and without GL the window costs a few megabytes and no
+    // threads, and the display going away meets no driver of GL in the
+    // middle of its work. The window's own surface is asked for without GL
+    // as well.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
       SDL_DestroyWindow(window);
       return nullptr;
@@ -178,8 +168,8 @@ class ScreenWindow {
   // directory, and says in the title for a few seconds where it went or
   // that it could not be saved.
   void SaveScreenshot(const Framebuffer& screen, const Palette& palette) {
-    const std::string name = ScreenshotName();
-    const int error = WritePng(screen, palette, name, 1);
+    std::string name;
+    const int error = SaveScreenshotFile("", screen, palette, name);
     SDL_SetWindowTitle(window_, ScreenshotNotice(CurrentDirectory(), name, error).c_str());
     notice_until_ = Clock::now() + kNoticeTime;
   }
@@ -284,7 +274,11 @@ class Window final : public graphics::Presenter, public KeySource {
   void KeepShownAfterRun(const Framebuffer& screen, const Palette& palette) override {
     // Closed by the user, or a display nobody sees: nothing to keep.
     if (closed_ || no_keyboard_) return;
-    (void)HandToKeeper(KeptPicture{screen, palette, window_->Place()});
+    const std::string problem = HandToKeeper(KeptPicture{screen, palette, window_->Place()});
+    if (!problem.empty()) {
+      const std::string line = "diffraction: the picture could not be kept: " + problem + "\n";
+      (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
   }
 
   void Pump(int timeout_ms) override {
@@ -329,32 +323,48 @@ class Window final : public graphics::Presenter, public KeySource {
   Clock::duration last_cost_{};
 };
 
-// Keys that close the kept picture's window.
-bool ClosesKeptPicture(const SDL_Event& event) {
-  if (event.type == SDL_QUIT) return true;
-  if (event.type != SDL_KEYDOWN) return false;
-  switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-    case SDLK_q:
-    case SDLK_k:
-      return true;
-    default:
-      return false;
-  }
-}
-
 #ifdef DIFFRACTION_HAVE_X11
 // The X server went away (closed, killed, crashed). No window is left to
 // unwind for, and Xlib would end the process with its own message and
 // status 1: the run ends as when its window is closed, the terminal given
 // back, nothing written, status 255. A kept picture just ends.
 int OnDisplayLost(Display*) {
+  EndKeeperProcess();
   GiveEverythingBack();
   ::_exit(kExitBreak);
 }
 #endif
+
+// Standard error leads nowhere for the length of a scope, and back to where
+// it led after (closed again if it was closed).
+class StandardErrorSilenced {
+ public:
+  StandardErrorSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    // Where standard error was closed, the null device lands on it itself.
+    if (nowhere != STDERR_FILENO) {
+      ::dup2(nowhere, STDERR_FILENO);
+      ::close(nowhere);
+    }
+    silenced_ = true;
+  }
+  ~StandardErrorSilenced() {
+    if (!silenced_) return;
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    } else {
+      ::close(STDERR_FILENO);
+    }
+  }
+  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+ private:
+  int saved_;
+  bool silenced_ = false;
+};
 
 }  // namespace
 
@@ -374,7 +384,15 @@ bool WindowSystemAvailable() {
 #endif
   // The console owns Ctrl-C and the other signals; SDL must not take them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  int started = 0;
+  {
+    // What the desktop libraries print while SDL tries its drivers (a
+    // display that is not there, no XDG_RUNTIME_DIR for Wayland) is for no
+    // one: a failed probe just means the terminal shows the picture.
+    const StandardErrorSilenced silenced;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) return false;
   if (!explicitly && !ShowsAnything(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;

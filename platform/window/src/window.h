@@ -20,8 +20,8 @@ void CloseWindowSystem();
 std::unique_ptr<graphics::Presenter> OpenWindow(int width, int height);
 
 // The keeper's window: shows the kept picture at its place, writes one byte
-// on shown_fd (and closes it) once it shows, and keeps it up until the close
-// button, Escape, Enter, "q" or "k"; PrtScr saves it as in the run. Ends the
+// on shown_fd (and closes it) once it shows, and keeps it up until one of the
+// keys of ClosesKeptPicture; PrtScr saves it as in the run. Ends the
 // process when the display goes away. 0 when closed, 1 when no window could
 // be opened.
 int ShowUntilClosed(const KeptPicture& picture, int shown_fd);

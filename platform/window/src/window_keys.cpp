@@ -161,4 +161,21 @@ void TranslateWindowEvent(const SDL_Event& event) {
   }
 }
 
+bool ClosesKeptPicture(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return true;
+  if (event.type != SDL_KEYDOWN) return false;
+  // The letter keys whatever is held (Shift, Ctrl, Alt): the window shows a
+  // picture and takes no other keys, so none of them is to be told apart.
+  switch (event.key.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_q:
+    case SDLK_k:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace platform

@@ -175,5 +175,38 @@ TEST(WindowKeysTest, CtrlBreakRaisesTheBreakFlag) {
   ResetKeyboard();
 }
 
+// What closes the kept picture's window, as the README lists it, and keys
+// that look alike but do not.
+TEST(WindowKeysTest, TheKeysThatCloseTheKeptPicture) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  const struct {
+    const char* name;
+    SDL_Event event;
+    bool closes;
+  } cases[] = {
+      {"the close button", quit, true},
+      {"Escape", Down(SDLK_ESCAPE), true},
+      {"Enter", Down(SDLK_RETURN), true},
+      {"the keypad's Enter", Down(SDLK_KP_ENTER), true},
+      {"q", Down(SDLK_q), true},
+      {"k", Down(SDLK_k), true},
+      {"Q", Down(SDLK_q, KMOD_LSHIFT), true},
+      {"K", Down(SDLK_k, KMOD_RSHIFT), true},
+      {"Ctrl+Q", Down(SDLK_q, KMOD_LCTRL), true},
+      {"Alt+Q", Down(SDLK_q, KMOD_LALT), true},
+      {"Alt+K", Down(SDLK_k, KMOD_RALT), true},
+      {"q let go", Up(SDLK_q), false},
+      {"Escape let go", Up(SDLK_ESCAPE), false},
+      {"x", Down(SDLK_x), false},
+      {"space", Down(SDLK_SPACE), false},
+      {"Backspace", Down(SDLK_BACKSPACE), false},
+      {"F4", Down(SDLK_F4), false},
+      {"PrtScr", Down(SDLK_PRINTSCREEN), false},
+      {"the text q", Text("q"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClosesKeptPicture(c.event), c.closes) << c.name;
+}
+
 }  // namespace
 }  // namespace platform

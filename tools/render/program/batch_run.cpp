@@ -117,8 +117,11 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
     return exit_stop.exit_status();
   }
 
-  // The screen as the run left it, before the figure's second run draws its dots.
-  const platform::Framebuffer end_screen = platform::Screen();
+  // The screen as the run left it, kept before a figure's second run draws
+  // its dots: copied only then.
+  std::optional<platform::Framebuffer> kept_screen;
+  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::Screen();
+  const platform::Framebuffer& end_screen = kept_screen ? *kept_screen : platform::Screen();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;

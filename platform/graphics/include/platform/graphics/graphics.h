@@ -63,6 +63,13 @@ void PutPixel(int x, int y, int color);
 // four PutPixel calls would set them, at the cost of one.
 void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bottom_right);
 
+// A picture set pixel by pixel straight into the screen, as one drawing
+// operation: DrawDirectly stops as every drawing operation does when
+// graphics has not started, FinishDrawingDirectly shows the change as a
+// drawing operation does. Colours set there are palette indices 0..15.
+Framebuffer& DrawDirectly();
+void FinishDrawingDirectly();
+
 // The screen as drawn so far: empty until InitGraph succeeds. For the batch
 // renderer, the screenshots and tests.
 const Framebuffer& Screen();

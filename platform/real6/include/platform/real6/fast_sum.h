@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/real6/real6.h"
 #include "platform/real6/real6_unpacked.h"
 
@@ -96,9 +100,35 @@ inline bool Marked(const LaneWords& marks, std::size_t lane) {
 
 #if defined(__x86_64__)
 #define PLATFORM_FAST_SUM_WIDE_LANES 1
+
+namespace detail {
+
+// The additions, roundings and marks of AddLanes in the wider registers,
+// the tests on 64-bit words. Without a target of their own, so that they
+// inline into any code compiled for the registers (gnu::target): code
+// compiled for fewer gets the same bits, slowly.
+template <typename Values, typename Bits, typename Marks>
+[[gnu::always_inline]] inline void AddVectorLanes(Values& sum, const Values& term, Marks& marks) {
+  const Values raw = sum + term;
+  const auto bits = __builtin_bit_cast(Bits, raw);
+  const Values b_part = raw - sum;
+  const Values a_part = raw - b_part;
+  // The error is 0 or -0 exactly when its bits but the sign are clear: a
+  // test on integers, which every width has as a vector instruction.
+  const Values error = (sum - a_part) + (term - b_part);
+  const Marks inexact = (__builtin_bit_cast(Bits, error) << 1) != 0;
+  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
+  constexpr auto kSmall = static_cast<std::int64_t>(kSmallestPlainExponent << 52);
+  // The exponent field is below 2^63, so it compares alike as signed.
+  const auto exponent = __builtin_bit_cast(Marks, bits & kExponentField);
+  marks |= (((bits & kDroppedMask) == kHalf) & inexact) | (exponent < kSmall);
+  sum = __builtin_bit_cast(Values, (bits + kHalf) & ~kDroppedMask);
+}
+
+}  // namespace detail
+
 // Four sums side by side in the wider registers of AVX2, for code compiled
-// for them (gnu::target("avx2")) on a CPU that has them (HasWideLanes): the
-// additions, roundings and marks of AddLanes, the tests on 64-bit words.
+// for them (gnu::target("avx2")) on a CPU that has them (HasWideLanes).
 inline constexpr std::size_t kWideLanes = 4;
 using WideLanes = double __attribute__((vector_size(kWideLanes * sizeof(double))));
 using WideBits = std::uint64_t __attribute__((vector_size(kWideLanes * sizeof(double))));
@@ -108,20 +138,49 @@ inline bool HasWideLanes() {
   return __builtin_cpu_supports("avx2");
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline void AddWideLanes(WideLanes& sum,
-                                                                     const WideLanes& term,
-                                                                     WideMarks& marks) {
-  const WideLanes raw = sum + term;
-  const auto bits = __builtin_bit_cast(WideBits, raw);
-  const WideLanes b_part = raw - sum;
-  const WideLanes a_part = raw - b_part;
-  const WideMarks inexact = ((sum - a_part) + (term - b_part)) != 0;
-  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
-  constexpr auto kSmall = static_cast<std::int64_t>(detail::kSmallestPlainExponent << 52);
+[[gnu::always_inline]] inline void AddWideLanes(WideLanes& sum, const WideLanes& term,
+                                                WideMarks& marks) {
+  detail::AddVectorLanes<WideLanes, WideBits, WideMarks>(sum, term, marks);
+}
+
+// Eight sums side by side in the registers of AVX-512 (HasWidestLanes), the
+// marks one bit per lane: the same additions, roundings and marks. Its tests
+// give masks, which the vector extensions cannot hold, hence the
+// intrinsics; not forced inline, so that code of any target can name it,
+// and inlined where the caller is compiled for AVX-512 (gnu::flatten there).
+inline constexpr std::size_t kWidestLanes = 8;
+using WidestLanes = double __attribute__((vector_size(kWidestLanes * sizeof(double))));
+using WidestMarks = __mmask8;
+
+inline bool HasWidestLanes() {
+  return __builtin_cpu_supports("avx512f");
+}
+
+[[gnu::target("avx512f")]] inline void AddWidestLanes(WidestLanes& sum, const WidestLanes& term,
+                                                      WidestMarks& marks) {
+  using Bits = std::uint64_t __attribute__((vector_size(kWidestLanes * sizeof(double))));
+  const WidestLanes raw = sum + term;
+  const auto bits = __builtin_bit_cast(Bits, raw);
+  const WidestLanes b_part = raw - sum;
+  const WidestLanes a_part = raw - b_part;
+  const WidestLanes error = (sum - a_part) + (term - b_part);
+  // Inexact: a bit of the error set but the sign.
+  const auto error_bits = __builtin_bit_cast(__m512i, __builtin_bit_cast(Bits, error) << 1);
+  const __mmask8 inexact = _mm512_test_epi64_mask(error_bits, error_bits);
+  const __mmask8 halfway =
+      _mm512_cmpeq_epi64_mask(__builtin_bit_cast(__m512i, bits & detail::kDroppedMask),
+                              _mm512_set1_epi64(static_cast<long long>(detail::kHalf)));
   // The exponent field is below 2^63, so it compares alike as signed.
-  const auto exponent = __builtin_bit_cast(WideMarks, bits & kExponentField);
-  marks |= (((bits & detail::kDroppedMask) == detail::kHalf) & inexact) | (exponent < kSmall);
-  sum = __builtin_bit_cast(WideLanes, (bits + detail::kHalf) & ~detail::kDroppedMask);
+  constexpr std::uint64_t kExponentField = std::uint64_t{0x7FF} << 52;
+  const __mmask8 small = _mm512_cmplt_epi64_mask(
+      __builtin_bit_cast(__m512i, bits & kExponentField),
+      _mm512_set1_epi64(static_cast<long long>(detail::kSmallestPlainExponent << 52)));
+  marks = static_cast<WidestMarks>(marks | (halfway & inexact) | small);
+  sum = __builtin_bit_cast(WidestLanes, (bits + detail::kHalf) & ~detail::kDroppedMask);
+}
+
+inline bool Marked(WidestMarks marks, std::size_t lane) {
+  return ((marks >> lane) & 1U) != 0;
 }
 #endif
 

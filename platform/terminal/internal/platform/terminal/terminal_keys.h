@@ -8,8 +8,10 @@
 // with the ";m" modifier parameter), of the Linux console (ESC [ [ A to E for
 // F1 to F5) and of rxvt (ESC [ n ~ with ^ $ @ for Ctrl, Shift, both). An
 // Escape followed by a letter, a digit or a punctuation key is that key with
-// Alt; followed by anything else (another Escape, a control code, the space
-// bar, a non-ASCII letter) it is the Escape key, and the byte is taken afresh.
+// Alt; an Escape followed by the space (Alt+Space) and a NUL byte (Ctrl+Space)
+// are the space, one key each, as the space bar is with any modifier held.
+// An Escape followed by anything else (another Escape, a control code, a
+// non-ASCII letter) is the Escape key, and the byte is taken afresh.
 // Unknown sequences give nothing. DEL and BS are Backspace, CR or LF is Enter
 // and CR LF is one Enter.
 //
