@@ -67,16 +67,16 @@ class ProgramInTerminalEmulator : public ::testing::Test {
 
   // The program in the emulator, with the display settings given; the
   // status is noted in a file and the terminal stays open.
-  // With `late`, the program starts two seconds after the terminal; with
+  // With `late`, the program starts once the file "go" is made; with
   // `full`, after 80 lines filled the screen, so the picture ends on its
   // last rows.
   std::unique_ptr<TerminalWindow> Open(TerminalEmulator emulator, const std::string& settings,
                                        bool late = false, bool full = false) {
     const std::string script = work_ + "/run.sh";
     std::ofstream(script) << "cd '" << work_ << "'\n"
-                          << (late ? "sleep 2\n" : "") << (full ? "seq 1 80\n" : "")
-                          << "env -u DISPLAY -u WAYLAND_DISPLAY " << settings << " '"
-                          << DIFFRACTION_PROGRAM << "'\n"
+                          << (late ? "while [ ! -e go ]; do sleep 0.1; done\n" : "")
+                          << (full ? "seq 1 80\n" : "") << "env -u DISPLAY -u WAYLAND_DISPLAY "
+                          << settings << " '" << DIFFRACTION_PROGRAM << "'\n"
                           << "s=$?\n"
                           << "echo \"status $s\"\n"
                           << "echo $s > '" << work_ << "/status'\n"
@@ -181,9 +181,12 @@ TEST_F(ProgramInTerminalEmulator, PlainXtermShowsTheHalfBlocksAsWithoutAsking) {
   const std::string keys = "100\n50\n" + CellKeys() + std::string(300, 'j') + "k";
   const auto run = [&](const std::string& settings) -> std::optional<test_support::RgbImage> {
     std::filesystem::remove(work_ + "/status");
+    std::filesystem::remove(work_ + "/go");
     const auto window = Open(TerminalEmulator::kXterm, settings, true);
     if (!window->Started()) return std::nullopt;
-    if (!window->Type(keys, 1) || !Ended()) return std::nullopt;
+    if (!window->Type(keys, 1)) return std::nullopt;
+    std::ofstream(work_ + "/go").flush();
+    if (!Ended()) return std::nullopt;
     std::this_thread::sleep_for(300ms);
     return window->Shot();
   };
