@@ -1,8 +1,8 @@
 // The terminal's images: the size and encoding time of one frame as a sixel
 // image and as a kitty image (the indexed PNG the screen writer makes, and
 // for comparison RGB compressed with zlib), for the typical finished screen
-// and for the worst case of 1-pixel checkers; and the time to ask a terminal
-// that answers at once.
+// and for the worst case of 1-pixel checkers; a sixel frame after one
+// progress dot; and the time to ask a terminal that answers at once.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/screen/framebuffer.h"
+#include "platform/terminal/terminal_image.h"
 #include "platform/terminal/terminal_kitty.h"
 #include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminal_sixel.h"
@@ -112,6 +113,22 @@ void BM_KittyAsRgbZlibCheckers(benchmark::State& state) {
   Frame(state, Checkers(), RgbZlib);
 }
 
+// A sixel frame after one progress dot: the character row it lies on.
+void BM_SixelFrameAfterOneDot(benchmark::State& state) {
+  platform::Framebuffer screen = Typical();
+  platform::terminal::ImagePicture picture(platform::terminal::Graphics::kSixel, 1);
+  (void)picture.Frame(screen, test_support::kStandardPalette, 1, 13, true);
+  std::size_t bytes = 0;
+  std::uint8_t colour = 0;
+  for (auto _ : state) {
+    screen.Set(400, 150, colour = static_cast<std::uint8_t>(10 - colour));
+    const std::string frame = picture.Frame(screen, test_support::kStandardPalette, 1, 13, true);
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
 // A fake terminal on a socket pair that answers every query at once.
 void BM_AskTerminal(benchmark::State& state) {
   int fds[2];
@@ -151,6 +168,7 @@ BENCHMARK(BM_KittyTypical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyCheckers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyAsRgbZlibTypical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyAsRgbZlibCheckers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixelFrameAfterOneDot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AskTerminal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,8 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
   if (shown_ && !changed && !new_size) return out;
   if (!shown_ && !changed && drawn_once_) return out;  // left, and nothing new since
   if (shown_ && new_size) out += Erase();
+  bool whole = !shown_ || kind_ == Graphics::kKitty || palette != sent_palette_ ||
+               sent_.size() != screen.pixels().size();
   if (!shown_) {
     scale_ = scale;
     cell_height_ = cell_height;
@@ -32,14 +34,36 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
     shown_ = true;
     drawn_once_ = true;
   }
-  // The image's top-left corner at the first row's first cell.
+  // A sixel frame sends only the character rows that changed since the
+  // last one (the progress of the field is a few rows at a time).
+  int first_row = 0;
+  int last_row = screen.height() - 1;
+  if (!whole) {
+    const auto width = static_cast<std::size_t>(screen.width());
+    const auto same = [&](int y) {
+      return std::equal(screen.Row(y), screen.Row(y) + width,
+                        sent_.data() + static_cast<std::size_t>(y) * width);
+    };
+    while (first_row <= last_row && same(first_row)) ++first_row;
+    if (first_row > last_row) return out;
+    while (same(last_row)) --last_row;
+  }
+  sent_ = screen.pixels();
+  sent_palette_ = palette;
+  // The changed rows widened to whole character rows, in the image's pixels.
+  const int top_cell = first_row * scale_ / cell_height_;
+  const int top = top_cell * cell_height_;
+  const int bottom =
+      std::min(((last_row + 1) * scale_ + cell_height_ - 1) / cell_height_ * cell_height_,
+               screen.height() * scale_);
+  // The cursor to the first of those rows, at the image's left edge.
   out += kRestoreCursor;
-  if (rows_ > 1) AppendCsi(out, rows_ - 1, 'A');
+  AppendCsi(out, rows_ - 1 - top_cell, 'A');
   out += '\r';
   if (kind_ == Graphics::kKitty) {
     out += KittyImage(screen, palette, screen.width(), screen.height(), scale_, kitty_id_);
   } else {
-    out += SixelImage(screen, palette, screen.width(), screen.height(), scale_);
+    out += SixelStrip(screen, palette, screen.width(), screen.height(), scale_, top, bottom - top);
   }
   // Wherever the image left the cursor.
   out += kRestoreCursor;

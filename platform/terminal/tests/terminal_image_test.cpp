@@ -1,6 +1,8 @@
 // The picture as an image the terminal draws: the sixel stream and the
 // kitty commands decoded back (by the test plumbing's own decoders) to every
 // pixel of the screen, at 1:1 and enlarged.
+#include "platform/terminal/terminal_image.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -151,6 +153,47 @@ TEST(TerminalKittyTest, ALargePictureGoesInPiecesOfAtMost4096) {
   }
   EXPECT_GT(pieces, 10u);
   EXPECT_TRUE(test_support::DecodeKitty(stream).has_value());
+}
+
+// The sixel image of a frame: after the first, only the character rows that
+// changed, placed on their row of the picture.
+TEST(TerminalImagePictureTest, ASixelFrameSendsOnlyTheRowsThatChanged) {
+  Framebuffer screen = Screen(640, 480, Fill::kStripes);
+  platform::terminal::ImagePicture picture(platform::terminal::Graphics::kSixel, 1);
+  // Cells 13 pixels high: 37 rows of image and the cursor's row below.
+  const std::string first = picture.Frame(screen, kPalette, 1, 13, true);
+  EXPECT_EQ(picture.rows(), 38);
+  EXPECT_NE(first.find("\x1b[37A\r\x1bP0;1q\"1;1;640;480"), std::string::npos);
+  EXPECT_EQ(picture.Frame(screen, kPalette, 1, 13, true), "") << "nothing changed";
+
+  // Pixels in image rows 200 and 210: character row 15 (rows 195 to 207) and 16.
+  screen.Set(5, 200, 15);
+  screen.Set(600, 210, 15);
+  const std::string frame = picture.Frame(screen, kPalette, 1, 13, true);
+  const std::string place =
+      "\x1b"
+      "8\x1b[22A\r";  // from the row below: 37 - 15
+  ASSERT_EQ(frame.substr(0, place.size()), place);
+  ASSERT_TRUE(
+      frame.ends_with("\x1b\\\x1b"
+                      "8"));
+  std::string problem;
+  const auto strip = test_support::DecodeSixel(
+      frame.substr(place.size(), frame.size() - place.size() - 2), &problem);
+  ASSERT_TRUE(strip.has_value()) << problem;
+  ASSERT_EQ(strip->width, 640);
+  ASSERT_EQ(strip->height, 26);
+  int wrong = 0;
+  for (int y = 0; y < 26; ++y) {
+    for (int x = 0; x < 640; ++x) wrong += strip->At(x, y) != screen.At(x, 195 + y);
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // The last rows: the strip ends with the image.
+  screen.Set(0, 479, 15);
+  const std::string last = picture.Frame(screen, kPalette, 1, 13, true);
+  EXPECT_NE(last.find("\x1b[1A\r\x1bP0;1q\"1;1;640;12"), std::string::npos)
+      << "row 36: image rows 468 to 479";
 }
 
 }  // namespace

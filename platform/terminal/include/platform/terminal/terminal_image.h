@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen/framebuffer.h"
 #include "platform/terminal/terminal_query.h"
@@ -22,7 +23,8 @@ class ImagePicture {
   // The bytes that show the screen at `scale` on cells cell_height pixels
   // high. The first frame makes room below the cursor; a new scale or cell
   // size takes the old picture away and draws afresh in its place; otherwise
-  // the image is sent again only when the screen changed.
+  // the image is sent again only when the screen changed: a kitty image
+  // whole, a sixel image as the character rows that changed.
   std::string Frame(const Framebuffer& screen, const Palette& palette, int scale, int cell_height,
                     bool changed);
   // Takes the picture away: the cursor at the start of the row where it
@@ -44,6 +46,9 @@ class ImagePicture {
   int scale_ = 0;
   int cell_height_ = 0;
   int rows_ = 0;
+  // The screen as last sent.
+  std::vector<std::uint8_t> sent_;
+  Palette sent_palette_{};
 };
 
 }  // namespace platform::terminal

@@ -15,4 +15,10 @@ namespace platform::terminal {
 std::string SixelImage(const Framebuffer& screen, const Palette& palette, int width, int height,
                        int scale);
 
+// The same image's rows first_row to first_row + rows - 1 (counted in the
+// image's pixels, after scaling) as an image of their own, with the same
+// registers: what a frame sends where only those rows changed.
+std::string SixelStrip(const Framebuffer& screen, const Palette& palette, int width, int height,
+                       int scale, int first_row, int rows);
+
 }  // namespace platform::terminal
