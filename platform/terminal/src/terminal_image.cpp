@@ -15,8 +15,8 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
   if (shown_ && !changed && !new_size) return out;
   if (!shown_ && !changed && drawn_once_) return out;  // left, and nothing new since
   if (shown_ && new_size) out += Erase();
-  bool whole = !shown_ || kind_ == Graphics::kKitty || palette != sent_palette_ ||
-               sent_.size() != screen.pixels().size();
+  const bool whole = !shown_ || kind_ == Graphics::kKitty || palette != sent_palette_ ||
+                     sent_.size() != screen.pixels().size();
   if (!shown_) {
     scale_ = scale;
     cell_height_ = cell_height;
