@@ -46,7 +46,7 @@ void FullFrame(benchmark::State& state, ColourMode mode, int columns, int rows) 
   for (auto _ : state) {
     platform::terminal::Picture picture(mode, 502, 358);
     const std::string frame =
-        picture.Frame(platform::Screen(), platform::ScreenPalette(), columns, rows, true);
+        picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), columns, rows, true);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
   }
@@ -75,13 +75,13 @@ void BM_FrameAfterOneDot(benchmark::State& state) {
     return;
   }
   platform::terminal::Picture picture(ColourMode::kTrueColour, 502, 358);
-  (void)picture.Frame(platform::Screen(), platform::ScreenPalette(), 502, 180, true);
+  (void)picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 180, true);
   std::size_t bytes = 0;
   int colour = 0;
   for (auto _ : state) {
     platform::PutPixel(400, 150, colour = 10 - colour);
     const std::string frame =
-        picture.Frame(platform::Screen(), platform::ScreenPalette(), 502, 180, true);
+        picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 180, true);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
   }

@@ -1,5 +1,7 @@
 // The picture's PNG, encoded in memory: the screen an open barrier at
 // wavelength 100 and distance 50 leaves, at scale 1 and 2.
+#include "platform/framebuffer/png.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "field/compute_field.h"
 #include "field/show_pattern.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/png.h"
 #include "state/program_state.h"
 #include "test_support/headless_graphics.h"
 
@@ -26,7 +27,7 @@ const platform::Framebuffer& OpenBarrierScreen() {
     return true;
   }();
   benchmark::DoNotOptimize(drawn);
-  return platform::Screen();
+  return platform::DrawnFramebuffer();
 }
 
 void BM_EncodePng(benchmark::State& bench) {
@@ -34,7 +35,7 @@ void BM_EncodePng(benchmark::State& bench) {
   const auto scale = static_cast<int>(bench.range(0));
   std::string bytes;
   for (auto _ : bench) {
-    if (platform::EncodePng(screen, platform::ScreenPalette(), scale, bytes) != 0) {
+    if (platform::EncodePng(screen, platform::DriverPalette(), scale, bytes) != 0) {
       bench.SkipWithError("the PNG could not be encoded");
       return;
     }

@@ -1,5 +1,5 @@
 // The terminal's images: the size and encoding time of one frame as a sixel
-// image and as a kitty image (the indexed PNG the screen writer makes, and
+// image and as a kitty image (the indexed PNG the framebuffer module writes, and
 // for comparison RGB compressed with zlib), for the typical finished screen
 // and for the worst case of 1-pixel checkers; a sixel frame after one
 // progress dot; and the time to ask a terminal that answers at once.
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/framebuffer.h"
 #include "platform/terminal/terminal_image.h"
 #include "platform/terminal/terminal_kitty.h"
 #include "platform/terminal/terminal_query.h"
@@ -47,7 +47,7 @@ platform::Framebuffer Typical() {
     }
   }
   platform::OutTextXY(20, 350, "klawisz k - koniec");
-  platform::Framebuffer screen = platform::Screen();
+  platform::Framebuffer screen = platform::DrawnFramebuffer();
   platform::ResetGraphics();
   return screen;
 }

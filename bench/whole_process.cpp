@@ -24,6 +24,7 @@ namespace {
 bool RunProcess(const std::vector<std::string>& arguments, const std::string& output,
                 int expected_status) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -47,8 +48,7 @@ std::string RenderProgram() {
   return other != nullptr && *other != '\0' ? other : DIFFRACTION_RENDER_PROGRAM;
 }
 
-void Measure(benchmark::State& state, std::vector<std::string> arguments,
-             int expected_status = 0) {
+void Measure(benchmark::State& state, std::vector<std::string> arguments, int expected_status = 0) {
   test_support::TempDirectory scratch;
   const std::string output = (scratch.path() / "stdout").string();
   for (std::string& argument : arguments) {

@@ -176,10 +176,13 @@
       devicePixels = factor * kWidth;
     } else {
       layout = '';
-      const height = window.innerHeight - kEndLineRoom;
-      const fits = Math.min(width * dpr / kWidth, height * dpr / kHeight);
-      factor = Math.floor(fits);
+      // A phone's width decides alone: its height changes as its on-screen
+      // keyboard comes and goes.
       const phone = width < kWidth;
+      const height = window.innerHeight - kEndLineRoom;
+      const fits = phone ? width * dpr / kWidth
+        : Math.min(width * dpr / kWidth, height * dpr / kHeight);
+      factor = Math.floor(fits);
       devicePixels = factor >= 1 && (!phone || factor >= 0.9 * fits)
         ? factor * kWidth : Math.max(1, Math.floor(fits * kWidth));
     }
@@ -250,8 +253,8 @@
       document.head.append(script);
     });
   }
-  // Loaded once and shared by every run: the compiled program, the driver
-  // file; loaded afresh after a failure.
+  // Loaded once and shared by every run: the compiled program; loaded
+  // afresh after a failure.
   async function load(again) {
     if (typeof createDiffraction !== 'function') await loadScript('diffraction.js');
     const wasm = await fetchOk('diffraction.wasm', again);
@@ -264,12 +267,23 @@
     } catch {
       throw new LoadProblem('diffraction.wasm: the file is damaged');
     }
-    // Without its driver file the program runs all the same, and ends as
-    // it ends natively: the graphics message after the prompts, status 1.
-    const driver = await fetch('EGAVGA.BGI', { credentials: 'same-origin' })
-      .then((response) => (response.ok ? response.arrayBuffer() : null))
-      .catch(() => null);
-    return { module, driver: driver && new Uint8Array(driver) };
+    return { module };
+  }
+  // The driver file by the name the program gives, fetched once it is
+  // there. Without it the program runs all the same, and ends as it ends
+  // natively: the graphics message after the prompts, status 1.
+  const driverFiles = new Map();
+  function driverFile(name) {
+    if (!driverFiles.has(name)) {
+      driverFiles.set(name, fetch(name, { credentials: 'same-origin' })
+        .then((response) => (response.ok ? response.arrayBuffer() : null))
+        .catch(() => null)
+        .then((bytes) => {
+          if (!bytes) driverFiles.delete(name);
+          return bytes && new Uint8Array(bytes);
+        }));
+    }
+    return driverFiles.get(name);
   }
   let loaded = null;
   let loadFailed = false;
@@ -451,7 +465,7 @@
     screenArea.focus({ preventScroll: true });
     try {
       loaded ??= load(loadFailed);
-      const { module, driver } = await loaded;
+      const { module } = await loaded;
       if (current !== run) return;
       run.instance = await createDiffraction({
         page: run.bridge(),
@@ -459,16 +473,23 @@
           WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
           return {};
         },
-        // The program's DriverPath (web/CMakeLists.txt), in its own file system.
+        // The program's DriverPath (web/CMakeLists.txt), in its own file
+        // system, holds the driver file before the run starts.
         preRun: [(program) => {
           run.program = program;
           program.FS.mkdir('/driver');
-          if (driver) program.FS.writeFile('/driver/EGAVGA.BGI', driver);
+          const name = program.UTF8ToString(program._diffraction_driver_file_name());
+          program.addRunDependency('driver file');
+          driverFile(name).then((bytes) => {
+            if (bytes) program.FS.writeFile(`/driver/${name}`, bytes);
+            program.removeRunDependency('driver file');
+          });
         }],
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
       });
       if (!presets.length) loadPresets(run.instance);
+      labelCellButtons(run.instance);
       updateBarrierControls();
     } catch (error) {
       loaded = null;
@@ -494,6 +515,13 @@
     } finally {
       pointers.forEach((pointer) => program._free(pointer));
     }
+  }
+
+  // The touch row's cell buttons type the program's own two cell keys.
+  function labelCellButtons(program) {
+    const [open, opaque] = program.UTF8ToString(program._diffraction_cell_keys());
+    document.querySelector('#touch-keys [data-cell="open"]').dataset.key = open;
+    document.querySelector('#touch-keys [data-cell="opaque"]').dataset.key = opaque;
   }
 
   function loadPresets(program) {
@@ -569,12 +597,10 @@
     };
   }
 
-  // Cell keys as typed: a space leaves a cell open, '#' makes it opaque.
+  // Cell keys as typed, each a character key.
   function typeCellKeys(keys) {
     if (!current) return;
-    for (const key of keys) {
-      current.push(key === ' ' ? keyEvent(' ', 'Space') : keyEvent(key, '', { shift: key === '#' }));
-    }
+    for (const key of keys) current.push(keyEvent(key, key === ' ' ? 'Space' : ''));
     timing.lastKey = performance.now();
     screenArea.focus({ preventScroll: true });
   }

@@ -63,12 +63,12 @@ PageRun& TheRun() {
   return run;
 }
 
-constexpr int kSize = state::kBarrierSize;
+constexpr int kSize = state::kApertureSize;
 
 // The cells the editor has decided: it waits for the key of cell (a, b).
 int CellsDecided(const state::ProgramState& state) {
-  if (state.BarrierColumn < 1) return 0;
-  return (state.BarrierColumn - 1) * kSize + (state.BarrierRow - 1);
+  if (state.ApertureColumn < 1) return 0;
+  return (state.ApertureColumn - 1) * kSize + (state.ApertureRow - 1);
 }
 
 // "3-5 and 16-18": the runs of indices from 1 to 20 where `holds` is true.

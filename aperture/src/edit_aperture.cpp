@@ -15,21 +15,22 @@ constexpr std::uint8_t kSpace = 32;  // the only key that opens a cell
 // The top-left corner of cell (a, b); the cell is 6 pixels wide, sharing its
 // border lines with its neighbours.
 void PlaceCell(state::ProgramState& state) {
-  state.PixelX = static_cast<std::int16_t>(kCellPitch * state.BarrierColumn + kCellOriginX);
-  state.PixelY = static_cast<std::int16_t>(kCellPitch * state.BarrierRow + kCellOriginY);
+  state.PixelX = static_cast<std::int16_t>(kCellPitch * state.ApertureColumn + kCellOriginX);
+  state.PixelY = static_cast<std::int16_t>(kCellPitch * state.ApertureRow + kCellOriginY);
 }
 
 }  // namespace
 
 void EditAperture(state::ProgramState& state) {
-  for (state.BarrierColumn = 1; state.BarrierColumn <= state::kBarrierSize; ++state.BarrierColumn) {
-    for (state.BarrierRow = 1; state.BarrierRow <= state::kBarrierSize; ++state.BarrierRow) {
+  for (state.ApertureColumn = 1; state.ApertureColumn <= state::kApertureSize;
+       ++state.ApertureColumn) {
+    for (state.ApertureRow = 1; state.ApertureRow <= state::kApertureSize; ++state.ApertureRow) {
       // KeyPressed waits a little on the key sources itself, so this loop
       // does not spin a core; the keyboard shows the screen before it waits.
       while (!platform::KeyPressed()) {
       }
       state.LastKey = platform::ReadKey();
-      std::int16_t& cell = state.ApertureMask(state.BarrierColumn, state.BarrierRow);
+      std::int16_t& cell = state.ApertureMask(state.ApertureColumn, state.ApertureRow);
       cell = 0;
       if (state.LastKey == kSpace) {
         cell = 1;

@@ -9,8 +9,8 @@
 
 #include "platform/console/key_source.h"
 #include "platform/console/keyboard.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/framebuffer.h"
 #include "platform/stop/stop.h"
 #include "test_support/headless_graphics.h"
 
@@ -72,7 +72,7 @@ class EditorTest : public ::testing::Test {
     return state;
   }
 
-  static const platform::Framebuffer& Screen() { return platform::Screen(); }
+  static const platform::Framebuffer& DrawnFramebuffer() { return platform::DrawnFramebuffer(); }
 };
 
 std::vector<PcKey> Repeat(PcKey key, std::size_t count) {
@@ -103,11 +103,11 @@ TEST_F(EditorTest, SpacesOpenEveryCellAndDrawALattice) {
   const state::ProgramState state = Edit(Repeat(kSpace, 400));
   for (const std::int16_t cell : state.ApertureMask) ASSERT_EQ(cell, 1);
   EXPECT_EQ(state.OpenCellCount, 400);
-  for (int y = 0; y < Screen().height(); ++y) {
-    for (int x = 0; x < Screen().width(); ++x) {
+  for (int y = 0; y < DrawnFramebuffer().height(); ++y) {
+    for (int x = 0; x < DrawnFramebuffer().width(); ++x) {
       const bool inside = x >= 155 && x <= 255 && y >= 105 && y <= 205;
       const bool line = inside && (x % 5 == 0 || y % 5 == 0);
-      ASSERT_EQ(Screen().At(x, y), line ? 15 : 0) << x << ", " << y;
+      ASSERT_EQ(DrawnFramebuffer().At(x, y), line ? 15 : 0) << x << ", " << y;
     }
   }
 }
@@ -116,10 +116,10 @@ TEST_F(EditorTest, NoSpaceClosesEveryCellInOneSolidSquare) {
   const state::ProgramState state = Edit(Repeat(kHash, 400));
   for (const std::int16_t cell : state.ApertureMask) ASSERT_EQ(cell, 0);
   EXPECT_EQ(state.OpenCellCount, 0);
-  for (int y = 0; y < Screen().height(); ++y) {
-    for (int x = 0; x < Screen().width(); ++x) {
+  for (int y = 0; y < DrawnFramebuffer().height(); ++y) {
+    for (int x = 0; x < DrawnFramebuffer().width(); ++x) {
       const bool inside = x >= 155 && x <= 255 && y >= 105 && y <= 205;
-      ASSERT_EQ(Screen().At(x, y), inside ? 15 : 0) << x << ", " << y;
+      ASSERT_EQ(DrawnFramebuffer().At(x, y), inside ? 15 : 0) << x << ", " << y;
     }
   }
 }
@@ -189,13 +189,15 @@ TEST_F(EditorTest, CellsFollowTheKeysColumnByColumnAndDrawAsTheyAreDecided) {
     const int b = static_cast<int>((k - 1) % 20) + 1;
     const int left = 5 * a + 150;
     const int top = 5 * b + 100;
-    EXPECT_EQ(Screen().At(left + 5, top + 5), 15) << "cell " << k - 1;
-    EXPECT_EQ(Screen().At(left + 2, top + 2), expected(a, b) == 1 ? 0 : 15) << "cell " << k - 1;
+    EXPECT_EQ(DrawnFramebuffer().At(left + 5, top + 5), 15) << "cell " << k - 1;
+    EXPECT_EQ(DrawnFramebuffer().At(left + 2, top + 2), expected(a, b) == 1 ? 0 : 15)
+        << "cell " << k - 1;
   });
   state::ProgramState state;
   EditAperture(state);
   EXPECT_TRUE(state.ApertureMask == expected);
-  EXPECT_TRUE(Screen() == ExpectedBarrierPicture(expected, Screen().width(), Screen().height()));
+  EXPECT_TRUE(DrawnFramebuffer() == ExpectedBarrierPicture(expected, DrawnFramebuffer().width(),
+                                                           DrawnFramebuffer().height()));
 }
 
 TEST_F(EditorTest, CtrlBreakEndsTheRunAtTheNextReadWithoutDecidingACell) {
@@ -210,7 +212,7 @@ TEST_F(EditorTest, CtrlBreakEndsTheRunAtTheNextReadWithoutDecidingACell) {
   }
   EXPECT_EQ(state.OpenCellCount, 5);
   // The cell of the break stays undrawn.
-  EXPECT_EQ(Screen().At(5 * 1 + 150 + 5, 5 * 6 + 100 + 5), 0);
+  EXPECT_EQ(DrawnFramebuffer().At(5 * 1 + 150 + 5, 5 * 6 + 100 + 5), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // DIFFRACTION_TERMINAL_GRAPHICS; see the README) besides what the displays
 // themselves need; DriverPath is fixed when the program is built, and an
 // installed program looks beside its own executable first.
-#include "platform/screen/driver_location.h"
+#include "platform/framebuffer/driver_location.h"
 #include "program.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)

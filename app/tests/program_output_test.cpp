@@ -28,19 +28,11 @@ const std::string kNumbers = "100\n50\n";
 pid_t StartProgram(const std::string& session_file, int output) {
   const int input = open(session_file.c_str(), O_RDONLY | O_CLOEXEC);
   if (input < 0) return -1;
-  char program[] = DIFFRACTION_PROGRAM;
-  char* argv[] = {program, nullptr};
-  char video[] = "SDL_VIDEODRIVER=offscreen";
-  char audio[] = "SDL_AUDIODRIVER=dummy";
-  char* envp[] = {video, audio, nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    dup2(input, STDIN_FILENO);
-    dup2(output, STDOUT_FILENO);
-    execve(program, argv, envp);
-    _exit(127);
-  }
+  test_support::ChildCommand command;
+  command.program = DIFFRACTION_PROGRAM;
+  command.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  command.passed_through = {};
+  const pid_t pid = test_support::StartWithDescriptors(command, input, output, STDERR_FILENO);
   close(input);
   return pid;
 }

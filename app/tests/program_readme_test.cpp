@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/frame_and_labels.h"
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_query.h"
 #include "test_support/child_process.h"

@@ -16,8 +16,8 @@
 
 #include "app/frame_and_labels.h"
 #include "field/compute_field.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/framebuffer.h"
 #include "state/program_state.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
@@ -49,7 +49,7 @@ platform::Framebuffer ExpectedEndScreen(const state::ProgramState& computed) {
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   app::DrawFrameAndLabels();
   app::DrawEndLabel();
-  platform::Framebuffer screen = platform::Screen();
+  platform::Framebuffer screen = platform::DrawnFramebuffer();
 
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 20; ++b) {
@@ -315,21 +315,21 @@ bool IsPlainTitle(const std::string& title) {
 RgbImage AllOpaqueStopScreen() {
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   app::DrawFrameAndLabels();
-  platform::Framebuffer screen = platform::Screen();
+  platform::Framebuffer screen = platform::DrawnFramebuffer();
   for (int px = 155; px <= 255; ++px) {
     for (int py = 105; py <= 205; ++py) screen.Set(px, py, 15);
   }
   for (int i = 1; i <= 100; ++i) {
     for (int j = 1; j <= 100; ++j) screen.Set(2 * i + 300, 2 * j + 50, 10);
   }
-  return test_support::ImageOf(screen, platform::ScreenPalette());
+  return test_support::ImageOf(screen, platform::DriverPalette());
 }
 
 TEST_F(ProgramInWindow, KeysTypedIntoTheWindowBuildTheBarrierAndKEndsTheRun) {
   Start("100\n50\n");
   ASSERT_TRUE(x_->Shell("xdotool key --delay 2" + CellKeys()).has_value());
   const RgbImage expected =
-      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::ScreenPalette());
+      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::DriverPalette());
   EXPECT_EQ(AwaitScreen(expected), "") << "the window never showed the expected end screen";
   EndWithK();
 }
@@ -367,7 +367,7 @@ TEST_F(ProgramInWindow, AfterKThePictureStaysInAWindowOfItsOwnUntilEscape) {
   }
   Start("100\n50\n" + cells);
   const RgbImage expected =
-      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::ScreenPalette());
+      test_support::ImageOf(ExpectedEndScreen(ComputedField(100, 50)), platform::DriverPalette());
   ASSERT_EQ(AwaitScreen(expected), "");
   const Geometry place = GeometryOf(window_);
 

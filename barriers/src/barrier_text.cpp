@@ -6,7 +6,7 @@ namespace barriers {
 
 namespace {
 
-constexpr int kSize = state::kBarrierSize;
+constexpr int kSize = state::kApertureSize;
 constexpr char kOpen = '.';
 constexpr char kOpaque = '#';
 

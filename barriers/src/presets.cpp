@@ -7,7 +7,7 @@ namespace barriers {
 
 namespace {
 
-constexpr int kSize = state::kBarrierSize;
+constexpr int kSize = state::kApertureSize;
 
 // The barrier whose cell (a, b) is open where `open(a, b)` holds.
 template <typename Open>

@@ -11,14 +11,14 @@ namespace fast_sum = platform::fast_sum;
 
 using platform::Real6;
 
-constexpr std::size_t kCells = std::size_t{state::kBarrierSize} * state::kBarrierSize;
+constexpr std::size_t kCells = std::size_t{state::kApertureSize} * state::kApertureSize;
 
 }  // namespace
 
 std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
   std::vector<OpenCell> cells;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
       if (mask(a, b) == 1) cells.push_back({a, b});
     }
   }

@@ -22,21 +22,22 @@ void ComputeFieldReference(state::ProgramState& state, const ColumnDrawn& column
     for (state.ScreenRow = 1; state.ScreenRow <= state::kScreenSize; ++state.ScreenRow) {
       Real6& sum = state.ScreenField(state.ScreenColumn, state.ScreenRow);
       sum = Real6();
-      for (state.BarrierColumn = 1; state.BarrierColumn <= state::kBarrierSize;
-           ++state.BarrierColumn) {
-        for (state.BarrierRow = 1; state.BarrierRow <= state::kBarrierSize; ++state.BarrierRow) {
-          if (state.ApertureMask(state.BarrierColumn, state.BarrierRow) != 1) continue;
+      for (state.ApertureColumn = 1; state.ApertureColumn <= state::kApertureSize;
+           ++state.ApertureColumn) {
+        for (state.ApertureRow = 1; state.ApertureRow <= state::kApertureSize;
+             ++state.ApertureRow) {
+          if (state.ApertureMask(state.ApertureColumn, state.ApertureRow) != 1) continue;
           // Sums, not differences: the picture's centre of symmetry is at
           // screen column and row 29.5.
           const auto dx =
-              static_cast<std::int16_t>(Offset(state.ScreenColumn, state.BarrierColumn));
+              static_cast<std::int16_t>(Offset(state.ScreenColumn, state.ApertureColumn));
           const auto dx_squared = static_cast<std::int16_t>(dx * dx);
           const Real6 distance_squared = AtStep(
               step::kDistanceSquared, [&] { return state.ScreenDistance * state.ScreenDistance; });
           const Real6 first_sum = AtStep(
               step::kFirstRootSum, [&] { return distance_squared + Real6::FromInt(dx_squared); });
           state.PathLength = AtStep(step::kFirstRoot, [&] { return Sqrt(first_sum); });
-          const auto dy = static_cast<std::int16_t>(Offset(state.ScreenRow, state.BarrierRow));
+          const auto dy = static_cast<std::int16_t>(Offset(state.ScreenRow, state.ApertureRow));
           const auto dy_squared = static_cast<std::int16_t>(dy * dy);
           const Real6 path_squared =
               AtStep(step::kPathSquared, [&] { return state.PathLength * state.PathLength; });

@@ -20,7 +20,7 @@ void ClearHeadlessScreen() {
 }
 
 const platform::Framebuffer& CurrentScreen() {
-  return platform::Screen();
+  return platform::DrawnFramebuffer();
 }
 
 Real6 Number(const char* text) {
@@ -63,7 +63,7 @@ KernelRun RunKernel(const Kernel& kernel, state::ProgramState state) {
     run.stop = error;
   }
   run.field = state.ScreenField;
-  run.screen = platform::Screen();
+  run.screen = platform::DrawnFramebuffer();
   return run;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/real6/real6.h"
-#include "platform/screen/framebuffer.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 

@@ -82,7 +82,18 @@ std::vector<std::string> DefaultPassedThrough() {
   return {"PATH", "HOME", "DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
 }
 
-ChildResult RunChild(const ChildOptions& options) {
+namespace {
+
+// A started child and the test's ends of its three pipes.
+struct SpawnedChild {
+  pid_t pid = -1;
+  int input = -1;   // its standard input, non-blocking
+  int output = -1;  // its standard output
+  int errors = -1;  // its standard error
+};
+
+// Starts the child with its standard input, output and error on pipes.
+SpawnedChild Spawn(const ChildCommand& command) {
   int in[2];
   int out[2];
   int err[2];
@@ -90,7 +101,7 @@ ChildResult RunChild(const ChildOptions& options) {
   MakePipe(out);
   MakePipe(err);
   signal(SIGPIPE, SIG_IGN);
-  ExecVectors vectors(options);
+  ExecVectors vectors(command);
 
   const pid_t pid = fork();
   if (pid < 0) {
@@ -101,76 +112,121 @@ ChildResult RunChild(const ChildOptions& options) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    Exec(options, vectors);
+    Exec(command, vectors);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
+  return {.pid = pid, .input = in[1], .output = out[0], .errors = err[0]};
+}
 
-  ChildResult result;
-  const auto deadline = Clock::now() + options.timeout;
-  std::size_t chunk = 0;
-  std::size_t written = 0;
-  auto chunk_due = Clock::now() + (options.input.empty() ? std::chrono::milliseconds(0)
-                                                         : options.input[0].pause_before);
-  int input_fd = in[1];
+// Writes the input's chunks to the child as they come due, each after its
+// pause, and closes its standard input after the last when asked to.
+class InputFeeder {
+ public:
+  InputFeeder(int fd, const ChildOptions& options)
+      : fd_(fd),
+        chunks_(options.input),
+        close_at_end_(options.close_input),
+        chunk_due_(Clock::now() +
+                   (chunks_.empty() ? std::chrono::milliseconds(0) : chunks_[0].pause_before)) {}
+  ~InputFeeder() { Close(); }
+  InputFeeder(const InputFeeder&) = delete;
+  InputFeeder& operator=(const InputFeeder&) = delete;
+
+  void CloseIfDone() {
+    if (fd_ >= 0 && chunk_ >= chunks_.size() && close_at_end_) Close();
+  }
+  // The descriptor to poll for writing now, or -1 when nothing is due.
+  int DueFd(Clock::time_point now) const {
+    return fd_ >= 0 && chunk_ < chunks_.size() && now >= chunk_due_ ? fd_ : -1;
+  }
+  // How long a poll may wait, at most `longest`, before a chunk comes due.
+  int WaitMs(Clock::time_point now, int longest) const {
+    if (fd_ < 0 || chunk_ >= chunks_.size() || now >= chunk_due_) return longest;
+    const auto due_in =
+        std::chrono::duration_cast<std::chrono::milliseconds>(chunk_due_ - now).count() + 1;
+    return due_in > longest ? longest : static_cast<int>(due_in);
+  }
+  bool Owns(int fd) const { return fd_ >= 0 && fd == fd_; }
+  // Writes what the pipe takes of the current chunk; a child that no longer
+  // reads gets no more.
+  void Write() {
+    const std::string& bytes = chunks_[chunk_].bytes;
+    const ssize_t n = write(fd_, bytes.data() + written_, bytes.size() - written_);
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EPIPE) Close();
+    if (written_ == bytes.size()) {
+      ++chunk_;
+      written_ = 0;
+      if (chunk_ < chunks_.size()) chunk_due_ = Clock::now() + chunks_[chunk_].pause_before;
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  const std::vector<InputChunk>& chunks_;
+  bool close_at_end_;
+  std::size_t chunk_ = 0;
+  std::size_t written_ = 0;
+  Clock::time_point chunk_due_;
+};
+
+// Collects the child's output and error and feeds its input until both of
+// its outputs end; false when the deadline came first.
+bool PollUntilOutputsEnd(const SpawnedChild& child, InputFeeder& feeder, ChildResult& result,
+                         Clock::time_point deadline) {
   bool out_open = true;
   bool err_open = true;
   while (out_open || err_open) {
-    if (input_fd >= 0 && chunk >= options.input.size() && options.close_input) {
-      close(input_fd);
-      input_fd = -1;
-    }
+    feeder.CloseIfDone();
     const auto now = Clock::now();
-    if (now >= deadline) {
-      kill(pid, SIGKILL);
-      result.timed_out = true;
-      break;
-    }
+    if (now >= deadline) return false;
     pollfd fds[3];
     nfds_t count = 0;
-    if (out_open) fds[count++] = {out[0], POLLIN, 0};
-    if (err_open) fds[count++] = {err[0], POLLIN, 0};
-    const bool want_write = input_fd >= 0 && chunk < options.input.size() && now >= chunk_due;
-    if (want_write) fds[count++] = {input_fd, POLLOUT, 0};
-    int wait_ms = 50;
-    if (input_fd >= 0 && chunk < options.input.size() && now < chunk_due) {
-      wait_ms = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(chunk_due - now).count() + 1);
-      if (wait_ms > 50) wait_ms = 50;
-    }
-    poll(fds, count, wait_ms);
+    if (out_open) fds[count++] = {child.output, POLLIN, 0};
+    if (err_open) fds[count++] = {child.errors, POLLIN, 0};
+    if (const int due = feeder.DueFd(now); due >= 0) fds[count++] = {due, POLLOUT, 0};
+    poll(fds, count, feeder.WaitMs(now, 50));
     for (nfds_t k = 0; k < count; ++k) {
       if (fds[k].revents == 0) continue;
-      if (fds[k].fd == out[0]) out_open = Drain(out[0], result.output);
-      if (fds[k].fd == err[0]) err_open = Drain(err[0], result.errors);
-      if (fds[k].fd == input_fd) {
-        const std::string& bytes = options.input[chunk].bytes;
-        const ssize_t n = write(input_fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0) written += static_cast<std::size_t>(n);
-        if (n < 0 && errno == EPIPE) {
-          close(input_fd);
-          input_fd = -1;
-        }
-        if (written == bytes.size()) {
-          ++chunk;
-          written = 0;
-          if (chunk < options.input.size()) {
-            chunk_due = Clock::now() + options.input[chunk].pause_before;
-          }
-        }
-      }
+      if (fds[k].fd == child.output) out_open = Drain(child.output, result.output);
+      if (fds[k].fd == child.errors) err_open = Drain(child.errors, result.errors);
+      if (feeder.Owns(fds[k].fd)) feeder.Write();
     }
   }
-  if (input_fd >= 0) close(input_fd);
-  close(out[0]);
-  close(err[0]);
+  return true;
+}
+
+// Waits for the child to end and records how it did.
+void Reap(pid_t pid, ChildResult& result) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status) && !result.timed_out) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildOptions& options) {
+  const SpawnedChild child = Spawn(options);
+  ChildResult result;
+  {
+    InputFeeder feeder(child.input, options);
+    if (!PollUntilOutputsEnd(child, feeder, result, Clock::now() + options.timeout)) {
+      kill(child.pid, SIGKILL);
+      result.timed_out = true;
+    }
+  }
+  close(child.output);
+  close(child.errors);
+  Reap(child.pid, result);
   return result;
 }
 
@@ -181,6 +237,23 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
   options.arguments = arguments;
   if (!input.empty()) options.input = {{input}};
   return RunChild(options);
+}
+
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors) {
+  ExecVectors vectors(command);
+  const pid_t pid = fork();
+  if (pid != 0) return pid < 0 ? -1 : pid;
+  signal(SIGPIPE, SIG_DFL);
+  const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  const int sources[] = {input, output, errors};
+  for (int k = 0; k < 3; ++k) {
+    if (sources[k] < 0) {
+      close(targets[k]);
+    } else if (sources[k] != targets[k]) {
+      dup2(sources[k], targets[k]);
+    }
+  }
+  Exec(command, vectors);
 }
 
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {

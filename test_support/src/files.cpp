@@ -44,7 +44,7 @@ std::string MakeTempDirectory() {
     return true;
   }();
   (void)cleanup_registered;
-  const std::string dir = MakePrivateDirectory().string();
+  std::string dir = MakePrivateDirectory().string();
   const std::lock_guard<std::mutex> lock(guard);
   made.push_back(dir);
   return dir;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 #include "test_support/rgb_image.h"
 
 namespace test_support {

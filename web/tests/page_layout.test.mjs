@@ -115,4 +115,13 @@ test('at every zoom each pixel of the screen is a square of whole device pixels'
       await page.close();
     });
   }
+  await t.test('zoomed in to 1.5 after the run', async () => {
+    const page = await openAt({ width: 1366, height: 768 });
+    await runDoubleSlit(page);
+    // As Ctrl+= zooms: the CSS size shrinks by the factor the device pixels grow.
+    await page.setViewport({ width: 911, height: 512, deviceScaleFactor: 1.5 });
+    await page.waitForFunction(() => devicePixelRatio === 1.5);
+    await expectWholeDevicePixels(page);
+    await page.close();
+  });
 });

@@ -16,7 +16,7 @@ inline constexpr int kCellOriginY = 100;
 // The frame is the outline of all the cells: (155,105)-(255,205).
 inline constexpr int kFrameLeft = kCellOriginX + kCellPitch;
 inline constexpr int kFrameTop = kCellOriginY + kCellPitch;
-inline constexpr int kFrameRight = kCellOriginX + kCellPitch * (state::kBarrierSize + 1);
-inline constexpr int kFrameBottom = kCellOriginY + kCellPitch * (state::kBarrierSize + 1);
+inline constexpr int kFrameRight = kCellOriginX + kCellPitch * (state::kApertureSize + 1);
+inline constexpr int kFrameBottom = kCellOriginY + kCellPitch * (state::kApertureSize + 1);
 
 }  // namespace aperture

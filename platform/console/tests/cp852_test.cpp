@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -11,7 +12,8 @@ namespace {
 // The C library's own converter is the reference for the whole code page.
 std::string IconvToUtf8(std::uint8_t byte) {
   iconv_t converter = iconv_open("UTF-8", "CP852");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "?no converter";
+  // iconv_open's failure value is (iconv_t)-1.
+  if (reinterpret_cast<std::intptr_t>(converter) == -1) return "?no converter";
   char in[1] = {static_cast<char>(byte)};
   char out[8] = {};
   char* in_ptr = in;

@@ -10,9 +10,9 @@
 #include "headless_presenter.h"
 #include "platform/console/console.h"
 #include "platform/console/display_hooks.h"
+#include "platform/framebuffer/driver_file.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/presenter.h"
-#include "platform/screen/driver_file.h"
 #include "platform/stop/stop.h"
 
 namespace platform {
@@ -262,13 +262,13 @@ void FinishDrawingDirectly() {
   AfterDrawing(State());
 }
 
-const Framebuffer& Screen() {
+const Framebuffer& DrawnFramebuffer() {
   return State().screen;
 }
-const Palette& ScreenPalette() {
+const Palette& DriverPalette() {
   return State().driver.palette;
 }
-const Font& ScreenFont() {
+const Font& DriverFont() {
   return State().driver.font;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/framebuffer/driver_file.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/driver_file.h"
 #include "platform/stop/stop.h"
 #include "test_support/environment.h"
 #include "test_support/files.h"
@@ -22,8 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::DrawnFramebuffer;
 using platform::Framebuffer;
-using platform::Screen;
 using test_support::CaptureStandardOutput;
 using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
@@ -78,10 +78,10 @@ TEST_F(GraphicsTest, StartsTheVgaModeWithEveryPixelBlack) {
   EXPECT_EQ(driver_, platform::kDriverVga);
   EXPECT_EQ(mode_, platform::kModeVgaHigh);
   EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
-  ASSERT_EQ(Screen().width(), 640);
-  ASSERT_EQ(Screen().height(), 480);
-  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480);
-  EXPECT_EQ(platform::ScreenPalette()[10], (platform::Rgb{0x55, 0xFF, 0x55}));
+  ASSERT_EQ(DrawnFramebuffer().width(), 640);
+  ASSERT_EQ(DrawnFramebuffer().height(), 480);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 0), 640 * 480);
+  EXPECT_EQ(platform::DriverPalette()[10], (platform::Rgb{0x55, 0xFF, 0x55}));
 }
 
 TEST_F(GraphicsTest, DrawingAndFillColoursStartAtFifteenAndSetColorChangesOnlyTheFirst) {
@@ -89,18 +89,18 @@ TEST_F(GraphicsTest, DrawingAndFillColoursStartAtFifteenAndSetColorChangesOnlyTh
   Start();
   platform::Rectangle(0, 0, 3, 3);
   platform::Bar(10, 0, 12, 2);
-  EXPECT_EQ(Screen().At(3, 3), 15);
-  EXPECT_EQ(Screen().At(11, 1), 15);
+  EXPECT_EQ(DrawnFramebuffer().At(3, 3), 15);
+  EXPECT_EQ(DrawnFramebuffer().At(11, 1), 15);
   platform::SetColor(7);
   platform::Rectangle(20, 0, 23, 3);
   platform::OutTextXY(30, 0, "I");
   platform::Bar(40, 0, 42, 2);
   platform::PutPixel(50, 0, 10);
-  EXPECT_EQ(Screen().At(20, 0), 7);
-  EXPECT_EQ(InkBox(Screen()).right, 50);
-  EXPECT_EQ(Screen().At(33, 0), 7) << "the text takes the drawing colour";
-  EXPECT_EQ(Screen().At(41, 1), 15) << "the fill colour stays";
-  EXPECT_EQ(Screen().At(50, 0), 10) << "a pixel has its own colour";
+  EXPECT_EQ(DrawnFramebuffer().At(20, 0), 7);
+  EXPECT_EQ(InkBox(DrawnFramebuffer()).right, 50);
+  EXPECT_EQ(DrawnFramebuffer().At(33, 0), 7) << "the text takes the drawing colour";
+  EXPECT_EQ(DrawnFramebuffer().At(41, 1), 15) << "the fill colour stays";
+  EXPECT_EQ(DrawnFramebuffer().At(50, 0), 10) << "a pixel has its own colour";
 }
 
 TEST_F(GraphicsTest, PixelsAtTheEdgesAreDrawnAndBeyondThemClipped) {
@@ -113,19 +113,19 @@ TEST_F(GraphicsTest, PixelsAtTheEdgesAreDrawnAndBeyondThemClipped) {
        {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 480}, {-32768, 32767}, {32767, -32768}}) {
     platform::PutPixel(x, y, 15);
   }
-  EXPECT_EQ(CountColour(Screen(), 15), 4);
-  EXPECT_EQ(Screen().At(639, 479), 15);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 15), 4);
+  EXPECT_EQ(DrawnFramebuffer().At(639, 479), 15);
 }
 
 TEST_F(GraphicsTest, ABlockIsItsFourPixelsInOrderAndClippedLikeThem) {
   platform::UseHeadlessDisplay();
   Start();
   platform::PutBlock(10, 20, 1, 2, 3, 4 + 16);  // colours modulo 16 too
-  EXPECT_EQ(Screen().At(10, 20), 1);
-  EXPECT_EQ(Screen().At(10, 21), 2);
-  EXPECT_EQ(Screen().At(11, 20), 3);
-  EXPECT_EQ(Screen().At(11, 21), 4);
-  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480 - 4);
+  EXPECT_EQ(DrawnFramebuffer().At(10, 20), 1);
+  EXPECT_EQ(DrawnFramebuffer().At(10, 21), 2);
+  EXPECT_EQ(DrawnFramebuffer().At(11, 20), 3);
+  EXPECT_EQ(DrawnFramebuffer().At(11, 21), 4);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 0), 640 * 480 - 4);
   // Across each edge only the pixels inside are set.
   for (const auto& [x, y] : {std::pair{-1, 100},
                              {639, 100},
@@ -137,9 +137,9 @@ TEST_F(GraphicsTest, ABlockIsItsFourPixelsInOrderAndClippedLikeThem) {
                              {-32768, -32768}}) {
     platform::PutBlock(x, y, 15, 15, 15, 15);
   }
-  EXPECT_EQ(CountColour(Screen(), 15), 2 * 4 + 1 + 1);
-  EXPECT_EQ(Screen().At(0, 0), 15);
-  EXPECT_EQ(Screen().At(639, 479), 15);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 15), 2 * 4 + 1 + 1);
+  EXPECT_EQ(DrawnFramebuffer().At(0, 0), 15);
+  EXPECT_EQ(DrawnFramebuffer().At(639, 479), 15);
 }
 
 TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
@@ -162,7 +162,7 @@ TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
     Start();
     platform::SetColor(15);
     platform::OutTextXY(c.x, c.y, c.text);
-    const Box ink = InkBox(Screen());
+    const Box ink = InkBox(DrawnFramebuffer());
     EXPECT_GE(ink.left, c.cells.left) << c.text;
     EXPECT_GE(ink.top, c.cells.top) << c.text;
     EXPECT_LE(ink.right, c.cells.right) << c.text;
@@ -170,7 +170,7 @@ TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
     // Ink in the first and in the last cell: nothing lost at either end.
     EXPECT_LT(ink.left, c.cells.left + 8) << c.text;
     EXPECT_GT(ink.right, c.cells.right - 8) << c.text;
-    EXPECT_EQ(CountColour(Screen(), 0) + CountColour(Screen(), 15), 640 * 480);
+    EXPECT_EQ(CountColour(DrawnFramebuffer(), 0) + CountColour(DrawnFramebuffer(), 15), 640 * 480);
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(GraphicsTest, TheLegendsByte88DrawsTheLetterLWithStroke) {
   for (int row = 0; row < 8; ++row) {
     unsigned bits = 0;
     for (int column = 0; column < 8; ++column) {
-      if (Screen().At(left + column, 10 + row) == 15) bits |= 0x80u >> column;
+      if (DrawnFramebuffer().At(left + column, 10 + row) == 15) bits |= 0x80u >> column;
     }
     EXPECT_EQ(bits, l_stroke[static_cast<std::size_t>(row)]) << "row " << row;
   }
@@ -203,15 +203,16 @@ TEST_F(GraphicsTest, StartScreenMatchesTheGoldenImage) {
   platform::OutTextXY(120, 70, kBarrierCaption);
   platform::OutTextXY(350, 30, kScreenCaption);
   platform::OutTextXY(20, 350, kEndLabel);
-  EXPECT_EQ(test_support::CompareWithGolden(Screen(), platform::ScreenPalette(), "start_screen"),
+  EXPECT_EQ(test_support::CompareWithGolden(DrawnFramebuffer(), platform::DriverPalette(),
+                                            "start_screen"),
             "");
   // The frame exactly: its four corners and no pixel just outside them.
   for (const auto& [x, y] : {std::pair{155, 105}, {255, 105}, {155, 205}, {255, 205}}) {
-    EXPECT_EQ(Screen().At(x, y), 15);
+    EXPECT_EQ(DrawnFramebuffer().At(x, y), 15);
   }
   for (const auto& [x, y] :
        {std::pair{154, 105}, {256, 105}, {155, 104}, {255, 206}, {156, 106}, {254, 204}}) {
-    EXPECT_EQ(Screen().At(x, y), 0) << x << "," << y;
+    EXPECT_EQ(DrawnFramebuffer().At(x, y), 0) << x << "," << y;
   }
 }
 
@@ -220,13 +221,13 @@ TEST_F(GraphicsTest, EgaScreenLosesTheEndLabelWithoutHarm) {
   Start();
   EXPECT_EQ(driver_, platform::kDriverEga);
   EXPECT_EQ(mode_, platform::kModeEgaHigh);
-  ASSERT_EQ(Screen().height(), 350);
+  ASSERT_EQ(DrawnFramebuffer().height(), 350);
   platform::SetColor(15);
   platform::OutTextXY(20, 350, kEndLabel);
-  EXPECT_EQ(CountColour(Screen(), 0), 640 * 350);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 0), 640 * 350);
   // Three rows higher, its top five rows show and the rest is cut off.
   platform::OutTextXY(20, 345, kEndLabel);
-  const Box ink = InkBox(Screen());
+  const Box ink = InkBox(DrawnFramebuffer());
   EXPECT_GE(ink.top, 345);
   EXPECT_EQ(ink.bottom, 349);
   EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
@@ -238,7 +239,7 @@ TEST_F(GraphicsTest, TheVgaDriverCanStartTheEgaMode) {
   std::int16_t mode = platform::kModeEgaHigh;
   platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
   EXPECT_EQ(platform::GraphResult(), platform::kGrOk);
-  EXPECT_EQ(Screen().height(), 350);
+  EXPECT_EQ(DrawnFramebuffer().height(), 350);
 
   platform::ResetGraphics();
   platform::UseHeadlessDisplay(platform::Adapter::kEga);
@@ -267,7 +268,7 @@ TEST_F(GraphicsTest, DetectRequestedThroughInitGraph) {
   platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
   EXPECT_EQ(driver, platform::kDriverVga);
   EXPECT_EQ(mode, platform::kModeVgaHigh);
-  EXPECT_EQ(Screen().height(), 480);
+  EXPECT_EQ(DrawnFramebuffer().height(), 480);
 }
 
 TEST_F(GraphicsTest, StartingAgainClearsTheScreenAndTheColour) {
@@ -276,10 +277,10 @@ TEST_F(GraphicsTest, StartingAgainClearsTheScreenAndTheColour) {
   platform::SetColor(7);
   platform::Bar(0, 0, 639, 479);
   Start();
-  EXPECT_EQ(CountColour(Screen(), 0), 640 * 480);
+  EXPECT_EQ(CountColour(DrawnFramebuffer(), 0), 640 * 480);
   platform::PutPixel(1, 1, 3);
   platform::Rectangle(5, 5, 5, 5);
-  EXPECT_EQ(Screen().At(5, 5), 15);
+  EXPECT_EQ(DrawnFramebuffer().At(5, 5), 15);
 }
 
 // Every drawing operation without a started library: the message and a
@@ -314,7 +315,7 @@ TEST_F(GraphicsTest, EveryOperationStopsTheRunBeforeInitGraph) {
   platform::UseHeadlessDisplay();
   platform::DetectGraph(driver_, mode_);
   ExpectEveryOperationStops();  // detection alone starts nothing
-  EXPECT_EQ(Screen().width(), 0);
+  EXPECT_EQ(DrawnFramebuffer().width(), 0);
 }
 
 TEST_F(GraphicsTest, NoDriverFileInEitherPlace) {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/framebuffer/output_file.h"
 #include "platform/run/run_guard.h"
-#include "platform/screen/output_file.h"
 #include "platform/stop/stop.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_input.h"

@@ -18,229 +18,18 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/program_on_terminal.h"
+
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
-constexpr milliseconds kPatience{10000};
-
-// The probe on its own terminal, in the terminal's foreground process group.
-// Between the probe and the test stands the terminal's session leader, which
-// keeps the probe's group from being orphaned (an orphaned group ignores the
-// stop keys) and passes on how the probe ended. Started orphaned, the probe
-// leads the terminal's session itself, as a program started by
-// "tmux new-session program" does.
-class ProbeOnTerminal {
+// The guard probe on its terminal: the mode is its argument.
+class ProbeOnTerminal : public test_support::ProgramOnTerminal {
  public:
-  enum class Start { kForeground, kBackground, kOrphaned };
-
-  // `ignored`: signals the probe is started with ignoring, as nohup does.
   explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground,
                            std::initializer_list<int> ignored = {})
-      : ignored_(ignored) {
-    // The kernel's defaults for a new terminal: canonical, echo, signal keys,
-    // flow control with Ctrl-S and Ctrl-Q.
-    if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty";
-      return;
-    }
-    tcgetattr(terminal_, &original_);
-    leader_ = fork();
-    if (leader_ == 0) RunLeader(mode, start);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-
-  ~ProbeOnTerminal() {
-    if (leader_ > 0 && !ended_) {
-      kill(-leader_, SIGKILL);
-      if (probe_ > 0) kill(probe_, SIGKILL);
-      waitpid(leader_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (terminal_ >= 0) close(terminal_);
-  }
-  ProbeOnTerminal(const ProbeOnTerminal&) = delete;
-  ProbeOnTerminal& operator=(const ProbeOnTerminal&) = delete;
-
-  // Waits for "ready" and learns the probe's process id.
-  bool Ready() {
-    if (!WaitFor("ready ")) return false;
-    if (!WaitFor("\n")) return false;
-    const auto at = output_.find("ready ");
-    probe_ = std::stoi(output_.substr(at + 6));
-    output_.erase(0, output_.find('\n', at) + 1);
-    return probe_ > 0;
-  }
-
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Reads the probe's output until `text` shows (carriage returns left out).
-  bool WaitFor(std::string_view text) {
-    const auto deadline = Clock::now() + kPatience;
-    while (output_.find(text) == std::string::npos) {
-      if (Clock::now() > deadline) return false;
-      Drain(50);
-    }
-    return true;
-  }
-
-  // How the probe ended: its exit status, or 128 + the signal that ended it;
-  // -1 if it did not end in time. Its output is read meanwhile, unless the
-  // terminal is to stay stalled.
-  enum class Reading { kOutput, kNothing };
-  int Ended(Reading reading = Reading::kOutput) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(leader_, &status, WNOHANG) == leader_) {
-        ended_ = true;
-        Drain(0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (reading == Reading::kOutput) {
-        Drain(20);
-      } else {
-        std::this_thread::sleep_for(milliseconds(20));
-      }
-    }
-    return -1;
-  }
-
-  // Fills the terminal's output until it takes no more, as a terminal whose
-  // reader has stopped: from here on every write to it waits.
-  bool Stall() {
-    const int writer = open(ptsname(master_), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    if (writer < 0) return false;
-    const std::string block(4096, '.');
-    std::size_t total = 0;
-    for (;;) {
-      const ssize_t written = write(writer, block.data(), block.size());
-      if (written <= 0) break;
-      total += static_cast<std::size_t>(written);
-    }
-    const bool full = errno == EAGAIN && total > 0;
-    close(writer);
-    return full;
-  }
-
-  // The probe's state letter in /proc (R, S, T for stopped, ...).
-  char State() const {
-    const std::string path = "/proc/" + std::to_string(probe_) + "/stat";
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return '?';
-    char buffer[512];
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    close(fd);
-    const std::string text(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
-    const auto paren = text.rfind(')');
-    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
-  }
-
-  bool WaitForState(char state) const {
-    const auto deadline = Clock::now() + kPatience;
-    while (State() != state) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-  }
-
-  termios Settings() const {
-    termios now{};
-    tcgetattr(terminal_, &now);
-    return now;
-  }
-
-  // Polls the terminal's settings until `holds` is true of them.
-  template <typename Predicate>
-  bool WaitForSettings(Predicate holds) const {
-    const auto deadline = Clock::now() + kPatience;
-    while (!holds(Settings())) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-  }
-
-  const termios& original() const { return original_; }
-  pid_t probe() const { return probe_; }
-  std::string output() const { return output_; }
-
-  // Brings a probe started in the background to the foreground, as a shell's
-  // "fg" does.
-  void BringToForeground() { kill(leader_, SIGUSR1); }
-
- private:
-  static inline pid_t leader_probe_ = -1;
-  static inline int leader_terminal_ = -1;
-
-  static void OnForeground(int) {
-    tcsetpgrp(leader_terminal_, leader_probe_);
-    kill(leader_probe_, SIGCONT);
-  }
-
-  [[noreturn]] void RunLeader(const char* mode, Start start) {
-    close(master_);
-    const bool orphaned = start == Start::kOrphaned;
-    if (!orphaned) {
-      setsid();
-      ioctl(terminal_, TIOCSCTTY, 0);
-    }
-    leader_terminal_ = terminal_;
-    signal(SIGTTOU, SIG_IGN);
-    signal(SIGUSR1, OnForeground);
-    const pid_t probe = fork();
-    if (probe == 0) {
-      signal(SIGUSR1, SIG_DFL);
-      if (orphaned) {
-        // Its own session: no process outside its group can continue it.
-        setsid();
-        ioctl(terminal_, TIOCSCTTY, 0);
-      } else {
-        setpgid(0, 0);
-        if (start == Start::kForeground) tcsetpgrp(terminal_, getpid());
-      }
-      signal(SIGTTOU, SIG_DFL);
-      for (const int signal_number : ignored_) signal(signal_number, SIG_IGN);
-      dup2(terminal_, 0);
-      dup2(terminal_, 1);
-      dup2(terminal_, 2);
-      if (terminal_ > 2) close(terminal_);
-      execl(DIFFRACTION_TEST_RUN_GUARD_PROBE, DIFFRACTION_TEST_RUN_GUARD_PROBE, mode,
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (!orphaned) setpgid(probe, probe);  // before the test can ask for the foreground
-    leader_probe_ = probe;
-    int status = 0;
-    while (waitpid(probe, &status, 0) < 0) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-
-  void Drain(int timeout_ms) {
-    pollfd ready{.fd = master_, .events = POLLIN, .revents = 0};
-    if (poll(&ready, 1, timeout_ms) <= 0) return;
-    char buffer[1024];
-    ssize_t count = 0;
-    while ((count = read(master_, buffer, sizeof buffer)) > 0) {
-      for (ssize_t i = 0; i < count; ++i) {
-        if (buffer[i] != '\r') output_ += buffer[i];
-      }
-    }
-  }
-
-  std::vector<int> ignored_;
-  int master_ = -1;
-  int terminal_ = -1;
-  termios original_{};
-  pid_t leader_ = -1;
-  pid_t probe_ = -1;
-  bool ended_ = false;
-  std::string output_;
+      : ProgramOnTerminal(DIFFRACTION_TEST_RUN_GUARD_PROBE, mode, start, ignored) {}
 };
 
 bool InCbreak(const termios& t) {
@@ -420,7 +209,7 @@ TEST(RunGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
   EXPECT_TRUE(InCbreak(probe.Settings()));
   probe.Type("k");
   EXPECT_TRUE(probe.WaitFor("107\n")) << probe.output();
-  EXPECT_EQ(probe.output().find("k"), std::string::npos) << "echoed: " << probe.output();
+  EXPECT_EQ(probe.output().find('k'), std::string::npos) << "echoed: " << probe.output();
   probe.Type("q");
   EXPECT_EQ(probe.Ended(), 0);
   ExpectSameSettings(probe.Settings(), probe.original());

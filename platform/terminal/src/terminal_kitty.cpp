@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 #include "terminal_escapes.h"
 
 namespace platform::terminal {

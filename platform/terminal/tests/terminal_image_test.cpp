@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/terminal/terminal_kitty.h"
 #include "platform/terminal/terminal_sixel.h"
 #include "test_support/palette.h"

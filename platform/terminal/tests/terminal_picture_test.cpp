@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "test_support/palette.h"
 
 namespace {
@@ -174,7 +174,13 @@ TEST(TerminalPictureTest, FirstFrameMakesRoomAndDrawsEveryRowInEachColourMode) {
   for (const Case& c : cases) {
     Picture picture(c.mode, 502, 358);
     const std::string frame = picture.Frame(SmallScreen(), kEga, 80, 24, true);
-    EXPECT_BYTES(frame, kMakeRoom + "\x1b[1A\r" + c.first_row + "\x1b[1B\r" + c.second_row + kDone);
+    std::string expected = kMakeRoom;
+    expected += "\x1b[1A\r";
+    expected += c.first_row;
+    expected += "\x1b[1B\r";
+    expected += c.second_row;
+    expected += kDone;
+    EXPECT_BYTES(frame, expected);
   }
 }
 

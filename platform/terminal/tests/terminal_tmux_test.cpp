@@ -90,8 +90,8 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
   // The screen the probe draws, drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   test_support::DrawProbeScreen(true);
-  const platform::Framebuffer& screen = platform::Screen();
-  const platform::Palette& palette = platform::ScreenPalette();
+  const platform::Framebuffer& screen = platform::DrawnFramebuffer();
+  const platform::Palette& palette = platform::DriverPalette();
 
   // The picture lies in the 179 lines below the probe's prompt; compare
   // until the last frame has arrived.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform::window {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 
 namespace platform::window {
 

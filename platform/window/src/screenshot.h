@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform::window {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/console/key_source.h"
+#include "platform/framebuffer/png.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/run_guard.h"
@@ -309,7 +310,7 @@ class Window final : public graphics::Presenter, public KeySource {
     if (IsPrintScreen(event)) {
       // Not a key for the program: it saves the screen instead.
       if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        window_->SaveScreenshot(Screen(), ScreenPalette());
+        window_->SaveScreenshot(DrawnFramebuffer(), DriverPalette());
       }
       return;
     }

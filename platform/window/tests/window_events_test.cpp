@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Screen;
+using platform::DrawnFramebuffer;
 using test_support::CaptureStandardOutput;
 using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
@@ -114,7 +114,8 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAsPng) {
   ASSERT_EQ(image->height, 480);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      ASSERT_EQ(image->At(x, y), platform::ScreenPalette()[Screen().At(x, y)]) << x << "," << y;
+      ASSERT_EQ(image->At(x, y), platform::DriverPalette()[DrawnFramebuffer().At(x, y)])
+          << x << "," << y;
     }
   }
 }

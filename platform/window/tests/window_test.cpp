@@ -80,7 +80,7 @@ TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
   const test_support::TempDirectory scratch;
   const fs::path dump = scratch.path() / "window.xwd";
   const test_support::RgbImage screen =
-      test_support::ImageOf(platform::Screen(), platform::ScreenPalette());
+      test_support::ImageOf(platform::DrawnFramebuffer(), platform::DriverPalette());
   // The window may take a moment to show a frame: look again until it does.
   const auto picture_difference = [&](int scale, int width, int height) {
     std::string difference = "no picture taken";

@@ -11,11 +11,11 @@
 
 namespace state {
 
-inline constexpr int kBarrierSize = 20;  // cells per side of the barrier
-inline constexpr int kScreenSize = 100;  // points per side of the observation screen
+inline constexpr int kApertureSize = 20;  // cells per side of the aperture
+inline constexpr int kScreenSize = 100;   // points per side of the observation screen
 
-// 1 = open, 0 = opaque, indexed (a, b): barrier column, barrier row.
-using ApertureGrid = Grid<std::int16_t, kBarrierSize, kBarrierSize>;
+// 1 = open, 0 = opaque, indexed (a, b): aperture column, aperture row.
+using ApertureGrid = Grid<std::int16_t, kApertureSize, kApertureSize>;
 // Squared wave sums, indexed (i, j): screen column, screen row.
 using FieldGrid = Grid<platform::Real6, kScreenSize, kScreenSize>;
 
@@ -24,15 +24,15 @@ using FieldGrid = Grid<platform::Real6, kScreenSize, kScreenSize>;
 struct ProgramState {
   ApertureGrid ApertureMask;
   FieldGrid ScreenField;
-  std::uint8_t LastKey = 0;        // the key just read
-  platform::Real6 PathLength;      // r
-  platform::Real6 Wavelength;      // lambda
-  platform::Real6 ScreenDistance;  // D
-  platform::Real6 WaveTerm;        // s
-  std::int16_t ScreenColumn = 0;   // i
-  std::int16_t BarrierColumn = 0;  // a
-  std::int16_t ScreenRow = 0;      // j
-  std::int16_t BarrierRow = 0;     // b
+  std::uint8_t LastKey = 0;         // the key just read
+  platform::Real6 PathLength;       // r
+  platform::Real6 Wavelength;       // lambda
+  platform::Real6 ScreenDistance;   // D
+  platform::Real6 WaveTerm;         // s
+  std::int16_t ScreenColumn = 0;    // i
+  std::int16_t ApertureColumn = 0;  // a
+  std::int16_t ScreenRow = 0;       // j
+  std::int16_t ApertureRow = 0;     // b
   std::int16_t GraphDriver = 0;
   std::int16_t GraphMode = 0;
   std::int16_t PixelX = 0;

@@ -57,6 +57,12 @@ ChildResult RunChild(const ChildOptions& options);
 ChildResult RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& input = "");
 
+// Starts the child with its standard input, output and error on the given
+// descriptors (-1: closed) and every signal at its default, as a shell starts
+// a pipeline; the descriptors stay the caller's. Its process id, or -1 when it
+// cannot be started. WaitForExit reaps it.
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors);
+
 // Waits up to `timeout` for the child `pid` to end and reaps it: its exit
 // status, or 128 + the signal that ended it; nothing if it is still running.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace test_support {
 

@@ -2,7 +2,7 @@
 // written out here, independently of the generator that writes the file.
 #pragma once
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace test_support {
 

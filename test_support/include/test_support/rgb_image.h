@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace test_support {
 

@@ -21,7 +21,7 @@ namespace tools::figure {
 namespace {
 
 constexpr int kPoints = state::kScreenSize;
-constexpr int kCells = state::kBarrierSize;
+constexpr int kCells = state::kApertureSize;
 constexpr const char* kFont = "DejaVu Sans";
 
 // The figure's frame, in units.
@@ -675,7 +675,8 @@ Layout PlanLayout(const Shape& shape) {
     const double thumb = shape.panel_barriers ? kThumb + 8 : 0;
     for (std::size_t k = 0; k < shape.runs; ++k) {
       const double x = kMargin + static_cast<double>(k % columns) * (thumb + kMap + kGap);
-      const double y = kPanelsTop + static_cast<double>(k / columns) * (kCaption + kMap + kGap);
+      const std::size_t row = k / columns;
+      const double y = kPanelsTop + static_cast<double>(row) * (kCaption + kMap + kGap);
       if (shape.panel_barriers) layout.barriers.push_back({x, y, kThumb, kThumb});
       layout.maps.push_back({x + thumb, y, kMap, kMap});
     }

@@ -10,7 +10,7 @@ namespace {
 
 // dx and dy lie from 1 + 1 - 40 to 100 + 20 - 40; a term depends on |dx|
 // and |dy| alone, so one table of 81 x 81 holds every one.
-constexpr int kLargestOffset = state::kScreenSize + state::kBarrierSize - 40;
+constexpr int kLargestOffset = state::kScreenSize + state::kApertureSize - 40;
 constexpr int kMagnitudes = kLargestOffset + 1;
 
 }  // namespace
@@ -29,8 +29,8 @@ std::vector<double> IntensityField(const state::ApertureGrid& barrier, double wa
     }
   }
   std::vector<std::array<int, 2>> cells;
-  for (int a = 1; a <= state::kBarrierSize; ++a) {
-    for (int b = 1; b <= state::kBarrierSize; ++b) {
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
       if (barrier(a, b) == 1) cells.push_back({a, b});
     }
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -101,7 +102,8 @@ struct ExpectedScale {
 
 ExpectedScale ScaleOver(const std::string& contrast,
                         const std::vector<std::vector<double>>& fields) {
-  ExpectedScale scale{contrast, INFINITY, -INFINITY};
+  ExpectedScale scale{contrast, std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()};
   for (const auto& field : fields) {
     for (const double value : field) {
       scale.low = std::min(scale.low, value);

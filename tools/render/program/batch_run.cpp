@@ -13,9 +13,9 @@
 #include "field/compute_field.h"
 #include "figure_run.h"
 #include "platform/console/key_source.h"
+#include "platform/framebuffer/driver_location.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/driver_location.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "sweep.h"
@@ -120,8 +120,9 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   // The screen as the run left it, kept before a figure's second run draws
   // its dots: copied only then.
   std::optional<platform::Framebuffer> kept_screen;
-  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::Screen();
-  const platform::Framebuffer& end_screen = kept_screen ? *kept_screen : platform::Screen();
+  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::DrawnFramebuffer();
+  const platform::Framebuffer& end_screen =
+      kept_screen ? *kept_screen : platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;

@@ -8,7 +8,7 @@
 #include "barriers/barrier_text.h"
 #include "barriers/presets.h"
 #include "batch_run.h"
-#include "platform/screen/output_file.h"
+#include "platform/framebuffer/output_file.h"
 #include "tools/render/command_line.h"
 #include "tools/render/outputs.h"
 

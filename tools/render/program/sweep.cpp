@@ -6,11 +6,11 @@
 
 #include "app/run.h"
 #include "barriers/presets.h"
+#include "platform/framebuffer/driver_location.h"
+#include "platform/framebuffer/output_file.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/real6/real6.h"
-#include "platform/screen/driver_location.h"
-#include "platform/screen/output_file.h"
 #include "platform/stop/stop.h"
 #include "state/step_address.h"
 #include "tools/render/barrier_source.h"

@@ -52,7 +52,7 @@ LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& fil
   if (auto* error = std::get_if<barriers::BarrierTextError>(&parsed))
     return barriers::DescribeError(shown_name, *error);
   if (text->size() > kLongestBarrierText) {
-    return barriers::DescribeError(shown_name, {state::kBarrierSize + 1, 0, "more than 20 lines"});
+    return barriers::DescribeError(shown_name, {state::kApertureSize + 1, 0, "more than 20 lines"});
   }
   return std::get<state::ApertureGrid>(parsed);
 }

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/png.h"
 #include "tools/render/field_csv.h"
 
 namespace tools::render {
@@ -103,7 +103,7 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   if (!options.png_file.empty()) {
     std::string bytes;
     if (const int error =
-            platform::EncodePng(screen, platform::ScreenPalette(), options.scale, bytes);
+            platform::EncodePng(screen, platform::DriverPalette(), options.scale, bytes);
         error != 0) {
       return CannotWrite(options.png_file, error);
     }

@@ -1,8 +1,8 @@
 // What diffraction-render does to the files its outputs name: one table of
 // every kind of target by every way a run ends. An output file is replaced
 // only when the run succeeded; a device or FIFO is written straight and never
-// removed; no temporary file stays behind. Also standard output checked like
-// any file, and a FIFO where the driver file should be.
+// removed; no temporary file stays behind (standard_output_test.cpp: the
+// outputs that are not one target file).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "test_support/child_process.h"
+#include "test_support/fifo_reader.h"
 #include "test_support/files.h"
 
 namespace tools::render {
@@ -223,44 +224,7 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Reads a FIFO on its own thread. The test holds a writer of its own until
-// the child has ended, so the reader sees the end only then, whether or not
-// the child ever opened the FIFO.
-class FifoReader {
- public:
-  explicit FifoReader(const fs::path& path) {
-    read_end_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    held_writer_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(read_end_, F_SETFL, fcntl(read_end_, F_GETFL) & ~O_NONBLOCK);
-    thread_ = std::thread([this] {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t got = read(read_end_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        received_.append(buffer, static_cast<std::size_t>(got));
-      }
-    });
-  }
-  ~FifoReader() { (void)Finish(); }
-  FifoReader(const FifoReader&) = delete;
-  FifoReader& operator=(const FifoReader&) = delete;
-
-  const std::string& Finish() {
-    if (held_writer_ >= 0) close(held_writer_);
-    held_writer_ = -1;
-    if (thread_.joinable()) thread_.join();
-    if (read_end_ >= 0) close(read_end_);
-    read_end_ = -1;
-    return received_;
-  }
-
- private:
-  int read_end_ = -1;
-  int held_writer_ = -1;
-  std::thread thread_;
-  std::string received_;
-};
+using test_support::FifoReader;
 
 struct OutputCase {
   Writer writer;
@@ -268,166 +232,221 @@ struct OutputCase {
   Ending ending;
 };
 
-class OutputTargets : public ::testing::TestWithParam<OutputCase> {};
+// How a run into a target went.
+struct RunOutcome {
+  int status = -1;
+  std::string message;   // its standard error
+  std::string received;  // what a FIFO target received
+};
 
-TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
-  const auto [writer, target, ending] = GetParam();
-  const test_support::TempDirectory scratch;
-  const fs::path out_dir = scratch.path() / "out";
-  const fs::path run_dir = scratch.path() / "run";  // the working directory, with no driver file
-  fs::create_directory(out_dir);
-  fs::create_directory(run_dir);
-  const fs::path errors = scratch.path() / "errors.txt";
+// Each case: the target prepared, the renderer run into it, then its status
+// and message and what became of the target and its directory checked.
+class OutputTargets : public ::testing::TestWithParam<OutputCase> {
+ protected:
+  OutputTargets()
+      : out_dir_(scratch_.path() / "out"),
+        run_dir_(scratch_.path() / "run"),  // the working directory, with no driver file
+        errors_(scratch_.path() / "errors.txt"),
+        checked_dir_(out_dir_),
+        name_(FileName(GetParam().writer, "target")),
+        path_(out_dir_ / name_),
+        expected_entries_{name_} {
+    fs::create_directory(out_dir_);
+    fs::create_directory(run_dir_);
+  }
 
-  fs::path checked_dir = out_dir;  // where no temporary file may stay
-  const std::string name = FileName(writer, "target");
-  fs::path path = out_dir / name;
-  std::set<std::string> expected_entries = {name};
+  // Makes the target the case names; skips where the system does not allow it.
+  void Prepare(Target target, Ending ending) {
+    switch (target) {
+      case Target::kNewFile:
+        expected_entries_ =
+            ending == Ending::kSuccess ? std::set<std::string>{name_} : std::set<std::string>{};
+        break;
+      case Target::kExistingFile:
+      case Target::kWriteLimit:
+        test_support::WriteFile(path_, kKept);
+        chmod(path_.c_str(), kKeptMode);
+        break;
+      case Target::kSymlinkToFile:
+        test_support::WriteFile(out_dir_ / "real", kKept);
+        chmod((out_dir_ / "real").c_str(), kKeptMode);
+        fs::create_symlink("real", path_);
+        expected_entries_ = {name_, "real"};
+        break;
+      case Target::kFifo:
+        ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0) << std::strerror(errno);
+        break;
+      case Target::kCharDevice:
+      case Target::kFullDevice:
+        if (mknod(path_.c_str(), S_IFCHR | 0666,
+                  target == Target::kCharDevice ? makedev(1, 3) : makedev(1, 7)) != 0) {
+          GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
+        }
+        break;
+      case Target::kDirectory:
+        fs::create_directory(path_);
+        break;
+      case Target::kSmallFilesystem:
+        checked_dir_ = out_dir_ / "small";
+        fs::create_directory(checked_dir_);
+        if (mount("tmpfs", checked_dir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+          GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        }
+        mounted_.point = checked_dir_;
+        path_ = checked_dir_ / name_;
+        test_support::WriteFile(path_, kKept);
+        chmod(path_.c_str(), kKeptMode);
+        break;
+    }
+    before_ = Facts(path_);
+  }
+
+  // Runs the renderer into the target, stopping it halfway for kTerminated.
+  RunOutcome Run(Writer writer, Target target, Ending ending) {
+    RunOutcome outcome;
+    const std::size_t entries_before = Entries(checked_dir_).size();
+    std::optional<FifoReader> fifo;
+    if (target == Target::kFifo) fifo.emplace(path_);
+    const std::string& program = ending == Ending::kNoDriver ? kProgramWithDriverHere : kProgram;
+    {
+      test_support::RunningChild child(Wrapped(program,
+                                               RunArguments(ending, writer, path_.string()),
+                                               errors_, run_dir_, target == Target::kWriteLimit));
+      EXPECT_TRUE(child.started());
+      if (!child.started()) return outcome;
+      if (ending == Ending::kTerminated && target != Target::kDirectory) {
+        StopHalfway(child, target, entries_before);
+      }
+      outcome.status = child.Finish(60s).value_or(-1);
+    }
+    outcome.received = fifo ? fifo->Finish() : "";
+    outcome.message = test_support::ReadFile(errors_);
+    return outcome;
+  }
+
+  // Halfway: once the temporary file is there, or a moment into the run.
+  void StopHalfway(const test_support::RunningChild& child, Target target,
+                   std::size_t entries_before) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const bool has_temporary =
+        before_.type == S_IFREG || target == Target::kNewFile || target == Target::kSymlinkToFile;
+    if (has_temporary) {
+      while (Entries(checked_dir_).size() <= entries_before &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+      }
+    } else {
+      std::this_thread::sleep_for(200ms);
+    }
+    kill(child.pid(), SIGTERM);
+  }
+
+  static bool FailsToWrite(Target target) {
+    return target == Target::kFullDevice || target == Target::kSmallFilesystem ||
+           target == Target::kWriteLimit;
+  }
+
+  // The exit status, and the message where the target cannot take the output.
+  static void ExpectStatus(Target target, Ending ending, const RunOutcome& outcome) {
+    const std::string& message = outcome.message;
+    if (target == Target::kDirectory) {
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+    } else if (FailsToWrite(target) && ending == Ending::kSuccess) {
+      EXPECT_EQ(outcome.status, 2);
+      const char* reason =
+          target == Target::kWriteLimit ? "File too large" : "No space left on device";
+      EXPECT_NE(message.find(reason), std::string::npos) << message;
+      // One line of ours: nothing from the PNG library beside it.
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    } else {
+      EXPECT_EQ(outcome.status, EndingStatus(ending)) << message;
+    }
+  }
+
+  // The target replaced by a successful run only, and otherwise as it was;
+  // no temporary file left beside it.
+  void ExpectTarget(Writer writer, Target target, Ending ending, const RunOutcome& outcome) const {
+    const bool replaced =
+        ending == Ending::kSuccess && !FailsToWrite(target) && target != Target::kDirectory;
+    const std::string& expected = ExpectedBytes(writer);
+    switch (target) {
+      case Target::kNewFile:
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(path_) == expected);
+          EXPECT_EQ(Facts(path_).permissions, 0666 & ~CurrentUmask());
+        }
+        break;
+      case Target::kExistingFile:
+      case Target::kSmallFilesystem:
+      case Target::kWriteLimit:
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(path_) == expected);
+        } else {
+          EXPECT_EQ(test_support::ReadFile(path_), kKept);
+          EXPECT_EQ(Facts(path_).inode, before_.inode);
+        }
+        EXPECT_EQ(Facts(path_).permissions, kKeptMode);
+        break;
+      case Target::kSymlinkToFile:
+        EXPECT_EQ(Facts(path_, false).type, S_IFLNK);
+        EXPECT_EQ(fs::read_symlink(path_), "real");
+        if (replaced) {
+          EXPECT_TRUE(test_support::ReadFile(out_dir_ / "real") == expected);
+        } else {
+          EXPECT_EQ(test_support::ReadFile(out_dir_ / "real"), kKept);
+        }
+        EXPECT_EQ(Facts(out_dir_ / "real").permissions, kKeptMode);
+        break;
+      case Target::kFifo:
+        EXPECT_EQ(Facts(path_).type, S_IFIFO);
+        EXPECT_EQ(outcome.received.size(), replaced ? expected.size() : 0U);
+        EXPECT_TRUE(outcome.received == (replaced ? expected : std::string()));
+        break;
+      case Target::kCharDevice:
+      case Target::kFullDevice:
+        EXPECT_EQ(Facts(path_).type, S_IFCHR);
+        EXPECT_EQ(Facts(path_).device_number, before_.device_number);
+        break;
+      case Target::kDirectory:
+        EXPECT_EQ(Facts(path_).type, S_IFDIR);
+        EXPECT_TRUE(fs::is_empty(path_));
+        break;
+    }
+    EXPECT_EQ(Entries(checked_dir_), expected_entries_);
+    if (target == Target::kSmallFilesystem) {
+      EXPECT_EQ(Entries(out_dir_), std::set<std::string>{"small"});
+    }
+  }
+
+ private:
   // Unmounted before the scratch directory goes, however the test ends.
   struct Mount {
     fs::path point;
     ~Mount() {
       if (!point.empty()) umount2(point.c_str(), MNT_DETACH);
     }
-  } mounted;
-  switch (target) {
-    case Target::kNewFile:
-      expected_entries =
-          ending == Ending::kSuccess ? std::set<std::string>{name} : std::set<std::string>{};
-      break;
-    case Target::kExistingFile:
-    case Target::kWriteLimit:
-      test_support::WriteFile(path, kKept);
-      chmod(path.c_str(), kKeptMode);
-      break;
-    case Target::kSymlinkToFile:
-      test_support::WriteFile(out_dir / "real", kKept);
-      chmod((out_dir / "real").c_str(), kKeptMode);
-      fs::create_symlink("real", path);
-      expected_entries = {name, "real"};
-      break;
-    case Target::kFifo:
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
-      break;
-    case Target::kCharDevice:
-    case Target::kFullDevice:
-      if (mknod(path.c_str(), S_IFCHR | 0666,
-                target == Target::kCharDevice ? makedev(1, 3) : makedev(1, 7)) != 0) {
-        GTEST_SKIP() << "mknod is not permitted here: " << std::strerror(errno);
-      }
-      break;
-    case Target::kDirectory:
-      fs::create_directory(path);
-      break;
-    case Target::kSmallFilesystem:
-      checked_dir = out_dir / "small";
-      fs::create_directory(checked_dir);
-      if (mount("tmpfs", checked_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-      }
-      mounted.point = checked_dir;
-      path = checked_dir / name;
-      test_support::WriteFile(path, kKept);
-      chmod(path.c_str(), kKeptMode);
-      break;
-  }
-  const FileFacts before = Facts(path);
+  };
 
-  const std::size_t entries_before = Entries(checked_dir).size();
-  std::optional<FifoReader> fifo;
-  if (target == Target::kFifo) fifo.emplace(path);
-  const std::string& program = ending == Ending::kNoDriver ? kProgramWithDriverHere : kProgram;
-  int status = -1;
-  {
-    test_support::RunningChild child(Wrapped(program, RunArguments(ending, writer, path.string()),
-                                             errors, run_dir, target == Target::kWriteLimit));
-    ASSERT_TRUE(child.started());
-    if (ending == Ending::kTerminated && target != Target::kDirectory) {
-      // Halfway: once the temporary file is there, or a moment into the run.
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
-      const bool has_temporary =
-          before.type == S_IFREG || target == Target::kNewFile || target == Target::kSymlinkToFile;
-      if (has_temporary) {
-        while (Entries(checked_dir).size() <= entries_before &&
-               std::chrono::steady_clock::now() < deadline) {
-          std::this_thread::sleep_for(5ms);
-        }
-      } else {
-        std::this_thread::sleep_for(200ms);
-      }
-      kill(child.pid(), SIGTERM);
-    }
-    status = child.Finish(60s).value_or(-1);
-  }
-  const std::string received = fifo ? fifo->Finish() : "";
-  const std::string message = test_support::ReadFile(errors);
+  const test_support::TempDirectory scratch_;
+  const fs::path out_dir_;
+  const fs::path run_dir_;
+  const fs::path errors_;
+  fs::path checked_dir_;  // where no temporary file may stay
+  const std::string name_;
+  fs::path path_;
+  std::set<std::string> expected_entries_;
+  FileFacts before_;
+  Mount mounted_;  // declared last: unmounted first
+};
 
-  const bool fails_to_write = target == Target::kFullDevice || target == Target::kSmallFilesystem ||
-                              target == Target::kWriteLimit;
-  if (target == Target::kDirectory) {
-    EXPECT_EQ(status, 2);
-    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
-  } else if (fails_to_write && ending == Ending::kSuccess) {
-    EXPECT_EQ(status, 2);
-    const char* reason =
-        target == Target::kWriteLimit ? "File too large" : "No space left on device";
-    EXPECT_NE(message.find(reason), std::string::npos) << message;
-    // One line of ours: nothing from the PNG library beside it.
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-  } else {
-    EXPECT_EQ(status, EndingStatus(ending)) << message;
-  }
-
-  const bool replaced =
-      ending == Ending::kSuccess && !fails_to_write && target != Target::kDirectory;
-  const std::string& expected = ExpectedBytes(writer);
-  switch (target) {
-    case Target::kNewFile:
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(path) == expected);
-        EXPECT_EQ(Facts(path).permissions, 0666 & ~CurrentUmask());
-      }
-      break;
-    case Target::kExistingFile:
-    case Target::kSmallFilesystem:
-    case Target::kWriteLimit:
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(path) == expected);
-      } else {
-        EXPECT_EQ(test_support::ReadFile(path), kKept);
-        EXPECT_EQ(Facts(path).inode, before.inode);
-      }
-      EXPECT_EQ(Facts(path).permissions, kKeptMode);
-      break;
-    case Target::kSymlinkToFile:
-      EXPECT_EQ(Facts(path, false).type, S_IFLNK);
-      EXPECT_EQ(fs::read_symlink(path), "real");
-      if (replaced) {
-        EXPECT_TRUE(test_support::ReadFile(out_dir / "real") == expected);
-      } else {
-        EXPECT_EQ(test_support::ReadFile(out_dir / "real"), kKept);
-      }
-      EXPECT_EQ(Facts(out_dir / "real").permissions, kKeptMode);
-      break;
-    case Target::kFifo:
-      EXPECT_EQ(Facts(path).type, S_IFIFO);
-      EXPECT_EQ(received.size(), replaced ? expected.size() : 0U);
-      EXPECT_TRUE(received == (replaced ? expected : std::string()));
-      break;
-    case Target::kCharDevice:
-    case Target::kFullDevice:
-      EXPECT_EQ(Facts(path).type, S_IFCHR);
-      EXPECT_EQ(Facts(path).device_number, before.device_number);
-      break;
-    case Target::kDirectory:
-      EXPECT_EQ(Facts(path).type, S_IFDIR);
-      EXPECT_TRUE(fs::is_empty(path));
-      break;
-  }
-  EXPECT_EQ(Entries(checked_dir), expected_entries);
-  if (target == Target::kSmallFilesystem) {
-    EXPECT_EQ(Entries(out_dir), std::set<std::string>{"small"});
-  }
+TEST_P(OutputTargets, TheTargetIsReplacedOnlyBySuccessAndNoTemporaryFileStays) {
+  const auto [writer, target, ending] = GetParam();
+  Prepare(target, ending);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const RunOutcome outcome = Run(writer, target, ending);
+  ExpectStatus(target, ending, outcome);
+  ExpectTarget(writer, target, ending, outcome);
 }
 
 std::vector<OutputCase> EveryCase() {
@@ -451,129 +470,6 @@ INSTANTIATE_TEST_SUITE_P(, OutputTargets, ::testing::ValuesIn(EveryCase()),
                            return std::string(Name(param.param.writer)) + Name(param.param.target) +
                                   Name(param.param.ending);
                          });
-
-// Runs the renderer with its standard output on `out_fd` (-1: closed); its
-// exit status and what it wrote to standard error.
-std::pair<int, std::string> RunWithStandardOutput(const std::vector<std::string>& arguments,
-                                                  int out_fd) {
-  const test_support::TempDirectory scratch;
-  const fs::path errors = scratch.path() / "errors.txt";
-  std::vector<std::string> strings = {kProgram};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(err, STDERR_FILENO);
-    if (out_fd >= 0) {
-      dup2(out_fd, STDOUT_FILENO);
-    } else {
-      close(STDOUT_FILENO);
-    }
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts it
-    execv(kProgram.c_str(), argv.data());
-    _exit(127);
-  }
-  const std::optional<int> status = test_support::WaitForExit(pid, 60s);
-  return {status.value_or(-1), test_support::ReadFile(errors)};
-}
-
-TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) {
-  const test_support::TempDirectory scratch;
-  const fs::path full = scratch.path() / "full";
-  const bool have_full = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
-  const std::vector<std::vector<std::string>> texts = {
-      {"--help"},
-      {"--version"},
-      {"--list-presets"},
-      {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"},
-      {"--wavelength", "100", "--distance", "50", "--preset", "single-slit", "--field", "-"}};
-  for (const auto& arguments : texts) {
-    SCOPED_TRACE(arguments.front() + " " + arguments.back());
-    if (have_full) {
-      const int fd = open(full.c_str(), O_WRONLY);
-      const auto [status, errors] = RunWithStandardOutput(arguments, fd);
-      close(fd);
-      EXPECT_EQ(status, 2);
-      EXPECT_EQ(errors,
-                "diffraction-render: cannot write standard output: No space left on device\n");
-    }
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    close(pipe_ends[0]);  // the reader is gone before the first byte
-    const auto [status, errors] = RunWithStandardOutput(arguments, pipe_ends[1]);
-    close(pipe_ends[1]);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(errors, "diffraction-render: cannot write standard output: Broken pipe\n");
-
-    const auto [closed_status, closed_errors] = RunWithStandardOutput(arguments, -1);
-    EXPECT_EQ(closed_status, 2);
-    EXPECT_EQ(closed_errors,
-              "diffraction-render: cannot write standard output: Bad file descriptor\n");
-  }
-  if (!have_full)
-    GTEST_SKIP() << "mknod is not permitted here; only the pipe and the closed output ran";
-}
-
-TEST(OutputPaths, AreCheckedBeforeTheComputation) {
-  const test_support::TempDirectory scratch;
-  const fs::path dir = scratch.path();
-  test_support::WriteFile(dir / "kept.csv", kKept);
-  fs::create_symlink("kept.csv", dir / "link.csv");
-  struct Case {
-    std::vector<std::string> outputs;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {{"--png", (dir / "same").string(), "--field", (dir / "same").string()},
-       "name the same file"},
-      {{"--png", (dir / "kept.csv").string(), "--field", (dir / "link.csv").string()},
-       "name the same file"},
-      {{"--png", (dir / "a.png").string(), "--field", (dir / "." / "a.png").string()},
-       "name the same file"},
-      {{"--png", (dir / "no-such-dir" / "a.png").string()}, "No such file or directory"},
-      {{"--png", (dir / "a.png").string(), "--field", (dir / "kept.csv" / "x").string()},
-       "Not a directory"},
-      {{"--png", (dir / "f.png").string(), "--figure", (dir / "f.png").string()},
-       "name the same file"},
-      {{"--figure", (dir / "kept.csv" / "x.svg").string()}, "Not a directory"},
-      {{"--field", (dir / "f.svg").string(), "--figure", (dir / "." / "f.svg").string()},
-       "name the same file"},
-      {{"--figure", (dir / "no-such-dir" / "f.svg").string()}, "No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--wavelength", "0",        "--distance",
-                                          "50",           "--preset", "single-slit"};
-    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
-    test_support::ChildOptions options;
-    options.program = kProgram;
-    options.arguments = arguments;
-    const auto run = test_support::RunChild(options);
-    // 2, not the 200 the computation would meet: it never started.
-    EXPECT_EQ(run.exit_status, 2) << c.message;
-    EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-  }
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"kept.csv", "link.csv"}));
-  EXPECT_EQ(test_support::ReadFile(dir / "kept.csv"), kKept);
-}
-
-TEST(DriverFile, AFifoInItsPlaceIsTheGraphicsStopAtOnce) {
-  const test_support::TempDirectory scratch;
-  ASSERT_EQ(mkfifo((scratch.path() / "EGAVGA.BGI").c_str(), 0600), 0);
-  test_support::ChildOptions options;
-  options.program = kProgramWithDriverHere;
-  options.arguments = {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"};
-  options.working_directory = scratch.path().string();
-  options.timeout = 10s;
-  const auto run = test_support::RunChild(options);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.output.find("BGI Error: Graphics not initialized"), std::string::npos)
-      << run.output << run.errors;
-}
 
 }  // namespace
 }  // namespace tools::render

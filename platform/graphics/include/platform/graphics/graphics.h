@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform {
 
@@ -70,12 +70,12 @@ void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bo
 Framebuffer& DrawDirectly();
 void FinishDrawingDirectly();
 
-// The screen as drawn so far: empty until InitGraph succeeds. For the batch
+// The framebuffer as drawn so far: empty until InitGraph succeeds. For the batch
 // renderer, the screenshots and tests.
-const Framebuffer& Screen();
+const Framebuffer& DrawnFramebuffer();
 // The palette and font of the loaded driver file.
-const Palette& ScreenPalette();
-const Font& ScreenFont();
+const Palette& DriverPalette();
+const Font& DriverFont();
 
 // Back to the state at program start: not initialised, no display open, the
 // headless choice forgotten. For tests, which start graphics many times.

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform::graphics {
 

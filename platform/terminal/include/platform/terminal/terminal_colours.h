@@ -2,7 +2,7 @@
 // the screen.
 #pragma once
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform::terminal {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/terminal/terminal_query.h"
 
 namespace platform::terminal {

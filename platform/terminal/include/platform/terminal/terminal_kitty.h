@@ -1,12 +1,12 @@
 // The screen as an image of the kitty graphics protocol: its pixels in the
-// palette's exact colours, as the indexed PNG the screen writer makes (a
+// palette's exact colours, as the indexed PNG the framebuffer module writes (a
 // third of the size of RGB compressed with zlib, in the same time).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform::terminal {
 

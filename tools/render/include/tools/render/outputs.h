@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen/framebuffer.h"
-#include "platform/screen/output_file.h"
+#include "platform/framebuffer/framebuffer.h"
+#include "platform/framebuffer/output_file.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "tools/render/command_line.h"

@@ -2,7 +2,7 @@
 // tool built for the browser that is asked for a PNG reports that it cannot.
 #include <cerrno>
 
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 
 namespace platform {
 

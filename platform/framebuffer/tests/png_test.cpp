@@ -1,6 +1,6 @@
 // Screens saved as PNG: exact colours, whole-number scaling, failures
 // reported as error numbers and never as half-written files.
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

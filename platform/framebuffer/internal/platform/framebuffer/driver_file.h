@@ -1,5 +1,5 @@
 // The graphics driver file EGAVGA.BGI: the palette and the screen font as
-// pure data, in the fixed little-endian layout of platform/screen/driver/FORMAT.md.
+// pure data, in the fixed little-endian layout of platform/framebuffer/driver/FORMAT.md.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The driver file: its layout, the strict reader, the file the build writes,
 // where it is looked for, and the generator's checks on the font source.
-#include "platform/screen/driver_file.h"
+#include "platform/framebuffer/driver_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 #include <algorithm>
 

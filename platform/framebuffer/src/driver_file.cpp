@@ -1,4 +1,4 @@
-#include "platform/screen/driver_file.h"
+#include "platform/framebuffer/driver_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

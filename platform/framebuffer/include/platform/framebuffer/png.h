@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ namespace platform {
 int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
               std::string& bytes) noexcept;
 
-// The same written to path as an output file (platform/screen/output_file.h): an
+// The same written to path as an output file (platform/framebuffer/output_file.h): an
 // existing file is replaced only once the whole picture is written. Returns
 // 0, or an errno value: EncodePng's, or the error of checking or writing
 // the file. Never throws.

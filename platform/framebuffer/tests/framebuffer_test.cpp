@@ -1,6 +1,6 @@
 // Drawing into a plain framebuffer: corners and edges included, everything
 // outside clipped, colours taken modulo 16.
-#include "platform/screen/framebuffer.h"
+#include "platform/framebuffer/framebuffer.h"
 
 #include <gtest/gtest.h>
 

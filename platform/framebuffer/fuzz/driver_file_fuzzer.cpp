@@ -12,11 +12,11 @@
 #include <span>
 #include <vector>
 
-#include "platform/screen/driver_file.h"
+#include "platform/framebuffer/driver_file.h"
 
 namespace {
 
-// The checksum is the file's last four bytes (platform/screen/driver/FORMAT.md).
+// The checksum is the file's last four bytes (platform/framebuffer/driver/FORMAT.md).
 constexpr std::size_t kChecksumOffset = platform::kDriverFileSize - 4;
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/screen/output_file.h"
+#include "platform/framebuffer/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -85,7 +85,7 @@ int FollowLinks(std::string path, std::string& target, bool& through_system) {
     const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
     if (length < 0) return errno;
     const std::string next(link, static_cast<std::size_t>(length));
-    path = next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
+    path = next.starts_with('/') ? next : DirectoryOf(path).append("/").append(next);
     through_system = through_system || IsSystemPath(path);
   }
   return ELOOP;

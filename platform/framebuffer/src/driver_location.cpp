@@ -1,4 +1,4 @@
-#include "platform/screen/driver_location.h"
+#include "platform/framebuffer/driver_location.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/screen/driver_file.h"
+#include "platform/framebuffer/driver_file.h"
 
 namespace platform {
 namespace {
@@ -40,7 +40,7 @@ std::string ChooseDriverPath(std::string_view program_directory, std::string_vie
                              std::string_view configured) {
   if (program_directory.empty() || from_program.empty()) return std::string(configured);
   // The executable's path has no symbolic links left, so ".." is taken lexically.
-  const std::string beside =
+  std::string beside =
       (std::filesystem::path(program_directory) / from_program).lexically_normal().string();
   if (IsReadableRegularFile(JoinDriverPath(beside, kDriverFileName))) return beside;
   return std::string(configured);

@@ -1,4 +1,4 @@
-#include "platform/screen/png.h"
+#include "platform/framebuffer/png.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/output_file.h"
+#include "platform/framebuffer/output_file.h"
 
 namespace platform {
 namespace {

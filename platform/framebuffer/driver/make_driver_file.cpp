@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/driver_file.h"
+#include "platform/framebuffer/driver_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Where an installed program takes its driver file from: beside itself when
 // a readable regular file is there, else the configured DriverPath.
-#include "platform/screen/driver_location.h"
+#include "platform/framebuffer/driver_location.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

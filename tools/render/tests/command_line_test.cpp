@@ -1,0 +1,167 @@
+// diffraction-render's command line read in process: ParseCommandLine is a
+// pure function of the arguments, so each usage error is one row of a table
+// and no process starts. renderer_test.cpp runs the program for what needs a
+// process (files, the barrier's text, the messages' form and exit status).
+#include "tools/render/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tools::render {
+namespace {
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string message;  // a part of the usage error's message
+};
+
+// Shown by its name in test listings.
+void PrintTo(const UsageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::vector<std::string> kNormal = {"--wavelength", "100", "--distance", "50"};
+
+std::vector<std::string> Normal(std::vector<std::string> more) {
+  std::vector<std::string> arguments = kNormal;
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, NameTheTroubleInOneLine) {
+  const UsageCase& c = GetParam();
+  const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+  const auto parsed = ParseCommandLine(arguments);
+  const auto* error = std::get_if<UsageError>(&parsed);
+  ASSERT_NE(error, nullptr) << "the command line was taken";
+  EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
+  EXPECT_EQ(error->message.find('\n'), std::string::npos) << error->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UsageErrors,
+    ::testing::Values(
+        UsageCase{"NoArguments", {}, "--wavelength is missing"},
+        UsageCase{"UnknownOption", Normal({"--preset", "open", "--colour"}),
+                  "unknown option '--colour'"},
+        UsageCase{"StrayArgument", Normal({"--preset", "open", "extra"}),
+                  "unexpected argument 'extra'"},
+        UsageCase{
+            "NoDistance", {"--wavelength", "100", "--preset", "open"}, "--distance is missing"},
+        UsageCase{"OptionWithoutValue",
+                  {"--preset", "open", "--wavelength"},
+                  "--wavelength needs a value"},
+        UsageCase{"OptionGivenTwice", Normal({"--preset", "open", "--distance", "20"}),
+                  "--distance given twice"},
+        UsageCase{"NoBarrier", Normal({}), "either --aperture FILE or --preset NAME"},
+        UsageCase{"TwoBarriers", Normal({"--preset", "open", "--aperture", "-"}),
+                  "either --aperture FILE or --preset NAME"},
+        UsageCase{"ScaleWithoutPng", Normal({"--preset", "open", "--scale", "2"}),
+                  "--scale needs --png"},
+        UsageCase{"ScaleNotAWholeNumber",
+                  Normal({"--preset", "open", "--png", "@/x.png", "--scale", "1.5"}),
+                  "--scale must be a whole number from 1 to 16, not '1.5'"},
+        UsageCase{"ScaleZero", Normal({"--preset", "open", "--png", "@/x.png", "--scale", "0"}),
+                  "--scale must be a whole number"},
+        UsageCase{"UnknownKernel", Normal({"--preset", "open", "--kernel", "slow"}),
+                  "--kernel must be 'fast' or 'reference', not 'slow'"},
+        UsageCase{"PngToStandardOutput", Normal({"--preset", "open", "--png", "-"}),
+                  "--png needs a file name"},
+        UsageCase{"HelpWithOtherOptions", {"--help", "--preset", "open"}, "stand alone"},
+        UsageCase{"HelpWithAFigure", {"--help", "--figure", "x.png"}, "stand alone"},
+        UsageCase{"FigureOfAnUnknownKind", Normal({"--preset", "open", "--figure", "@/f.gif"}),
+                  "--figure needs a file name ending in .png, .svg or .pdf, not '"},
+        UsageCase{"FigureToStandardOutput", Normal({"--preset", "open", "--figure", "-"}),
+                  "--figure needs a file name ending in .png, .svg or .pdf, not '-'"},
+        UsageCase{"FigureWithoutAName", Normal({"--preset", "open", "--figure"}),
+                  "--figure needs a value"},
+        UsageCase{"FigureGivenTwice",
+                  Normal({"--preset", "open", "--figure", "a.png", "--figure", "b.png"}),
+                  "--figure given twice"},
+        UsageCase{"FigureOptionWithoutAFigure", Normal({"--preset", "open", "--colormap", "magma"}),
+                  "--colormap needs --figure"},
+        UsageCase{"ProfileWithoutAFigure", Normal({"--preset", "open", "--profile", "row=3"}),
+                  "--profile needs --figure"},
+        UsageCase{"UnknownColormap",
+                  Normal({"--preset", "open", "--figure", "f.png", "--colormap", "jet"}),
+                  "--colormap must be grey, viridis, inferno, magma or cividis, not 'jet'"},
+        UsageCase{"UnknownContrast",
+                  Normal({"--preset", "open", "--figure", "f.png", "--contrast", "linear"}),
+                  "--contrast must be share, auto, sqrt or log, not 'linear'"},
+        UsageCase{"UnknownModel",
+                  Normal({"--preset", "open", "--figure", "f.png", "--model", "exact"}),
+                  "--model must be classic or intensity, not 'exact'"},
+        UsageCase{"ProfileBeyondTheScreen",
+                  Normal({"--preset", "open", "--figure", "f.png", "--profile", "row=101"}),
+                  "--profile must be row=J or column=I with J or I from 1 to 100"},
+        UsageCase{"ProfileOfNoLine",
+                  Normal({"--preset", "open", "--figure", "f.png", "--profile", "diagonal=3"}),
+                  "not 'diagonal=3'"},
+        UsageCase{"WidthOfAVectorFigure",
+                  Normal({"--preset", "open", "--figure", "f.svg", "--width", "800"}),
+                  "--width is for a PNG figure"},
+        UsageCase{"WidthTooNarrow",
+                  Normal({"--preset", "open", "--figure", "f.png", "--width", "100"}),
+                  "--width must be a whole number of pixels from 320 to 10000, not '100'"},
+        UsageCase{"TwoBarriersFromStandardInput",
+                  Normal({"--aperture", "-", "--figure", "f.png", "--compare", "-"}),
+                  "only one barrier can come from standard input"},
+        UsageCase{"SweepOfTooManyPanels",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=1:8.5:0.2"},
+                  "--sweep gives 38 panels, at most 36 fit a sheet"},
+        UsageCase{"SweepOfCountlessPanels",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=1:1e300:1e-300"},
+                  "--sweep gives more than a billion panels"},
+        UsageCase{"SweepWithoutAStep",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=1:8"},
+                  "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP or presets"},
+        UsageCase{"SweepOfAnotherQuantity",
+                  Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "cells=1:8:1"}),
+                  "--sweep must be wavelength=A:B:STEP"},
+        UsageCase{"SweepOfNotANumber",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=1:inf:1"},
+                  "not 'wavelength=1:inf:1'"},
+        UsageCase{"SweepWithAStepOfZero",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=1:8:0"},
+                  "--sweep needs a STEP above 0"},
+        UsageCase{"SweepBackwards",
+                  {"--distance", "25", "--preset", "ring", "--figure", "f.png", "--sweep",
+                   "wavelength=8:1:1"},
+                  "--sweep needs B at least A"},
+        UsageCase{"SweepWithTheValueItVaries",
+                  Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "distance=1:8:1"}),
+                  "--sweep distance=... replaces --distance"},
+        UsageCase{"SweepOfPresetsWithABarrier",
+                  Normal({"--preset", "ring", "--figure", "f.png", "--sweep", "presets"}),
+                  "--sweep presets replaces --preset and --aperture"},
+        UsageCase{"SweepWithACompare",
+                  Normal({"--figure", "f.png", "--sweep", "presets", "--compare", "ring"}),
+                  "--sweep and --compare do not go together"},
+        UsageCase{"SweepWithAProfile",
+                  Normal({"--figure", "f.png", "--sweep", "presets", "--profile", "row=2"}),
+                  "--sweep and --profile do not go together"},
+        UsageCase{"SweepWithAFieldFile",
+                  Normal({"--figure", "f.png", "--sweep", "presets", "--field", "-"}),
+                  "--png and --field show one run, not a --sweep"},
+        UsageCase{"SweepWithoutTheOtherValue",
+                  {"--preset", "ring", "--figure", "f.png", "--sweep", "wavelength=1:8:1"},
+                  "--distance is missing"}),
+    [](const ::testing::TestParamInfo<UsageCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
+}  // namespace tools::render

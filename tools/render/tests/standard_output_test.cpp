@@ -1,0 +1,152 @@
+// diffraction-render's outputs that are not one target file: standard output
+// that cannot be written, output paths checked before the computation, and a
+// driver file that is a FIFO.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+
+namespace tools::render {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
+// Looks for its driver file in the working directory only.
+const std::string kProgramWithDriverHere = DIFFRACTION_RENDER_PROGRAM_DRIVER_HERE;
+const std::string kKept = "kept by the user\n";
+
+std::set<std::string> Entries(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Runs the renderer with its standard output on `out_fd` (-1: closed); its
+// exit status and what it wrote to standard error.
+std::pair<int, std::string> RunWithStandardOutput(const std::vector<std::string>& arguments,
+                                                  int out_fd) {
+  const test_support::TempDirectory scratch;
+  const fs::path errors = scratch.path() / "errors.txt";
+  const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  test_support::ChildCommand command;
+  command.program = kProgram;
+  command.arguments = arguments;
+  const pid_t pid = test_support::StartWithDescriptors(command, STDIN_FILENO, out_fd, err);
+  close(err);
+  const std::optional<int> status = test_support::WaitForExit(pid, 60s);
+  return {status.value_or(-1), test_support::ReadFile(errors)};
+}
+
+TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) {
+  const test_support::TempDirectory scratch;
+  const fs::path full = scratch.path() / "full";
+  const bool have_full = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  const std::vector<std::vector<std::string>> texts = {
+      {"--help"},
+      {"--version"},
+      {"--list-presets"},
+      {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"},
+      {"--wavelength", "100", "--distance", "50", "--preset", "single-slit", "--field", "-"}};
+  for (const auto& arguments : texts) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    if (have_full) {
+      const int fd = open(full.c_str(), O_WRONLY);
+      const auto [status, errors] = RunWithStandardOutput(arguments, fd);
+      close(fd);
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(errors,
+                "diffraction-render: cannot write standard output: No space left on device\n");
+    }
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    close(pipe_ends[0]);  // the reader is gone before the first byte
+    const auto [status, errors] = RunWithStandardOutput(arguments, pipe_ends[1]);
+    close(pipe_ends[1]);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors, "diffraction-render: cannot write standard output: Broken pipe\n");
+
+    const auto [closed_status, closed_errors] = RunWithStandardOutput(arguments, -1);
+    EXPECT_EQ(closed_status, 2);
+    EXPECT_EQ(closed_errors,
+              "diffraction-render: cannot write standard output: Bad file descriptor\n");
+  }
+  if (!have_full)
+    GTEST_SKIP() << "mknod is not permitted here; only the pipe and the closed output ran";
+}
+
+TEST(OutputPaths, AreCheckedBeforeTheComputation) {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  test_support::WriteFile(dir / "kept.csv", kKept);
+  fs::create_symlink("kept.csv", dir / "link.csv");
+  struct Case {
+    std::vector<std::string> outputs;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--png", (dir / "same").string(), "--field", (dir / "same").string()},
+       "name the same file"},
+      {{"--png", (dir / "kept.csv").string(), "--field", (dir / "link.csv").string()},
+       "name the same file"},
+      {{"--png", (dir / "a.png").string(), "--field", (dir / "." / "a.png").string()},
+       "name the same file"},
+      {{"--png", (dir / "no-such-dir" / "a.png").string()}, "No such file or directory"},
+      {{"--png", (dir / "a.png").string(), "--field", (dir / "kept.csv" / "x").string()},
+       "Not a directory"},
+      {{"--png", (dir / "f.png").string(), "--figure", (dir / "f.png").string()},
+       "name the same file"},
+      {{"--figure", (dir / "kept.csv" / "x.svg").string()}, "Not a directory"},
+      {{"--field", (dir / "f.svg").string(), "--figure", (dir / "." / "f.svg").string()},
+       "name the same file"},
+      {{"--figure", (dir / "no-such-dir" / "f.svg").string()}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--wavelength", "0",        "--distance",
+                                          "50",           "--preset", "single-slit"};
+    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    test_support::ChildOptions options;
+    options.program = kProgram;
+    options.arguments = arguments;
+    const auto run = test_support::RunChild(options);
+    // 2, not the 200 the computation would meet: it never started.
+    EXPECT_EQ(run.exit_status, 2) << c.message;
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"kept.csv", "link.csv"}));
+  EXPECT_EQ(test_support::ReadFile(dir / "kept.csv"), kKept);
+}
+
+TEST(DriverFile, AFifoInItsPlaceIsTheGraphicsStopAtOnce) {
+  const test_support::TempDirectory scratch;
+  ASSERT_EQ(mkfifo((scratch.path() / "EGAVGA.BGI").c_str(), 0600), 0);
+  test_support::ChildOptions options;
+  options.program = kProgramWithDriverHere;
+  options.arguments = {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"};
+  options.working_directory = scratch.path().string();
+  options.timeout = 10s;
+  const auto run = test_support::RunChild(options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find("BGI Error: Graphics not initialized"), std::string::npos)
+      << run.output << run.errors;
+}
+
+}  // namespace
+}  // namespace tools::render
