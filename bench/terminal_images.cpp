@@ -144,7 +144,8 @@ void BM_AskTerminal(benchmark::State& state) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n <= 0) return;
       seen.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t at; (at = seen.find("\x1b[c")) != std::string::npos;) {
+      for (std::size_t at = seen.find("\x1b[c"); at != std::string::npos;
+           at = seen.find("\x1b[c")) {
         seen.erase(0, at + 3);
         (void)::write(fd, kAnswer, sizeof kAnswer - 1);
       }

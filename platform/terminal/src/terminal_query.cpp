@@ -80,9 +80,11 @@ void AnswerReader::Take(char byte) {
   sequence_ += byte;
   const bool control = sequence_[1] == '[';
   const auto value = static_cast<unsigned char>(byte);
-  if (control && value >= 0x40 && value <= 0x7E) {
-    EndSequence();
-  } else if (!control && (sequence_.ends_with("\x1b\\") || byte == '\a')) {
+  // A control sequence ends with its final byte, an application string
+  // with ST (or BEL).
+  const bool ended =
+      control ? value >= 0x40 && value <= 0x7E : sequence_.ends_with("\x1b\\") || byte == '\a';
+  if (ended) {
     EndSequence();
   } else if (sequence_.size() > kLongestAnswer || (control && value < 0x20)) {
     other_ += sequence_;

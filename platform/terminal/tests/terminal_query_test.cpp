@@ -25,48 +25,48 @@ struct ReaderCase {
   const char* what;
   std::string input;
   TerminalAnswers answers;
-  std::string other;
   bool done;
+  std::string other;
 };
 
 TEST(TerminalAnswerReaderTest, TellsAnswersFromKeys) {
   const ReaderCase cases[] = {
-      {"xterm as a VT340", kXtermVt340, {.sixel = true, .attributes = true}, "", true},
-      {"plain xterm", kPlainXterm, {.attributes = true}, "", true},
-      {"tmux", "\x1b[?1;2c", {.attributes = true}, "", true},
-      {"foot", "\x1b[?62;4;22c", {.sixel = true, .attributes = true}, "", true},
+      {"xterm as a VT340", kXtermVt340, {.sixel = true, .attributes = true}, true, ""},
+      {"plain xterm", kPlainXterm, {.attributes = true}, true, ""},
+      {"tmux", "\x1b[?1;2c", {.attributes = true}, true, ""},
+      {"foot", "\x1b[?62;4;22c", {.sixel = true, .attributes = true}, true, ""},
       {"kitty",
        std::string(kKittyOk) + "\x1b[?62;c",
        {.kitty = true, .attributes = true},
-       "",
-       true},
+       true,
+       ""},
       {"a kitty error",
        "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c",
        {.attributes = true},
-       "",
-       true},
+       true,
+       ""},
       {"the sixel area and the text area",
        "\x1b[?2;0;720;520S\x1b[4;650;780t\x1b[?62;4c",
        {.sixel = true, .attributes = true, .width_pixels = 720, .height_pixels = 520},
-       "",
-       true},
+       true,
+       ""},
       {"the text area where the sixel area fails",
        "\x1b[?2;3;0S\x1b[4;650;780t\x1b[?62;4c",
        {.sixel = true, .attributes = true, .width_pixels = 780, .height_pixels = 650},
-       "",
-       true},
+       true,
+       ""},
       {"keys around the answers",
        std::string("ab\x1b[A") + kKittyOk + "c\x1bx" + kXtermVt340 + "z",
        {.kitty = true, .sixel = true, .attributes = true},
-       "ab\x1b[Ac\x1bxz",
-       true},
+       true,
+       "ab\x1b[Ac\x1bxz"},
       {"function keys and Alt+[",
        "\x1b[15~\x1b[1;5A\x1b[\x1b[?1;2c",
        {.attributes = true},
-       "\x1b[15~\x1b[1;5A\x1b[",
-       true},
-      {"no answer: a lone Escape and an unfinished sequence", "q\x1b", {}, "q\x1b", false},
-      {"a control sequence cut by a control byte", "\x1b[12\r", {}, "\x1b[12\r", false},
+       true,
+       "\x1b[15~\x1b[1;5A\x1b["},
+      {"no answer: a lone Escape and an unfinished sequence", "q\x1b", {}, false, "q\x1b"},
+      {"a control sequence cut by a control byte", "\x1b[12\r", {}, false, "\x1b[12\r"},
   };
   for (const ReaderCase& c : cases) {
     // Whole, and one byte at a time: an answer may be split anywhere.
@@ -101,16 +101,16 @@ TEST(TerminalGraphicsChoiceTest, KittyThenSixelThenBlocksUnlessSet) {
   const TerminalAnswers sixel{.sixel = true, .attributes = true};
   const TerminalAnswers none{.attributes = true};
   struct Case {
-    TerminalAnswers answers;
     const char* setting;
+    TerminalAnswers answers;
     Graphics chosen;
   };
   const Case cases[] = {
-      {both, nullptr, Graphics::kKitty},   {sixel, nullptr, Graphics::kSixel},
-      {none, nullptr, Graphics::kBlocks},  {both, "auto", Graphics::kKitty},
-      {both, "", Graphics::kKitty},        {both, "sixel", Graphics::kSixel},
-      {both, "blocks", Graphics::kBlocks}, {none, "kitty", Graphics::kKitty},
-      {none, "sixel", Graphics::kSixel},   {sixel, "nonsense", Graphics::kSixel},
+      {nullptr, both, Graphics::kKitty},   {nullptr, sixel, Graphics::kSixel},
+      {nullptr, none, Graphics::kBlocks},  {"auto", both, Graphics::kKitty},
+      {"", both, Graphics::kKitty},        {"sixel", both, Graphics::kSixel},
+      {"blocks", both, Graphics::kBlocks}, {"kitty", none, Graphics::kKitty},
+      {"sixel", none, Graphics::kSixel},   {"nonsense", sixel, Graphics::kSixel},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::terminal::ChooseGraphics(c.answers, c.setting), c.chosen)
