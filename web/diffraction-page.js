@@ -544,10 +544,11 @@
 
   function describePreset() {
     const preset = presets.find((p) => p.name === presetMenu.value);
-    $('preset-description').textContent = preset
-      ? `${preset.description}; it shows at wavelength ${kShowingValues.wavelength} and ` +
-        `distance ${kShowingValues.distance}.`
-      : '';
+    // A barrier without an open cell shows at no wavelength: it stops.
+    const shows = preset?.keys.includes(' ')
+      ? `; it shows at wavelength ${kShowingValues.wavelength} and ` +
+        `distance ${kShowingValues.distance}` : '';
+    $('preset-description').textContent = preset ? `${preset.description}${shows}.` : '';
   }
   presetMenu.addEventListener('change', describePreset);
   $('type-values').textContent = `Type ${kShowingValues.wavelength} ${kShowingValues.distance}`;

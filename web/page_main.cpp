@@ -71,7 +71,7 @@ int CellsDecided(const state::ProgramState& state) {
   return (state.ApertureColumn - 1) * kSize + (state.ApertureRow - 1);
 }
 
-// "3-5 and 16-18": the runs of indices from 1 to 20 where `holds` is true.
+// "3–5, 16–18": the runs of indices from 1 to 20 where `holds` is true.
 template <typename Holds>
 std::string Runs(Holds holds) {
   std::string text;
@@ -164,8 +164,8 @@ std::string DescribeScreen() {
   return "";
 }
 
-// What an answer to the page costs: when even it cannot be had, the page is
-// told so in the same form as any other refusal.
+// An answer for the page, made into `result`; where there is no memory for
+// it, a refusal in the form of any other ("!" and why).
 const char* Answer(std::string& result, auto make) {
   try {
     result = make();

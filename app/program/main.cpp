@@ -4,6 +4,7 @@
 // themselves need; DriverPath is fixed when the program is built, and an
 // installed program looks beside its own executable first.
 #include "platform/framebuffer/driver_location.h"
+#include "platform/framebuffer/standard_descriptors.h"
 #include "program.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
@@ -11,6 +12,8 @@
 #endif
 
 int main() {
+  // Before the window's connection or any file could take a closed one's number.
+  platform::HoldStandardDescriptors();
   return app::RunProgram(
       platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH));
 }

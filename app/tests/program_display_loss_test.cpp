@@ -58,6 +58,7 @@ std::vector<Ending> RunAndEndTheDisplay(std::unique_ptr<test_support::XvfbSessio
   std::vector<std::string> environment = {display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions,
                                           "PATH=/usr/bin:/bin"};
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& setting : environment) envp.push_back(setting.data());
   envp.push_back(nullptr);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};

@@ -111,6 +111,23 @@ class CancelOnExit {
   ColumnBoard& board_;
 };
 
+// What a run of the wave sum works in: the table and the finished columns,
+// a quarter of a megabyte, kept for the process and reused by every run.
+// Static and all zero at first, so it costs nothing until written (no
+// mapping, no clearing), and the first run's threads fault in the pages of
+// their own rows and columns side by side. One run at a time uses it.
+struct RunStorage {
+  std::mutex in_use;
+  FieldTerms terms;
+  std::array<ColumnOutcome, kColumns + 1> outcomes;
+};
+
+constinit RunStorage g_run_storage;
+
+RunStorage& TheRunStorage() {
+  return g_run_storage;
+}
+
 unsigned WorkerCount(unsigned requested) {
   const unsigned count = requested != 0 ? requested : UsableCpuCount();
   return std::clamp(count, 1U, static_cast<unsigned>(kColumns));
@@ -127,11 +144,12 @@ class FieldRun {
         cells_(OpenCells(state.ApertureMask)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
-        // Default-initialised, not cleared: Prepare writes every entry it reads.
-        terms_(new FieldTerms),
-        summer_(*terms_, cells_, options.lanes),
-        outcomes_(std::make_unique<std::array<ColumnOutcome, kColumns + 1>>()) {
-    if (any_term_) terms_->Prepare(state.ScreenDistance, state.Wavelength);
+        storage_(TheRunStorage()),
+        hold_(storage_.in_use),
+        // Prepare and ComputeMagnitude write every entry the sum reads.
+        terms_(storage_.terms),
+        summer_(terms_, cells_, options.lanes) {
+    if (any_term_) terms_.Prepare(state.ScreenDistance, state.Wavelength);
   }
 
   void Compute() {
@@ -150,7 +168,7 @@ class FieldRun {
   void BuildTable() {
     if (!any_term_) return;
     for (int m = next_magnitude_++; m < FieldTerms::kMagnitudes; m = next_magnitude_++) {
-      terms_->ComputeMagnitude(m);
+      terms_.ComputeMagnitude(m);
       if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
     }
   }
@@ -163,7 +181,7 @@ class FieldRun {
     }
   }
 
-  ColumnOutcome& Outcome(int column) { return (*outcomes_)[static_cast<std::size_t>(column)]; }
+  ColumnOutcome& Outcome(int column) { return storage_.outcomes[static_cast<std::size_t>(column)]; }
 
   void Drawn(int column) {
     DrawColumn(state_, column, Outcome(column));
@@ -213,9 +231,10 @@ class FieldRun {
   const FieldOptions& options_;
   const std::vector<OpenCell> cells_;
   const bool any_term_;
-  const std::unique_ptr<FieldTerms> terms_;
+  RunStorage& storage_;
+  const std::lock_guard<std::mutex> hold_;
+  FieldTerms& terms_;
   const ColumnSummer summer_;
-  const std::unique_ptr<std::array<ColumnOutcome, kColumns + 1>> outcomes_;
   std::atomic<int> next_magnitude_{0};
   std::atomic<int> magnitudes_done_{0};
 };

@@ -85,11 +85,11 @@ class FieldTerms {
                   static_cast<std::size_t>(dy < 0 ? -dy : dy)];
   }
 
-  // Every element is written by ComputeMagnitude before it is read, so a
-  // table is made without clearing (new FieldTerms, no braces); the padding
-  // between rows is never read.
-  alignas(kCacheLine) std::array<double, kOffsets * kRowLength> values_;
-  alignas(kCacheLine) std::array<KeptStop, kMagnitudes * kStopRowLength> stops_;
+  // Every element is written by ComputeMagnitude before it is read; the
+  // padding between rows is never read. Initialised, so that a table can be
+  // made at compile time (the wave sum keeps one in static storage).
+  alignas(kCacheLine) std::array<double, kOffsets * kRowLength> values_{};
+  alignas(kCacheLine) std::array<KeptStop, kMagnitudes * kStopRowLength> stops_{};
   std::atomic<bool> any_stop_{false};
 };
 

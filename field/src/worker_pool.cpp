@@ -1,5 +1,6 @@
 #include "worker_pool.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -34,11 +35,12 @@ WorkerPool& WorkerPool::Shared() {
 WorkerPool::~WorkerPool() {
   {
     std::unique_lock lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_release);
     // A thread being started is joined below only once it is in the list.
     finished_.wait(lock, [this] { return threads_starting_ == 0; });
   }
-  wake_.notify_all();
+  jobs_posted_.fetch_add(1, std::memory_order_release);
+  jobs_posted_.notify_all();
   for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
 }
 
@@ -67,19 +69,29 @@ void WorkerPool::MakeStacks(unsigned count) {
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
-  // Nothing here allocates: the new threads inherit this thread's signal
-  // mask and run where the system places them.
+  // Nothing here allocates: the new threads run where the system places
+  // them, and inherit a signal mask that blocks every signal sent to the
+  // process, so the thread that started the pool, whose handlers know the
+  // run, takes them all (the faults stay with the thread that makes them).
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
+  sigset_t blocked;
+  sigset_t previous;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+    sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   const bool created = pthread_create(&thread, &attributes, &WorkerPool::ThreadMain, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   return created;
 }
 
 void WorkerPool::StartThreads(unsigned limit) {
   std::unique_lock lock(mutex_);
-  for (unsigned started = 0; started < limit && !stopping_ && threads_started_ < threads_wanted_;
+  for (unsigned started = 0; started < limit && !stopping_.load(std::memory_order_relaxed) &&
+                             threads_started_ < threads_wanted_;
        ++started) {
     const unsigned index = threads_started_++;
     ++threads_starting_;
@@ -106,19 +118,35 @@ void* WorkerPool::ThreadMain(void* pool) noexcept {
   return nullptr;
 }
 
+bool WorkerPool::TakeCall() {
+  std::uint64_t calls = calls_.load(std::memory_order_acquire);
+  while ((calls >> kToBeginShift) != 0) {
+    if (calls_.compare_exchange_weak(calls, calls - kOneToBegin + 1, std::memory_order_acq_rel)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WorkerPool::EndCall() {
+  const std::uint64_t before = calls_.fetch_sub(1, std::memory_order_acq_rel);
+  if ((before & kRunningMask) == 1) calls_.notify_all();
+}
+
 void WorkerPool::Serve() {
   StartThreads(kThreadsStartedByEach);
-  std::unique_lock lock(mutex_);
+  // Every thread waits on the count of jobs posted and takes its calls by
+  // itself, so the threads a job wakes go to work side by side, none
+  // waiting for a lock another woken thread holds.
+  std::uint32_t seen = jobs_posted_.load(std::memory_order_acquire);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || calls_to_start_ > 0; });
-    if (stopping_) return;
-    --calls_to_start_;
-    ++calls_running_;
-    const std::function<void()>& work = work_;
-    lock.unlock();
-    work();
-    lock.lock();
-    if (--calls_running_ == 0 && calls_to_start_ == 0) finished_.notify_all();
+    while (TakeCall()) {
+      work_();
+      EndCall();
+    }
+    if (stopping_.load(std::memory_order_acquire)) return;
+    jobs_posted_.wait(seen, std::memory_order_acquire);
+    seen = jobs_posted_.load(std::memory_order_acquire);
   }
 }
 
@@ -147,19 +175,24 @@ WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> wor
     : pool_(pool), hold_(pool.job_mutex_) {
   {
     std::lock_guard lock(pool_.mutex_);
-    pool_.work_ = std::move(work);
-    pool_.calls_to_start_ = count;
     pool_.Want(count);
   }
-  pool_.wake_.notify_all();
+  // No thread reads the work before it takes a call, and the last job's
+  // calls have all returned.
+  pool_.work_ = std::move(work);
+  pool_.calls_.store(std::uint64_t{count} << kToBeginShift, std::memory_order_release);
+  pool_.jobs_posted_.fetch_add(1, std::memory_order_release);
+  pool_.jobs_posted_.notify_all();
   // One thread from here; the new threads start the others.
   pool_.StartThreads(1);
 }
 
 WorkerPool::Job::~Job() {
-  std::unique_lock lock(pool_.mutex_);
-  pool_.calls_to_start_ = 0;
-  pool_.finished_.wait(lock, [this] { return pool_.calls_running_ == 0; });
+  // The calls not begun are dropped; those running are waited for.
+  std::uint64_t calls = pool_.calls_.fetch_and(kRunningMask, std::memory_order_acq_rel);
+  for (calls &= kRunningMask; calls != 0; calls = pool_.calls_.load(std::memory_order_acquire)) {
+    pool_.calls_.wait(calls, std::memory_order_acquire);
+  }
   pool_.work_ = nullptr;
 }
 

@@ -6,8 +6,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -58,6 +60,9 @@ class WorkerPool {
   void MakeStacks(unsigned count);
   bool CreateThread(pthread_t& thread, unsigned index);
   void Serve();
+  // Begins one of the running job's calls; false when none is left to begin.
+  bool TakeCall();
+  void EndCall();
   // Starts threads while fewer are started than wanted, at most `limit`.
   // Nothing here allocates on the thread that calls it: a thread that
   // allocates gets an allocator arena of its own, whose set-up holds the
@@ -66,16 +71,21 @@ class WorkerPool {
   void StartThreads(unsigned limit);
 
   std::mutex job_mutex_;  // held by the running Job
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
+  // The running job's calls: those still to begin in the high half of
+  // calls_, those running in the low half.
+  static constexpr int kToBeginShift = 32;
+  static constexpr std::uint64_t kOneToBegin = std::uint64_t{1} << kToBeginShift;
+  static constexpr std::uint64_t kRunningMask = kOneToBegin - 1;
+  std::atomic<std::uint64_t> calls_{0};
+  std::atomic<std::uint32_t> jobs_posted_{0};  // the threads wait on it; also bumped at the end
   std::function<void()> work_;
-  unsigned calls_to_start_ = 0;
-  unsigned calls_running_ = 0;
+  std::atomic<bool> stopping_{false};
+  // The threads' start, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable finished_;  // the last thread being started is in the list
   unsigned threads_wanted_ = 0;
   unsigned threads_started_ = 0;  // started or being started
   unsigned threads_starting_ = 0;
-  bool stopping_ = false;
   std::vector<pthread_t> threads_;  // its room is made by the job's caller
   std::vector<void*> stacks_;       // thread k's stack, when there is one
 };

@@ -1,8 +1,10 @@
 #include "platform/console/keyboard.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -58,15 +60,34 @@ void SleepFor(std::chrono::nanoseconds duration) {
   }
 }
 
+// Waits up to `budget` on the descriptors of every source that can still
+// deliver, all at once, then lets each deliver what has arrived. False
+// without waiting when one of them has no descriptor, or none can deliver.
+bool WaitOnDescriptors(Keyboard& keyboard, std::chrono::milliseconds budget) {
+  constexpr std::size_t kMostDescriptors = 8;
+  std::array<pollfd, kMostDescriptors> waits{};
+  std::size_t count = 0;
+  for (const KeySource* source : keyboard.sources) {
+    if (source->Exhausted()) continue;
+    const int descriptor = source->WaitDescriptor();
+    if (descriptor < 0 || count == waits.size()) return false;
+    waits[count++] = pollfd{.fd = descriptor, .events = POLLIN, .revents = 0};
+  }
+  if (count == 0) return false;
+  if (poll(waits.data(), count, static_cast<int>(budget.count())) > 0) TakeArrivedKeys();
+  return true;
+}
+
 // Lets every source deliver what has arrived; when nothing has, waits up to
-// the budget on the first source that can still deliver. While any source
-// can deliver, it never returns empty-handed before the budget is mostly
-// spent, whatever the sources do, so a polling loop cannot spin.
+// the budget on every source at once where each has a descriptor, or else on
+// the first source that can still deliver. While any source can deliver, it
+// never returns empty-handed before the budget is mostly spent, whatever the
+// sources do, so a polling loop cannot spin.
 void WaitOnSources(Keyboard& keyboard, std::chrono::milliseconds budget) {
   const auto start = std::chrono::steady_clock::now();
   TakeArrivedKeys();
   if (AnythingPending(keyboard)) return;
-  bool waited = false;
+  bool waited = WaitOnDescriptors(keyboard, budget);
   for (std::size_t i = 0; i < keyboard.sources.size() && !waited; ++i) {
     if (!keyboard.sources[i]->Exhausted()) {
       keyboard.sources[i]->Pump(static_cast<int>(budget.count()));

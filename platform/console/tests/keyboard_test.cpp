@@ -1,9 +1,15 @@
 #include "platform/console/keyboard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +176,58 @@ TEST_F(KeyboardTest, EverySourceIsHeard) {
   for (int i = 0; i < 3; ++i) read += static_cast<char>(ReadKey());
   std::sort(read.begin(), read.end());
   EXPECT_EQ(read, "abc");
+}
+
+// A source on a pipe of its own, as the terminal and the window are on
+// their descriptors: one key per byte written, its descriptor the pipe's
+// read end. It counts the pumps that were allowed to wait.
+class PipeSource final : public KeySource {
+ public:
+  PipeSource() {
+    if (pipe2(ends_.data(), O_NONBLOCK | O_CLOEXEC) != 0) ends_ = {-1, -1};
+    AttachKeySource(*this);
+  }
+  ~PipeSource() override {
+    DetachKeySource(*this);
+    for (const int end : ends_) {
+      if (end >= 0) close(end);
+    }
+  }
+  PipeSource(const PipeSource&) = delete;
+  PipeSource& operator=(const PipeSource&) = delete;
+
+  void Write(char byte) const { (void)!write(ends_[1], &byte, 1); }
+
+  void Pump(int timeout_ms) override {
+    if (timeout_ms > 0) ++waits;
+    char byte = 0;
+    while (read(ends_[0], &byte, 1) == 1) PushCharacterKey(static_cast<std::uint8_t>(byte));
+  }
+  bool Exhausted() const override { return false; }
+  int WaitDescriptor() const override { return ends_[0]; }
+
+  int waits = 0;
+
+ private:
+  std::array<int, 2> ends_{};
+};
+
+TEST_F(KeyboardTest, SourcesWithDescriptorsAreWaitedOnAllAtOnce) {
+  // A key typed in the second source while the keyboard waits is taken
+  // without a wait on the first one alone.
+  PipeSource terminal;
+  PipeSource window;
+  std::thread typist([&window] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window.Write('x');
+  });
+  bool pressed = false;
+  for (int wait = 0; wait < 1000 && !pressed; ++wait) pressed = KeyPressed();
+  typist.join();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_EQ(terminal.waits, 0);
+  EXPECT_EQ(window.waits, 0);
 }
 
 TEST_F(KeyboardTest, WriteLineConvertsAndEndsTheLine) {

@@ -46,6 +46,11 @@ std::string ChooseDriverPath(std::string_view program_directory, std::string_vie
   return std::string(configured);
 }
 
+std::string DriverFileFor(std::string_view driver_path) {
+  const std::string there = JoinDriverPath(driver_path, kDriverFileName);
+  return IsReadableRegularFile(there) ? there : std::string(kDriverFileName);
+}
+
 std::string RelocatableDriverPath(std::string_view from_program, std::string_view configured) {
   return ChooseDriverPath(ProgramDirectory(), from_program, configured);
 }

@@ -7,7 +7,7 @@ namespace platform {
 Framebuffer::Framebuffer(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
 
 void Framebuffer::Clear(std::uint8_t colour) {
   std::fill(pixels_.begin(), pixels_.end(), colour);

@@ -3,6 +3,7 @@
 #include "platform/framebuffer/framebuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <climits>
 #include <string>
@@ -45,6 +46,27 @@ TEST(FramebufferTest, StartsBlackAndIgnoresPixelsOutside) {
   }
   EXPECT_TRUE(OnlyBox(fb, 0, 0, -1, -1, 0));
   EXPECT_EQ(Framebuffer(-5, 7).pixels().size(), 0u);
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+TEST(FramebufferTest, ALargeScreenTouchesOnlyThePagesDrawnOn) {
+  // 64 MB, always fresh pages of the system: cleared by being new, not
+  // by a write to each of its 16,384 pages.
+  const long before = MinorFaults();
+  Framebuffer fb(8192, 8192);
+  fb.Set(100, 100, 7);
+  fb.Set(8000, 8000, 9);
+  const long faults = MinorFaults() - before;
+  EXPECT_LT(faults, 200) << "pages touched making the screen";
+  EXPECT_EQ(fb.At(100, 100), 7);
+  EXPECT_EQ(fb.At(8000, 8000), 9);
+  EXPECT_EQ(fb.At(4000, 4000), 0);
+  EXPECT_EQ(fb.At(8191, 8191), 0);
 }
 
 TEST(FramebufferTest, FilledRectangleIncludesBothCornersInEitherOrder) {

@@ -48,7 +48,7 @@ std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palett
     if (first_row > last_row) return out;
     while (same(last_row)) --last_row;
   }
-  sent_ = screen.pixels();
+  sent_.assign(screen.pixels().begin(), screen.pixels().end());
   sent_palette_ = palette;
   // The changed rows widened to whole character rows, in the image's pixels.
   const int top_cell = first_row * scale_ / cell_height_;

@@ -82,6 +82,10 @@ void TerminalInput::SettleIfPaused() {
   }
 }
 
+int TerminalInput::WaitDescriptor() const {
+  return is_terminal_ && decoder_.Pending() ? -1 : fd_;
+}
+
 void TerminalInput::Pump(int timeout_ms) {
   if (exhausted_) return;
   if (g_read_ahead_fd == fd_ && !g_read_ahead.empty()) {

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef DIFFRACTION_HAVE_X11
@@ -98,6 +99,8 @@ class ScreenWindow {
       : window_(window), renderer_(renderer), texture_(texture), width_(width), height_(height) {}
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+  SDL_Window* sdl_window() const { return window_; }
   ~ScreenWindow() {
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
@@ -235,6 +238,21 @@ class ScreenWindow {
   std::optional<Clock::time_point> notice_until_;
 };
 
+// The descriptor the window's events arrive on: the X server's connection;
+// -1 on other window systems.
+int EventDescriptor(SDL_Window* window) {
+#ifdef DIFFRACTION_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+  return -1;
+}
+
 bool IsPrintScreen(const SDL_Event& event) {
   return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
          event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN;
@@ -247,6 +265,7 @@ class Window final : public graphics::Presenter, public KeySource {
       : window_(std::move(window)),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000) / window_->RefreshRate()) {
     no_keyboard_ = !ShowsAnything(SDL_GetCurrentVideoDriver());
+    event_descriptor_ = EventDescriptor(window_->sdl_window());
     AttachKeySource(*this);
   }
   Window(const Window&) = delete;
@@ -294,6 +313,11 @@ class Window final : public graphics::Presenter, public KeySource {
 
   bool Exhausted() const override { return no_keyboard_; }
 
+  // The X server's connection, where the window's events arrive: Pump(0)
+  // reads all that came (SDL drains its Xlib queue), so a wait on it misses
+  // nothing.
+  int WaitDescriptor() const override { return event_descriptor_; }
+
  private:
   void Handle(const SDL_Event& event) {
     switch (event.type) {
@@ -321,6 +345,7 @@ class Window final : public graphics::Presenter, public KeySource {
   Clock::duration frame_interval_;
   bool no_keyboard_ = false;
   bool closed_ = false;
+  int event_descriptor_ = -1;
   Clock::duration last_cost_{};
 };
 

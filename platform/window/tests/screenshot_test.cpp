@@ -44,10 +44,12 @@ TEST(ScreenshotTest, SavesAtTheSameMomentEachKeepAFileOfTheirOwn) {
   std::vector<std::string> names(kSaves);
   std::vector<int> errors(kSaves, -1);
   std::vector<Framebuffer> screens;
+  screens.reserve(kSaves);
   for (int i = 0; i < kSaves; ++i)
     screens.push_back(ScreenFilledWith(static_cast<std::uint8_t>(i)));
   const Palette palette = Greys();
   std::vector<std::thread> savers;
+  savers.reserve(kSaves);
   for (int i = 0; i < kSaves; ++i) {
     savers.emplace_back([&, i] {
       errors[static_cast<std::size_t>(i)] =

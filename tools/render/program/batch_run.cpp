@@ -99,6 +99,15 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--png", options.png_file, outputs.png},
+                                 {"--field", options.field_file, outputs.field},
+                                 {"--figure", options.figure.file, outputs.figure}})) {
+    return UsageFailure(*message);
+  }
   const auto numbers = ReadNumbers(options);
   if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
     return ReportStop(standard_output, *error);

@@ -9,6 +9,7 @@
 #include "barriers/presets.h"
 #include "batch_run.h"
 #include "platform/framebuffer/output_file.h"
+#include "platform/framebuffer/standard_descriptors.h"
 #include "tools/render/command_line.h"
 #include "tools/render/outputs.h"
 
@@ -54,9 +55,12 @@ int RunCommand(int argc, char** argv, StandardOutput& standard_output) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  HoldStandardDescriptors();
+  platform::HoldStandardDescriptors();
   // A reader that goes away is a write error like any other, reported as such.
   std::signal(SIGPIPE, SIG_IGN);
+  // So is a file grown beyond the size limit (EFBIG), instead of an end
+  // that leaves the temporary file and says nothing.
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::RemoveOutputFilesOnEndSignals();
   StandardOutput standard_output;
   const int status = RunCommand(argc, argv, standard_output);

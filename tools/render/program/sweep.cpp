@@ -67,6 +67,13 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   if (const int error = file.Open(options.figure.file); error != 0) {
     return UsageFailure(CannotWrite(options.figure.file, error));
   }
+  if (const auto message =
+          RefuseInputsAsOutputs(options,
+                                platform::DriverFileFor(platform::RelocatableDriverPath(
+                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+                                {{"--figure", options.figure.file, file}})) {
+    return UsageFailure(*message);
+  }
   // Every number is read before anything is computed, in the prompts' order.
   std::vector<state::ProgramState> states(panels.size());
   for (std::size_t k = 0; k < panels.size(); ++k) {
@@ -106,7 +113,11 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
   int error = file.Begin();
   if (error == 0) error = file.Write(drawn.bytes);
-  if (error == 0) error = file.Commit();
+  if (error == 0) error = file.Finish();
+  if (error == 0) {
+    platform::HoldEndSignals();
+    error = file.Commit();
+  }
   if (error != 0) return WriteFailure(CannotWrite(options.figure.file, error));
   return 0;
 }

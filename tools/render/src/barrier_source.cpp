@@ -81,11 +81,54 @@ std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
   return Numbers{*wavelength, *distance};
 }
 
+std::string ShownAsUtf8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string shown;
+  std::size_t k = 0;
+  while (k < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[k]);
+    // The length a lead byte announces, and the range its first follower
+    // must lie in: that rules out overlong forms, surrogates and values
+    // beyond U+10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool valid = length > 0 && k + length <= bytes.size();
+    for (std::size_t i = 1; valid && i < length; ++i) {
+      const auto follower = static_cast<unsigned char>(bytes[k + i]);
+      valid = i == 1 ? follower >= low && follower <= high : follower >= 0x80 && follower <= 0xBF;
+    }
+    if (valid) {
+      shown.append(bytes.substr(k, length));
+      k += length;
+    } else {
+      shown.append(kReplacement);
+      ++k;
+    }
+  }
+  return shown;
+}
+
 std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
   if (!preset_name.empty()) return preset_name;
   if (file_name == "-") return "standard input";
   const std::size_t slash = file_name.find_last_of('/');
-  return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+  // A file's name is bytes; a figure's text is UTF-8.
+  return ShownAsUtf8(slash == std::string::npos ? std::string_view(file_name)
+                                                : std::string_view(file_name).substr(slash + 1));
 }
 
 std::string ComparePreset(const FigureOptions& figure) {

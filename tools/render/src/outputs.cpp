@@ -1,6 +1,6 @@
 #include "tools/render/outputs.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
+#include "tools/render/barrier_source.h"
 #include "tools/render/field_csv.h"
 
 namespace tools::render {
@@ -34,31 +35,10 @@ int WriteFailure(std::string_view message) {
 }
 
 int StandardOutput::Finish(int status) {
-  std::string_view rest = text_;
-  int error = 0;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      error = errno;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  int error = platform::WriteWhole(STDOUT_FILENO, text_);
   if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) return status;
   return WriteFailure(CannotWrite("-", error));
-}
-
-void HoldStandardDescriptors() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int stand_in = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (stand_in >= 0 && stand_in != fd) {
-      ::dup2(stand_in, fd);
-      ::close(stand_in);
-    }
-  }
 }
 
 int ReportStop(StandardOutput& standard_output, const platform::RunError& error) {
@@ -86,6 +66,37 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
         std::tuple{&outputs.field, "--field ", &options.field_file}}) {
     if (!options.figure.file.empty() && !path->empty() && outputs.figure.SameTarget(*other)) {
       return "--figure " + options.figure.file + " and " + name + *path + " name the same file";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
+                                                 const std::string& driver_file,
+                                                 const std::vector<NamedOutput>& outputs) {
+  struct Input {
+    std::string name;  // as the message shows it
+    std::string path;
+  };
+  std::vector<Input> inputs;
+  if (options.preset.empty() && !options.aperture_file.empty()) {
+    inputs.push_back({"--aperture " + options.aperture_file, options.aperture_file});
+  }
+  if (!options.figure.compare.empty() && ComparePreset(options.figure).empty()) {
+    inputs.push_back({"--compare " + options.figure.compare, options.figure.compare});
+  }
+  inputs.push_back({"the driver file " + driver_file, driver_file});
+  for (const Input& input : inputs) {
+    struct stat info {};
+    const int found =
+        input.path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(input.path.c_str(), &info);
+    // Only a file can be lost: a terminal or a pipe may well be both.
+    if (found != 0 || !S_ISREG(info.st_mode)) continue;
+    for (const NamedOutput& output : outputs) {
+      if (!output.path.empty() && output.file.Replaces(info.st_dev, info.st_ino)) {
+        return input.name + " and " + std::string(output.option) + " " + output.path +
+               " name the same file";
+      }
     }
   }
   return std::nullopt;
@@ -120,6 +131,12 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
     if (error == 0) error = output.file.Write(output.bytes);
     if (error != 0) return CannotWrite(output.path, error);
   }
+  for (Pending& output : pending) {
+    if (const int error = output.file.Finish(); error != 0) return CannotWrite(output.path, error);
+  }
+  // The set is committed as a whole: a signal from here on waits for the
+  // last rename, and the run then ends as it went.
+  platform::HoldEndSignals();
   for (Pending& output : pending) {
     if (const int error = output.file.Commit(); error != 0) return CannotWrite(output.path, error);
   }

@@ -26,6 +26,11 @@ class KeySource {
   // True for a source whose keys, once arrived, go before a key that another
   // source delivers later (what was typed at the terminal came first).
   virtual bool GoesFirst() const { return false; }
+  // A file descriptor that turns readable when something may have arrived,
+  // once Pump(0) has taken what had: while every source that can deliver
+  // has one, the keyboard waits on all of them at once. -1: none now (the
+  // keyboard then waits in Pump).
+  virtual int WaitDescriptor() const { return -1; }
 };
 
 // The keyboard pumps every attached source while it waits for a key.

@@ -20,6 +20,11 @@ std::string ProgramDirectory();
 std::string ChooseDriverPath(std::string_view program_directory, std::string_view from_program,
                              std::string_view configured);
 
+// The driver file InitGraph reads for `driver_path`: the one there when it
+// is a regular file that opens for reading, else the one in the current
+// directory (which need not exist).
+std::string DriverFileFor(std::string_view driver_path);
+
 // ChooseDriverPath for the running program.
 std::string RelocatableDriverPath(std::string_view from_program, std::string_view configured);
 

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,8 +33,35 @@ struct Font {
   friend bool operator==(const Font&, const Font&) = default;
 };
 
+// Storage that comes zeroed: calloc, which takes a large block as fresh
+// pages of the system, already zero, instead of clearing it; and elements
+// made without a value are left as they came. A screen's pages are then
+// touched only where something is drawn or read.
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  explicit ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t count) {
+    void* block = std::calloc(count, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { std::free(block); }
+  template <typename U>
+  void construct(U*) {}  // zero already
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) = default;
+};
+
 class Framebuffer {
  public:
+  using Pixels = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
   Framebuffer() = default;
   // Every pixel colour 0. Negative sizes give an empty framebuffer.
   Framebuffer(int width, int height);
@@ -45,7 +75,7 @@ class Framebuffer {
   }
   // Row y, width() indices from the left; y must lie inside.
   const std::uint8_t* Row(int y) const { return pixels_.data() + Index(0, y); }
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  const Pixels& pixels() const { return pixels_; }
 
   // Sets a pixel inside the framebuffer; anything outside is ignored.
   void Set(int x, int y, std::uint8_t colour) {
@@ -62,7 +92,7 @@ class Framebuffer {
   }
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  Pixels pixels_;
 };
 
 // Colours are taken modulo 16, as a 4-plane display keeps only the low bits.

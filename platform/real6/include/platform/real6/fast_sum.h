@@ -180,7 +180,7 @@ inline bool HasWidestLanes() {
 }
 
 inline bool Marked(WidestMarks marks, std::size_t lane) {
-  return ((marks >> lane) & 1U) != 0;
+  return ((static_cast<unsigned>(marks) >> lane) & 1U) != 0;
 }
 #endif
 

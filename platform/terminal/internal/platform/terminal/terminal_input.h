@@ -34,6 +34,9 @@ class TerminalInput final : public KeySource {
   // Keys typed at a terminal come before a key from another source that
   // arrives after them; redirected input has no such order.
   bool GoesFirst() const override { return is_terminal_; }
+  // The input's descriptor, but while an escape sequence waits to be
+  // settled by the time that passes (Pump keeps that time).
+  int WaitDescriptor() const override;
   bool IsTerminal() const { return is_terminal_; }
 
  private:

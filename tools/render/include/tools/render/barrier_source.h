@@ -34,8 +34,13 @@ struct Numbers {
 // Read in the order of the prompts; an invalid one stops as at its prompt.
 std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options);
 
-// What a figure calls a barrier.
+// What a figure calls a barrier: the preset's name, or the file's name
+// without its directory, shown as UTF-8.
 std::string BarrierName(const std::string& preset_name, const std::string& file_name);
+
+// The bytes as UTF-8 text: each byte that is not part of a valid sequence
+// becomes the replacement character U+FFFD.
+std::string ShownAsUtf8(std::string_view bytes);
 
 // --compare names a preset, or else a barrier file.
 std::string ComparePreset(const FigureOptions& figure);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/framebuffer/framebuffer.h"
 #include "platform/framebuffer/output_file.h"
@@ -41,11 +42,6 @@ class StandardOutput {
   std::string text_;
 };
 
-// A closed standard descriptor would be taken by the first file opened, and
-// the program's text would land in it: each gets a stand-in that fails every
-// transfer, so the closed one reports as such.
-void HoldStandardDescriptors();
-
 // A run-time error stop, before the run or during it: the program's report
 // on standard output, its code as the status. No output is replaced (the
 // files go with their OutputFile).
@@ -59,6 +55,22 @@ struct Outputs {
 };
 
 std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs);
+
+// An output opened already, by the option that names it.
+struct NamedOutput {
+  std::string_view option;  // "--png"
+  const std::string& path;
+  const platform::OutputFile& file;
+};
+
+// Refuses an output that would replace one of the run's own inputs (the
+// barrier file, the compared barrier file, standard input when it is a
+// file, the driver file `driver_file`), by device and inode: they are read
+// before anything is written, but a slip of the command line must not cost
+// the user the file.
+std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
+                                                 const std::string& driver_file,
+                                                 const std::vector<NamedOutput>& outputs);
 
 // All are written before any is committed, so a failing one leaves the
 // others' old files in place too. The picture is the screen as the run left
