@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/figure/intensity.h"
+#include "field/field_models.h"
 
 extern char** environ;
 
@@ -33,7 +33,7 @@ state::ApertureGrid Slits() {
 figure::RunMap Run(double wavelength) {
   figure::RunMap run{
       "double-slit", "λ " + figure::ShortNumber(wavelength), Slits(), 48, wavelength, 25, {}};
-  run.field = figure::IntensityField(run.barrier, wavelength, 25);
+  run.field = ::field::IntensityField(run.barrier, wavelength, 25);
   return run;
 }
 
@@ -68,7 +68,7 @@ BENCHMARK(BM_DrawSheetOf36)
 void BM_IntensityModel(benchmark::State& bench) {
   state::ApertureGrid open;
   for (auto& cell : open) cell = 1;
-  for (auto _ : bench) benchmark::DoNotOptimize(figure::IntensityField(open, 3, 25));
+  for (auto _ : bench) benchmark::DoNotOptimize(::field::IntensityField(open, 3, 25));
 }
 BENCHMARK(BM_IntensityModel)->Unit(benchmark::kMillisecond);
 

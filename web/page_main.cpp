@@ -17,7 +17,8 @@
 #include "field/show_pattern.h"
 #include "platform/graphics/display.h"
 #include "platform/stop/stop.h"
-#include "platform/web/page.h"
+#include "platform/web/page_display.h"
+#include "platform/web/page_session.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FILE_NAME)
 #error \

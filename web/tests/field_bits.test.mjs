@@ -64,6 +64,25 @@ test('random barriers and parameters give the native CSV byte for byte', () => {
   }
 });
 
+test('the intensity model gives the native CSV byte for byte', () => {
+  // Its doubles come from basic operations alone, so the page's CSV is the
+  // renderer's.
+  const next = random(kSeed + 1);
+  for (let n = 0; n < 6; ++n) {
+    let text = '';
+    for (let row = 0; row < 20; ++row) {
+      for (let column = 0; column < 20; ++column) text += next() < 0.3 ? '.' : '#';
+      text += '\n';
+    }
+    const wavelength = (10 ** (next() * 3 - 0.5)).toPrecision(3);
+    const distance = (next() * 120).toFixed(1);
+    const csv = expectSameBits(['--wavelength', wavelength, '--distance', distance,
+      '--aperture', '-', '--model', 'intensity', '--field', '-'], 0, text);
+    assert.ok(csv.startsWith('i,j,intensity,percent\n1,1,'), csv.slice(0, 60));
+    assert.equal(csv.split('\n').length, 1 + 100 * 100 + 1);
+  }
+});
+
 test('the stops: the same report and status', () => {
   // Overflow mid-way: the phase overflows only for the farther points
   // (about 6400 dots are drawn first).

@@ -41,10 +41,17 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
+// How the picture's pixels are stored.
+struct PixelKind {
+  int colour_type = PNG_COLOR_TYPE_PALETTE;
+  const Palette* palette = nullptr;  // for PNG_COLOR_TYPE_PALETTE
+  bool fast = false;  // the fastest compression, with the filter that suits flat colour
+};
+
 // libpng reports errors by longjmp; this function holds nothing that needs
 // a destructor, so the jump skips none.
-int EncodePng(EncoderReport& report, const Palette& palette, int width, int height,
-              png_bytepp rows) {
+int EncodeRows(EncoderReport& report, const PixelKind& kind, int width, int height,
+               png_bytepp rows) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &report, OnEncoderError, OnEncoderWarning);
   if (png == nullptr) return ENOMEM;
@@ -59,16 +66,22 @@ int EncodePng(EncoderReport& report, const Palette& palette, int width, int heig
   }
   png_set_write_fn(png, &report, AppendBytes, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               kind.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[kPaletteSize];
-  for (int i = 0; i < kPaletteSize; ++i) {
-    const Rgb rgb = palette[static_cast<std::size_t>(i)];
-    colours[i] = png_color{rgb.r, rgb.g, rgb.b};
+  if (kind.palette != nullptr) {
+    png_color colours[kPaletteSize];
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const Rgb rgb = (*kind.palette)[static_cast<std::size_t>(i)];
+      colours[i] = png_color{rgb.r, rgb.g, rgb.b};
+    }
+    png_set_PLTE(png, info, colours, kPaletteSize);
+    // Our indices are 0..15, all in the palette: no check of every pixel.
+    png_set_check_for_invalid_index(png, 1);
   }
-  png_set_PLTE(png, info, colours, kPaletteSize);
-  // Our indices are 0..15, all in the palette: no check of every pixel.
-  png_set_check_for_invalid_index(png, 1);
+  if (kind.fast) {
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -111,7 +124,31 @@ int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
       }
     }
     EncoderReport report;
-    const int result = EncodePng(report, palette, width, height, rows.data());
+    const int result =
+        EncodeRows(report, {PNG_COLOR_TYPE_PALETTE, &palette, false}, width, height, rows.data());
+    if (result == 0) bytes = std::move(report.bytes);
+    return result;
+  } catch (...) {
+    return ENOMEM;
+  }
+}
+
+int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
+                 std::string& bytes) noexcept {
+  if (width <= 0 || height <= 0 ||
+      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+    return EINVAL;
+  }
+  try {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      // libpng only reads the rows it writes.
+      rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
+          rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+    }
+    EncoderReport report;
+    const int result =
+        EncodeRows(report, {PNG_COLOR_TYPE_RGB, nullptr, true}, width, height, rows.data());
     if (result == 0) bytes = std::move(report.bytes);
     return result;
   } catch (...) {

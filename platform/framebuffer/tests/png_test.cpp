@@ -51,6 +51,40 @@ TEST(PngTest, EveryPixelBecomesAScaledSquareOfItsColour) {
   }
 }
 
+TEST(PngTest, AnRgbPictureKeepsEveryPixel) {
+  test_support::TempDirectory scratch;
+  constexpr int kWidth = 7;
+  constexpr int kHeight = 4;
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      for (const int channel : {x * 30, y * 60, 255 - x * y}) {
+        rgb.push_back(static_cast<std::uint8_t>(channel));
+      }
+    }
+  }
+  std::string bytes;
+  ASSERT_EQ(platform::EncodeRgbPng(kWidth, kHeight, rgb, bytes), 0);
+  const fs::path path = scratch.path() / "rgb.png";
+  test_support::WriteFile(path, bytes);
+  const auto image = test_support::ReadPng(path);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, kWidth);
+  ASSERT_EQ(image->height, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * kWidth + x) * 3;
+      EXPECT_EQ(image->At(x, y), (platform::Rgb{rgb[at], rgb[at + 1], rgb[at + 2]}))
+          << x << "," << y;
+    }
+  }
+  // Sizes that do not match the pixels are refused, and nothing is written.
+  std::string untouched = "before";
+  EXPECT_EQ(platform::EncodeRgbPng(kWidth, kHeight + 1, rgb, untouched), EINVAL);
+  EXPECT_EQ(platform::EncodeRgbPng(0, kHeight, rgb, untouched), EINVAL);
+  EXPECT_EQ(untouched, "before");
+}
+
 TEST(PngTest, FailuresAreErrorNumbersAndLeaveNoFile) {
   test_support::TempDirectory scratch;
   const platform::Framebuffer fb(4, 4);

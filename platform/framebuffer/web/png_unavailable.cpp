@@ -10,6 +10,10 @@ int EncodePng(const Framebuffer&, const Palette&, int, std::string&) noexcept {
   return ENOTSUP;
 }
 
+int EncodeRgbPng(int, int, std::span<const std::uint8_t>, std::string&) noexcept {
+  return ENOTSUP;
+}
+
 int WritePng(const Framebuffer&, const Palette&, const std::string&, int) noexcept {
   return ENOTSUP;
 }

@@ -3,6 +3,7 @@
 // that shows the screen.
 #include "platform/graphics/graphics.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,6 +42,7 @@ struct GraphicsState {
   std::unique_ptr<graphics::Presenter> presenter;
   bool changed = false;
   Clock::time_point last_shown{};
+  Clock::time_point drawing_since{};  // the first change after the last frame
   // Set by UseHeadlessDisplay: detection then finds this adapter and no display.
   bool headless = false;
   Adapter headless_adapter = Adapter::kVga;
@@ -95,14 +97,25 @@ void ShowScreen(GraphicsState& g, Clock::time_point now) {
   g.presenter->Present(g.screen, g.driver.palette, changed);
 }
 
-// Every drawing operation ends here. The clock read is cheap enough that ten
-// thousand pixels cost well under a millisecond; a frame goes out at most
-// once per interval of the display.
-void AfterDrawing(GraphicsState& g) {
+// The screen is drawn on. The first change after a frame starts the time
+// to the next one.
+void MarkChanged(GraphicsState& g) {
+  if (!g.changed && g.presenter && g.presenter->ShowsFrames()) g.drawing_since = Clock::now();
   g.changed = true;
+}
+
+// Every drawing operation ends here. The clock read is cheap enough that ten
+// thousand pixels cost well under a millisecond. While drawing goes on a
+// frame goes out once per interval of the display, counted from the last
+// frame or, after a pause, from the first change since: drawing shorter
+// than an interval (a key's cell, a whole field and picture on a fast
+// machine) goes out in one frame, when the run next waits for a key,
+// instead of a frame at its start that holds up the rest.
+void AfterDrawing(GraphicsState& g) {
+  MarkChanged(g);
   if (!g.presenter || !g.presenter->ShowsFrames()) return;
   const Clock::time_point now = Clock::now();
-  if (now - g.last_shown < g.presenter->FrameInterval()) return;
+  if (now - std::max(g.last_shown, g.drawing_since) < g.presenter->FrameInterval()) return;
   g.presenter->WhileDrawing();
   ShowScreen(g, now);
 }
@@ -254,7 +267,7 @@ Framebuffer& DrawDirectly() {
   GraphicsState& g = Initialised();
   // Marked now: a stop between here and FinishDrawingDirectly leaves the
   // pixels set so far to the next frame.
-  g.changed = true;
+  MarkChanged(g);
   return g.screen;
 }
 

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/web/page.h"
+#include "platform/web/page_session.h"
 
 // clang-format off
 EM_JS(int, diffraction_take_key, (char* key, int key_size, char* code, int code_size), {

@@ -1,12 +1,13 @@
 // The page's canvas as a display of the graphics screen: each frame goes to
 // the page as RGBA through the driver file's palette.
+#include "platform/web/page_display.h"
+
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "page_bridge.h"
 #include "platform/graphics/presenter.h"
-#include "platform/web/page.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,14 @@
 // What the run takes from the page: its key presses as the keyboard's only
 // key source and its console area as the console's output. The page has no
 // terminal and no signals; a new run is a new instance of the program.
+#include "platform/web/page_session.h"
+
 #include <memory>
 
 #include "page_bridge.h"
 #include "page_keys.h"
 #include "platform/console/console.h"
 #include "platform/console/key_source.h"
-#include "platform/web/page.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "colormap_tables.h"
 
@@ -29,9 +30,11 @@ constexpr std::array<Rgb8, 11> kDiverging = {{{5, 48, 97},
                                               {178, 24, 43},
                                               {103, 0, 31}}};
 
-// A round step for about `count` ticks over `span`: 1, 2 or 5 times a power of ten.
+// A round step for about `count` ticks over `span` (finite, above 0): 1, 2
+// or 5 times a power of ten.
 double NiceStep(double span, int count) {
   const double rough = span / count;
+  if (!(rough > 0) || !std::isfinite(rough)) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   for (const double factor : {1.0, 2.0, 5.0}) {
     if (factor * power >= rough) return factor * power;
@@ -39,10 +42,12 @@ double NiceStep(double span, int count) {
   return 10.0 * power;
 }
 
+// A double's decimal exponent lies within about ±330, so the digits are
+// those of a small number.
 std::string Superscript(int exponent) {
   static constexpr const char* kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
   std::string text = exponent < 0 ? "⁻" : "";
-  const std::string digits = std::to_string(std::abs(exponent));
+  const std::string digits = std::to_string(std::abs(static_cast<long long>(exponent)));
   for (const char digit : digits) text += kDigits[digit - '0'];
   return text;
 }
@@ -127,8 +132,9 @@ double ColourScale::Shown(double field, int open_cells) const {
       if (open_cells <= 0) return 0;
       return 100 * field / (static_cast<double>(open_cells) * open_cells);
     case Contrast::kAuto:
-    case Contrast::kSqrt:
       return field;
+    case Contrast::kSqrt:
+      return std::sqrt(std::max(field, 0.0));
     case Contrast::kLog:
       if (!(high > 0)) return 0;
       return std::log10(std::max(field, kLogFloor * high));
@@ -165,9 +171,14 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
         ticks.push_back({0, ShortNumber(low)});
         break;
       }
-      for (int k = 0; k <= 4; ++k) {
-        const double root = bottom + (top - bottom) * k / 4;
-        ticks.push_back({k / 4.0, ShortNumber(root * root)});
+      // Round values of the field at the places of their roots: the
+      // squares of round roots.
+      const double step = NiceStep(top - bottom, 5);
+      const double slack = step * 1e-3;
+      for (double k = std::ceil((bottom - slack) / step); k * step <= top + slack; ++k) {
+        const double root = k * step;
+        ticks.push_back({std::clamp((root - bottom) / (top - bottom), 0.0, 1.0),
+                         ShortNumber(root * root + 0.0)});
       }
       break;
     }
@@ -183,6 +194,32 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
       }
       break;
     }
+  }
+  return ticks;
+}
+
+std::string ColourScale::DifferenceCaption(const std::string& quantity) const {
+  switch (contrast) {
+    case Contrast::kShare:
+      return "A − B, points of % of n²";
+    case Contrast::kAuto:
+      return "A − B, " + quantity;
+    case Contrast::kSqrt:
+      return "√A − √B, √ of " + quantity;
+    case Contrast::kLog:
+      return "log A − log B, decades of " + quantity;
+  }
+  return quantity;
+}
+
+std::vector<ColourScale::Tick> SymmetricTicks(double largest) {
+  if (!(largest > 0) || !std::isfinite(largest)) return {{0.5, "0"}};
+  const double step = NiceStep(largest, 3);
+  std::vector<ColourScale::Tick> ticks;
+  const int most = static_cast<int>(std::floor(largest / step * (1 + 1e-9)));
+  for (int k = -most; k <= most; ++k) {
+    const double value = k * step + 0.0;  // no "-0"
+    ticks.push_back({0.5 + value / (2 * largest), ShortNumber(value)});
   }
   return ticks;
 }
@@ -218,11 +255,21 @@ ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* cons
 }
 
 std::string ShortNumber(double value) {
+  if (std::isnan(value)) return "–";
+  if (std::isinf(value)) return value > 0 ? "∞" : "−∞";
   char text[32];
   const double magnitude = std::abs(value);
   if (magnitude != 0 && (magnitude >= 1e5 || magnitude < 1e-3)) {
-    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    std::snprintf(text, sizeof text, "%.3g", value / std::pow(10.0, exponent));
+    int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    // 9.996e4 shows as 1.00·10⁵, not 10·10⁴; a subnormal's power of ten is
+    // inexact, so such a value is scaled up first.
+    const double mantissa = exponent < -290 ? value * 1e300 / std::pow(10.0, exponent + 300)
+                                            : value / std::pow(10.0, exponent);
+    std::snprintf(text, sizeof text, "%.3g", mantissa);
+    if (std::abs(std::strtod(text, nullptr)) >= 10) {
+      ++exponent;
+      std::snprintf(text, sizeof text, "%.3g", mantissa / 10);
+    }
     return std::string(text) + "·10" + Superscript(exponent);
   }
   std::snprintf(text, sizeof text, "%.4g", value);

@@ -1,7 +1,7 @@
 // The figures of diffraction-render, read back as a user would get them: the
 // PNG's pixels at the centres of the map's squares (placed by the figure's
 // layout), the SVG's profile line, the PDF through pdftoppm, and the intensity
-// model against a plain double computation.
+// model drawn.
 #include "tools/figure/figure.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "barriers/presets.h"
+#include "field/field_models.h"
 #include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/rgb_image.h"
 #include "tools/figure/colours.h"
-#include "tools/figure/intensity.h"
 
 namespace tools::figure {
 namespace {
@@ -217,12 +217,16 @@ INSTANTIATE_TEST_SUITE_P(, MapColours,
 
 // The vertices of every path of the SVG drawn as one line of straight segments.
 std::vector<std::vector<std::pair<double, double>>> Polylines(const std::string& svg) {
-  const std::regex path_data(R"(<path [^>]*d="(M [^"]*)\")");
   const std::regex vertex(R"(([MLCZ]) ?(-?[0-9.e+-]+)? ?(-?[0-9.e+-]+)?)");
   std::vector<std::vector<std::pair<double, double>>> lines;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path_data);
-       it != std::sregex_iterator(); ++it) {
-    const std::string d = (*it)[1];
+  // Each path's data, found by hand: a map's paths are far too long for a
+  // regular expression over the whole tag.
+  for (std::size_t at = svg.find("<path "); at != std::string::npos;
+       at = svg.find("<path ", at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::size_t data = svg.find(" d=\"M ", at);
+    if (data == std::string::npos || data > end) continue;
+    const std::string d = svg.substr(data + 4, svg.find('"', data + 4) - data - 4);
     std::vector<std::pair<double, double>> points;
     bool straight = true;
     for (auto p = std::sregex_iterator(d.begin(), d.end(), vertex); p != std::sregex_iterator();
@@ -319,65 +323,12 @@ INSTANTIATE_TEST_SUITE_P(, ProfileLine,
                                   std::regex_replace(param_info.param.preset, std::regex("-"), "");
                          });
 
-// The intensity model written out plainly: every term from its own distance.
-std::vector<double> PlainIntensity(const state::ApertureGrid& barrier, double wavelength,
-                                   double distance) {
-  std::vector<double> field(kPoints * kPoints);
-  for (int i = 1; i <= kPoints; ++i) {
-    for (int j = 1; j <= kPoints; ++j) {
-      double sines = 0;
-      double cosines = 0;
-      for (int a = 1; a <= 20; ++a) {
-        for (int b = 1; b <= 20; ++b) {
-          if (barrier(a, b) != 1) continue;
-          const double dx = i + a - 40;
-          const double dy = j + b - 40;
-          const double phase =
-              2 * std::numbers::pi / wavelength * std::hypot(distance, std::hypot(dx, dy));
-          sines += std::sin(phase);
-          cosines += std::cos(phase);
-        }
-      }
-      field[static_cast<std::size_t>((i - 1) * kPoints + (j - 1))] =
-          sines * sines + cosines * cosines;
-    }
-  }
-  return field;
-}
-
-TEST(IntensityModel, AgreesWithAPlainDoubleSum) {
-  std::mt19937 random(13);
-  state::ApertureGrid scattered;
-  int open = 0;
-  for (auto& cell : scattered) {
-    cell = static_cast<std::int16_t>(random() % 3 == 0);
-    open += cell;
-  }
-  struct Case {
-    const state::ApertureGrid* barrier;
-    int open;
-    double wavelength;
-    double distance;
-  };
-  const state::ApertureGrid& slits = barriers::FindPreset("double-slit")->barrier;
-  for (const Case& c : {Case{&scattered, open, 3, 25}, Case{&slits, 48, 100, 50},
-                        Case{&slits, 48, -7.5, 0}, Case{&scattered, open, 0.37, 1e3}}) {
-    const auto fast = figure::IntensityField(*c.barrier, c.wavelength, c.distance);
-    const auto plain = PlainIntensity(*c.barrier, c.wavelength, c.distance);
-    const double tolerance = 1e-9 * c.open * c.open;
-    double largest = 0;
-    for (std::size_t k = 0; k < plain.size(); ++k) {
-      ASSERT_NEAR(fast[k], plain[k], tolerance) << "lambda " << c.wavelength << " at " << k;
-      largest = std::max(largest, plain[k]);
-    }
-    EXPECT_LE(largest, c.open * c.open * (1 + 1e-12));
-  }
-}
-
 TEST(IntensityModel, OneOpenCellGivesOneEverywhere) {
   state::ApertureGrid one;
   one(7, 13) = 1;
-  for (const double value : figure::IntensityField(one, 3.3, 12)) ASSERT_NEAR(value, 1, 1e-12);
+  for (const double value : ::field::IntensityField(one, 3.3, 12)) {
+    ASSERT_NEAR(value, 1, 1e-12);
+  }
 
   // In the figure every square is the top of the map under the share of n^2.
   const test_support::TempDirectory scratch;
@@ -669,13 +620,28 @@ TEST(Colours, TablesAndScales) {
   EXPECT_EQ(figure::DivergingColourOf(0), (figure::Rgb8{247, 247, 247}));
 }
 
-TEST(Title, FresnelNumberAndRegime) {
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(3, 25), 100.0 / 75);
-  EXPECT_DOUBLE_EQ(figure::FresnelNumber(-4, 25), 1);
-  EXPECT_TRUE(std::isinf(figure::FresnelNumber(3, 0)));
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(1, 5)), "near field");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(3, 25)), "intermediate");
-  EXPECT_EQ(figure::RegimeOf(figure::FresnelNumber(100, 50)), "far field");
+// The title's Fresnel number is that of the open cells' own extent, named
+// by its regime; D 0 makes it infinite, printed as such.
+TEST(Title, FresnelNumberOfTheOpenCellsAndItsRegime) {
+  struct Case {
+    const char* preset;
+    double wavelength;
+    double distance;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{"pinhole", 1, 10, "N_F 0.1 (Fresnel)"}, Case{"pinhole", 1, 9.9, "N_F 0.101 (Fresnel)"},
+        Case{"pinhole", 2, 10, "N_F 0.05 (Fraunhofer)"},
+        Case{"double-slit", 3, 1.2, "N_F 10 (Fresnel)"},
+        Case{"double-slit", 3, 1, "N_F 12 (geometric shadow)"},
+        Case{"open", 100, 50, "N_F 0.02 (Fraunhofer)"},
+        Case{"open", 3, 0, "N_F ∞ (geometric shadow)"}}) {
+    figure::RunMap run;
+    run.barrier = barriers::FindPreset(c.preset)->barrier;
+    run.wavelength = c.wavelength;
+    run.distance = c.distance;
+    EXPECT_EQ(figure::FresnelText(run), c.text) << c.preset << " " << c.distance;
+  }
 }
 
 // The README's gallery commands: each "build/diffraction-render ... --figure

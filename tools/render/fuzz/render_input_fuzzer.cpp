@@ -52,15 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (figure.file.empty() && (figure.profile || figure.sweep || !figure.compare.empty())) {
       std::abort();
     }
-    if (figure.width < tools::render::kNarrowestFigure ||
-        figure.width > tools::render::kWidestFigure) {
+    if (figure.width < tools::figure::kNarrowestFigure ||
+        figure.width > tools::figure::kWidestFigure) {
       std::abort();
     }
     if (figure.profile && (figure.profile->index < 1 || figure.profile->index > 100)) std::abort();
+    if (!(figure.font_scale >= tools::figure::kSmallestFontScale &&
+          figure.font_scale <= tools::figure::kLargestFontScale)) {
+      std::abort();
+    }
     if (figure.sweep) {
       const std::size_t panels = figure.sweep->values.size();
-      const bool presets = figure.sweep->over == tools::render::FigureSweep::Over::kPresets;
-      if (panels > static_cast<std::size_t>(tools::render::kMostSweepPanels) ||
+      const bool presets = figure.sweep->over == tools::figure::SweepOver::kPresets;
+      if (panels > static_cast<std::size_t>(tools::figure::kLargestSweep) ||
           (panels == 0) != presets)
         std::abort();
       if (!figure.compare.empty() || figure.profile) std::abort();

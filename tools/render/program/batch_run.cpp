@@ -142,7 +142,7 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
       compare_state.Wavelength = run.state().Wavelength;
       compare_state.ScreenDistance = run.state().ScreenDistance;
       try {
-        ComputeClassicField(compare_state, options.kernel, false);
+        ComputeInstantField(compare_state, options.kernel, false);
       } catch (const platform::RunError& error) {
         return ReportStop(standard_output, error);
       }

@@ -46,7 +46,7 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     std::string distance;
   };
   std::vector<Panel> panels;
-  if (sweep.over == FigureSweep::Over::kPresets) {
+  if (sweep.over == figure::SweepOver::kPresets) {
     for (const barriers::Preset& preset : barriers::Presets()) {
       panels.push_back({std::string(preset.name), std::string(preset.name), preset.barrier,
                         options.wavelength, options.distance});
@@ -54,13 +54,17 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   } else {
     const auto barrier = LoadBarrier(options);
     if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
-    const bool over_wavelength = sweep.over == FigureSweep::Over::kWavelength;
+    const bool over_wavelength = sweep.over == figure::SweepOver::kWavelength;
+    const bool over_distance = sweep.over == figure::SweepOver::kDistance;
     for (const std::string& value : sweep.values) {
       panels.push_back({BarrierName(options.preset, options.aperture_file),
-                        (over_wavelength ? "λ " : "D ") + value,
+                        (over_wavelength ? "λ "
+                         : over_distance ? "D "
+                                         : "ωt/2π ") +
+                            value,
                         std::get<state::ApertureGrid>(barrier),
                         over_wavelength ? value : options.wavelength,
-                        over_wavelength ? options.distance : value});
+                        over_distance ? value : options.distance});
     }
   }
   platform::OutputFile file;
@@ -93,7 +97,7 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   try {
     StartHeadlessGraphics(states.front());
     for (state::ProgramState& run : states) {
-      ComputeClassicField(run, options.kernel, sweep.over == FigureSweep::Over::kPresets);
+      ComputeInstantField(run, options.kernel, sweep.over == figure::SweepOver::kPresets);
     }
   } catch (const platform::RunError& stop) {
     return ReportStop(standard_output, stop);
@@ -106,8 +110,8 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     runs.push_back({panels[k].name, panels[k].caption, &states[k]});
   }
   const FigureTitle title{
-      sweep.over == FigureSweep::Over::kWavelength ? "" : options.wavelength,
-      sweep.over == FigureSweep::Over::kDistance ? "" : options.distance,
+      sweep.over == figure::SweepOver::kWavelength ? "" : options.wavelength,
+      sweep.over == figure::SweepOver::kDistance ? "" : options.distance,
   };
   const DrawnFigure drawn = DrawFigureBytes(options.figure, runs, title);
   if (!drawn.failure.empty()) return WriteFailure(drawn.failure);

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <optional>
+#include <string>
+
+#include "field/field_models.h"
+#include "field/show_pattern.h"
+#include "tools/figure/options.h"
 
 namespace tools::render {
 
@@ -101,6 +107,11 @@ class ArgumentReader {
     }
     for (std::size_t v = 0; v < kValueOptionCount; ++v) {
       if (name == kValueOptions[v].name) return ReadValue(given, v, value);
+    }
+    if (IsFigureFlag(name)) {
+      if (value) return Usage(std::string(name) + " takes no value");
+      if (auto problem = TakeFigureOption(name, "on", given.figure)) return Usage(*problem);
+      return std::nullopt;
     }
     if (IsFigureOption(name)) return ReadFigureValue(given, name, value);
     return Usage("unknown option '" + std::string(name) + "'");
@@ -211,7 +222,10 @@ std::variant<Options, UsageError> ParseCommandLine(std::span<const std::string_v
   return CheckRender(given, reader.Seen("--scale"), reader.Seen("--kernel"));
 }
 
-std::string_view UsageText() {
+namespace {
+
+// The help's text with its one-line facts filled in from where they live.
+std::string UsageTemplate() {
   return R"(Usage:
   diffraction-render --wavelength X --distance D (--aperture FILE | --preset NAME)
                      [--png FILE] [--scale N] [--field FILE] [--kernel fast|reference]
@@ -232,49 +246,118 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
   --png FILE       the whole screen as the program shows it at its end,
                    640x480 in the 16-colour palette
   --scale N        enlarge the PNG by a whole factor N (1 to 16)
-  --field FILE     the values as CSV: i,j,field,level,real6, one row per
-                   screen point, i outer; '-' writes standard output
-  --kernel K       'fast' (default) or 'reference', the literal algorithm
+  --field FILE     the values as CSV, one row per screen point, i outer;
+                   '-' writes standard output. The instant model:
+                   i,j,field,level,real6; the intensity: i,j,intensity,percent
+                   (12 significant digits; percent of n^2)
+  --model M        what --field and --figure show, instant (default) or
+                   intensity:
+@MODELS@  --kernel K       'fast' (default) or 'reference', the literal algorithm
   --list-presets   each preset's name, description and barrier text
 
 Without --png, --field and --figure one summary line is printed.
 
 Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
-  --figure FILE    the barrier, the field as a colour map with axes and a
-                   colour bar, and a title naming lambda, D, the open cells n,
-                   the model and the Fresnel number 100/(lambda*D) with its
-                   regime (near field, intermediate, far field)
-  --profile row=J | column=I
+  --figure FILE    the barrier, the field as a colour map with axes from the
+                   optical axis and a colour bar, and a title naming lambda,
+                   D, the open cells n, the model and the Fresnel number
+                   N_F = a^2/|lambda*D| of the open cells' half-extent a,
+                   with its regime:
+@REGIMES@  --profile row=J | column=I
                    add the values along that line as a chart in percent of
-                   n^2, with the classic picture's grey-level thresholds
-                   (20, 35, 45, 60, 75, 90 %) as guides; the line is marked
-                   on the map
+                   n^2 (for the instant model with the program's grey-level
+                   thresholds, @THRESHOLDS@ %, as dashed
+                   guides); the line is marked on the map
+  --far-field      with --profile: also the far field (Fraunhofer) of the
+                   same open cells, their array factor at the screen's
+                   angles
   --colormap NAME  grey (default), viridis, inferno, magma or cividis
-  --contrast C     share: 100*field/n^2 from 0 to 100, as the classic picture;
+  --contrast C     share: 100*field/n^2 from 0 to 100, as the program's picture;
                    auto (default): the field's own range; sqrt: its square
                    root; log: its logarithm down to 1e-6 of the largest value
-  --model M        classic (default): ScreenField, the square of the sum of
-                   the waves at one instant, the program's own values in its
-                   exact Real6 arithmetic; intensity: (sum of sin kr)^2 + (sum
-                   of cos kr)^2, twice the square of the same waves averaged
-                   over a period (what a screen records; largest value n^2
-                   too), computed in double arithmetic. --field and --png
-                   always show the classic values.
   --compare B      a second barrier, a preset's name or else a barrier file
                    ('-' reads standard input), with the same lambda and D:
                    both maps on one colour scale and a map of A - B
   --sweep S        a contact sheet, one map per run on one colour scale, at
-                   most 36: wavelength=A:B:STEP (in place of --wavelength),
-                   distance=A:B:STEP (in place of --distance), or presets
-                   (every preset, in place of --preset or --aperture). Not
-                   with --compare, --profile, --png or --field.
-  --width PIXELS   a PNG figure's width, 320 to 10000 (default 1600)
+                   most @PANELS@: wavelength=A:B:STEP (in place of
+                   --wavelength), distance=A:B:STEP (in place of --distance),
+                   phase=A:B:STEP (the instant model A to B periods after
+                   the program's moment, 0 to 1), or presets (every preset,
+                   in place of --preset or --aperture). Not with --compare,
+                   --profile, --png or --field.
+  --width PIXELS   a PNG figure's width, @WIDTHS@
+  --font-scale F   every text F times as large, for slides (@FONT_SCALES@)
 
 Exit status: 0 success; 1 graphics driver file not found; 2 usage error or
 an output that cannot be written; 106 invalid number; 200 division by zero;
 205 overflow (the report is the program's "Runtime error" line on standard
 output).
 )";
+}
+
+// `text` in lines of at most `width` characters, each after `indent` blanks.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      lines += std::string(indent, ' ') + line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  if (!line.empty()) lines += std::string(indent, ' ') + line + '\n';
+  return lines;
+}
+
+std::string Filled(std::string text, std::string_view mark, const std::string& with) {
+  const std::size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), with);
+  return text;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string Thresholds() {
+  std::string text;
+  for (std::size_t k = 0; k < field::kGreyLevelThresholds.size(); ++k) {
+    if (k > 0) text += k + 1 == field::kGreyLevelThresholds.size() ? " and " : ", ";
+    text += std::to_string(field::kGreyLevelThresholds[k]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view UsageText() {
+  using field::FieldModel;
+  static const std::string text = [] {
+    std::string usage = UsageTemplate();
+    for (const auto& [mark, with] : {
+             std::pair{"@MODELS@",
+                       Wrapped(field::ModelDescription(FieldModel::kInstant), 19, 79) +
+                           Wrapped(field::ModelDescription(FieldModel::kIntensity), 19, 79)},
+             std::pair{"@REGIMES@", Wrapped(field::kRegimeRule, 19, 79)},
+             std::pair{"@THRESHOLDS@", Thresholds()},
+             std::pair{"@PANELS@", std::to_string(figure::kLargestSweep)},
+             std::pair{"@WIDTHS@", std::to_string(figure::kNarrowestFigure) + " to " +
+                                       std::to_string(figure::kWidestFigure) + " (default " +
+                                       std::to_string(figure::kDefaultWidth) + ")"},
+             std::pair{"@FONT_SCALES@", Number(figure::kSmallestFontScale) + " to " +
+                                            Number(figure::kLargestFontScale)},
+         }) {
+      usage = Filled(usage, mark, with);
+    }
+    return usage;
+  }();
+  return text;
 }
 
 }  // namespace tools::render

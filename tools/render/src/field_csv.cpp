@@ -6,19 +6,6 @@
 
 namespace tools::render {
 
-std::string FieldCsv(const state::ProgramState& state) {
-  std::string text = "i,j,field,level,real6\n";
-  for (int i = 1; i <= state::kScreenSize; ++i) {
-    for (int j = 1; j <= state::kScreenSize; ++j) {
-      const platform::Real6 value = state.ScreenField(i, j);
-      const int level = field::IntensityLevelOf(value, state.OpenCellCount);
-      text += std::to_string(i) + ',' + std::to_string(j) + ',' + platform::FormatReal(value) +
-              ',' + std::to_string(level) + ',' + platform::HexBytes(value) + '\n';
-    }
-  }
-  return text;
-}
-
 std::string SummaryLine(const state::ProgramState& state) {
   int best_i = 1;
   int best_j = 1;

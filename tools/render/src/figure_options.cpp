@@ -17,10 +17,16 @@ struct TextOption {
 };
 
 constexpr TextOption kFigureOptions[] = {
-    {"--figure", &FigureOptionTexts::file},       {"--width", &FigureOptionTexts::width},
-    {"--colormap", &FigureOptionTexts::colormap}, {"--contrast", &FigureOptionTexts::contrast},
-    {"--model", &FigureOptionTexts::model},       {"--profile", &FigureOptionTexts::profile},
-    {"--compare", &FigureOptionTexts::compare},   {"--sweep", &FigureOptionTexts::sweep},
+    {"--figure", &FigureOptionTexts::file},
+    {"--width", &FigureOptionTexts::width},
+    {"--font-scale", &FigureOptionTexts::font_scale},
+    {"--colormap", &FigureOptionTexts::colormap},
+    {"--contrast", &FigureOptionTexts::contrast},
+    {"--model", &FigureOptionTexts::model},
+    {"--profile", &FigureOptionTexts::profile},
+    {"--far-field", &FigureOptionTexts::far_field},
+    {"--compare", &FigureOptionTexts::compare},
+    {"--sweep", &FigureOptionTexts::sweep},
 };
 
 std::optional<int> WholeNumber(std::string_view text, int lowest, int highest) {
@@ -67,7 +73,7 @@ std::optional<Value> OneOf(std::string_view text,
   return std::nullopt;
 }
 
-std::optional<std::string> ParseProfile(std::string_view text, FigureProfile& profile) {
+std::optional<std::string> ParseProfile(std::string_view text, tools::figure::Profile& profile) {
   const std::string complaint =
       "--profile must be row=J or column=I with J or I from 1 to 100, not '" + std::string(text) +
       "'";
@@ -77,26 +83,29 @@ std::optional<std::string> ParseProfile(std::string_view text, FigureProfile& pr
   if (line != "row" && line != "column") return complaint;
   const std::optional<int> index = WholeNumber(text.substr(equals + 1), 1, 100);
   if (!index) return complaint;
-  profile = {line == "row", *index};
+  profile.line =
+      line == "row" ? tools::figure::Profile::Line::kRow : tools::figure::Profile::Line::kColumn;
+  profile.index = *index;
   return std::nullopt;
 }
 
 std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep) {
   if (text == "presets") {
-    sweep.over = FigureSweep::Over::kPresets;
+    sweep.over = tools::figure::SweepOver::kPresets;
     return std::nullopt;
   }
   const std::string complaint =
-      "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP or "
-      "presets, not '" +
+      "--sweep must be wavelength=A:B:STEP, distance=A:B:STEP, phase=A:B:STEP or presets, not '" +
       std::string(text) + "'";
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return complaint;
   const std::string_view over = text.substr(0, equals);
   if (over == "wavelength") {
-    sweep.over = FigureSweep::Over::kWavelength;
+    sweep.over = tools::figure::SweepOver::kWavelength;
   } else if (over == "distance") {
-    sweep.over = FigureSweep::Over::kDistance;
+    sweep.over = tools::figure::SweepOver::kDistance;
+  } else if (over == "phase") {
+    sweep.over = tools::figure::SweepOver::kPhase;
   } else {
     return complaint;
   }
@@ -116,12 +125,15 @@ std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep)
   if (sweep.last < sweep.first) {
     return "--sweep needs B at least A, not '" + std::string(text) + "'";
   }
+  if (sweep.over == tools::figure::SweepOver::kPhase && (sweep.first < 0 || sweep.last > 1)) {
+    return "--sweep phase=A:B:STEP is in periods, from 0 to 1, not '" + std::string(text) + "'";
+  }
   // A little slack, so that 2:7:0.5 ends at 7 despite the rounding of 0.5 steps.
   const double steps = std::floor((sweep.last - sweep.first) / sweep.step + 1e-9);
-  if (steps + 1 > kMostSweepPanels) {
+  if (steps + 1 > tools::figure::kLargestSweep) {
     const std::string count = steps + 1 > 1e9 ? "more than a billion" : NumberText(steps + 1);
-    return "--sweep gives " + count + " panels, at most " + std::to_string(kMostSweepPanels) +
-           " fit a sheet";
+    return "--sweep gives " + count + " panels, at most " +
+           std::to_string(tools::figure::kLargestSweep) + " fit a sheet";
   }
   for (int k = 0; k <= static_cast<int>(steps); ++k) {
     sweep.values.push_back(NumberText(sweep.first + k * sweep.step));
@@ -130,6 +142,10 @@ std::optional<std::string> ParseSweep(std::string_view text, FigureSweep& sweep)
 }
 
 }  // namespace
+
+bool IsFigureFlag(std::string_view name) {
+  return name == "--far-field";
+}
 
 bool IsFigureOption(std::string_view name) {
   return std::any_of(std::begin(kFigureOptions), std::end(kFigureOptions),
@@ -154,45 +170,64 @@ std::optional<std::string> TakeFigureOption(std::string_view name, std::string_v
   return "unknown option '" + std::string(name) + "'";
 }
 
-std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
-                                              const OtherOptions& others, FigureOptions& figure) {
-  if (!texts.file) {
-    for (const TextOption& option : kFigureOptions) {
-      if (texts.*option.text) return std::string(option.name) + " needs --figure";
-    }
-    return std::nullopt;
-  }
-  figure.file = *texts.file;
+namespace {
+
+// The file's ending chooses the kind.
+std::optional<std::string> CheckFile(const std::string& file, FigureOptions& figure) {
+  figure.file = file;
   const std::string lower = Lower(figure.file);
   const auto ends_with = [&](std::string_view suffix) {
     return lower.size() > suffix.size() && lower.ends_with(suffix);
   };
   if (ends_with(".png")) {
-    figure.format = FigureFormat::kPng;
+    figure.format = tools::figure::Format::kPng;
   } else if (ends_with(".svg")) {
-    figure.format = FigureFormat::kSvg;
+    figure.format = tools::figure::Format::kSvg;
   } else if (ends_with(".pdf")) {
-    figure.format = FigureFormat::kPdf;
+    figure.format = tools::figure::Format::kPdf;
   } else {
     return "--figure needs a file name ending in .png, .svg or .pdf, not '" + figure.file + "'";
   }
+  return std::nullopt;
+}
 
+// --width and --font-scale: how large the figure and its text are.
+std::optional<std::string> CheckSize(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.width) {
-    if (figure.format != FigureFormat::kPng) {
+    if (figure.format != tools::figure::Format::kPng) {
       return std::string("--width is for a PNG figure (SVG and PDF are drawn in vectors)");
     }
-    const std::optional<int> width = WholeNumber(*texts.width, kNarrowestFigure, kWidestFigure);
+    const std::optional<int> width =
+        WholeNumber(*texts.width, tools::figure::kNarrowestFigure, tools::figure::kWidestFigure);
     if (!width) {
-      return "--width must be a whole number of pixels from " + std::to_string(kNarrowestFigure) +
-             " to " + std::to_string(kWidestFigure) + ", not '" + *texts.width + "'";
+      return "--width must be a whole number of pixels from " +
+             std::to_string(tools::figure::kNarrowestFigure) + " to " +
+             std::to_string(tools::figure::kWidestFigure) + ", not '" + *texts.width + "'";
     }
     figure.width = *width;
   }
+  if (texts.font_scale) {
+    const std::optional<double> scale = Number(*texts.font_scale);
+    if (!scale || *scale < tools::figure::kSmallestFontScale ||
+        *scale > tools::figure::kLargestFontScale) {
+      return "--font-scale must be a number from " + NumberText(tools::figure::kSmallestFontScale) +
+             " to " + NumberText(tools::figure::kLargestFontScale) + ", not '" + *texts.font_scale +
+             "'";
+    }
+    figure.font_scale = *scale;
+  }
+  return std::nullopt;
+}
+
+// --colormap and --contrast: how its values become colours.
+std::optional<std::string> CheckColours(const FigureOptionTexts& texts, FigureOptions& figure) {
   if (texts.colormap) {
-    static constexpr std::pair<std::string_view, FigureColormap> kMaps[] = {
-        {"grey", FigureColormap::kGrey},       {"viridis", FigureColormap::kViridis},
-        {"inferno", FigureColormap::kInferno}, {"magma", FigureColormap::kMagma},
-        {"cividis", FigureColormap::kCividis},
+    static constexpr std::pair<std::string_view, tools::figure::Colormap> kMaps[] = {
+        {"grey", tools::figure::Colormap::kGrey},
+        {"viridis", tools::figure::Colormap::kViridis},
+        {"inferno", tools::figure::Colormap::kInferno},
+        {"magma", tools::figure::Colormap::kMagma},
+        {"cividis", tools::figure::Colormap::kCividis},
     };
     const auto map = OneOf(*texts.colormap, kMaps);
     if (!map) {
@@ -202,11 +237,11 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
     figure.colormap = *map;
   }
   if (texts.contrast) {
-    static constexpr std::pair<std::string_view, FigureContrast> kContrasts[] = {
-        {"share", FigureContrast::kShare},
-        {"auto", FigureContrast::kAuto},
-        {"sqrt", FigureContrast::kSqrt},
-        {"log", FigureContrast::kLog},
+    static constexpr std::pair<std::string_view, tools::figure::Contrast> kContrasts[] = {
+        {"share", tools::figure::Contrast::kShare},
+        {"auto", tools::figure::Contrast::kAuto},
+        {"sqrt", tools::figure::Contrast::kSqrt},
+        {"log", tools::figure::Contrast::kLog},
     };
     const auto contrast = OneOf(*texts.contrast, kContrasts);
     if (!contrast) {
@@ -214,19 +249,19 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
     }
     figure.contrast = *contrast;
   }
-  if (texts.model) {
-    static constexpr std::pair<std::string_view, FigureModel> kModels[] = {
-        {"classic", FigureModel::kClassic},
-        {"intensity", FigureModel::kIntensity},
-    };
-    const auto model = OneOf(*texts.model, kModels);
-    if (!model) return "--model must be classic or intensity, not '" + *texts.model + "'";
-    figure.model = *model;
-  }
+  return std::nullopt;
+}
+
+// --profile and --compare: what a single figure adds.
+std::optional<std::string> CheckAdditions(const FigureOptionTexts& texts,
+                                          const OtherOptions& others, FigureOptions& figure) {
   if (texts.profile) {
-    FigureProfile profile;
+    tools::figure::Profile profile;
     if (auto problem = ParseProfile(*texts.profile, profile)) return problem;
+    profile.far_field = texts.far_field.has_value();
     figure.profile = profile;
+  } else if (texts.far_field) {
+    return std::string("--far-field needs --profile");
   }
   if (texts.compare) {
     figure.compare = *texts.compare;
@@ -234,42 +269,76 @@ std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
       return std::string("only one barrier can come from standard input");
     }
   }
-  if (texts.sweep) {
-    FigureSweep sweep;
-    if (auto problem = ParseSweep(*texts.sweep, sweep)) return problem;
-    if (texts.compare) return std::string("--sweep and --compare do not go together");
-    if (texts.profile) return std::string("--sweep and --profile do not go together");
-    if (others.png || others.field) {
-      return std::string("--png and --field show one run, not a --sweep");
-    }
-    switch (sweep.over) {
-      case FigureSweep::Over::kWavelength:
-        if (others.wavelength) return std::string("--sweep wavelength=... replaces --wavelength");
-        break;
-      case FigureSweep::Over::kDistance:
-        if (others.distance) return std::string("--sweep distance=... replaces --distance");
-        break;
-      case FigureSweep::Over::kPresets:
-        if (others.barrier) {
-          return std::string("--sweep presets replaces --preset and --aperture");
-        }
-        break;
-    }
-    figure.sweep = std::move(sweep);
-  }
   return std::nullopt;
 }
 
+// --sweep, and what it replaces or excludes.
+std::optional<std::string> CheckSweep(const FigureOptionTexts& texts, const OtherOptions& others,
+                                      FigureOptions& figure) {
+  if (!texts.sweep) return std::nullopt;
+  FigureSweep sweep;
+  if (auto problem = ParseSweep(*texts.sweep, sweep)) return problem;
+  if (texts.compare) return std::string("--sweep and --compare do not go together");
+  if (texts.profile) return std::string("--sweep and --profile do not go together");
+  if (others.png || others.field) {
+    return std::string("--png and --field show one run, not a --sweep");
+  }
+  switch (sweep.over) {
+    case tools::figure::SweepOver::kWavelength:
+      if (others.wavelength) return std::string("--sweep wavelength=... replaces --wavelength");
+      break;
+    case tools::figure::SweepOver::kDistance:
+      if (others.distance) return std::string("--sweep distance=... replaces --distance");
+      break;
+    case tools::figure::SweepOver::kPresets:
+      if (others.barrier) return std::string("--sweep presets replaces --preset and --aperture");
+      break;
+    case tools::figure::SweepOver::kPhase:
+      if (figure.model != ::field::FieldModel::kInstant) {
+        return std::string("--sweep phase=... shows the instant model, which alone has a phase");
+      }
+      break;
+  }
+  figure.sweep = std::move(sweep);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
+                                              const OtherOptions& others, FigureOptions& figure) {
+  // --model chooses what --field writes as well as what a figure shows.
+  if (texts.model) {
+    const auto model = ::field::ModelNamed(*texts.model);
+    if (!model) return "--model must be instant or intensity, not '" + *texts.model + "'";
+    if (!texts.file && !others.field) return std::string("--model needs --field or --figure");
+    figure.model = *model;
+  }
+  if (!texts.file) {
+    for (const TextOption& option : kFigureOptions) {
+      if (option.text != &FigureOptionTexts::model && texts.*option.text) {
+        return std::string(option.name) + " needs --figure";
+      }
+    }
+    return std::nullopt;
+  }
+  if (auto problem = CheckFile(*texts.file, figure)) return problem;
+  if (auto problem = CheckSize(texts, figure)) return problem;
+  if (auto problem = CheckColours(texts, figure)) return problem;
+  if (auto problem = CheckAdditions(texts, others, figure)) return problem;
+  return CheckSweep(texts, others, figure);
+}
+
 bool SweepReplacesWavelength(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kWavelength;
+  return figure.sweep && figure.sweep->over == tools::figure::SweepOver::kWavelength;
 }
 
 bool SweepReplacesDistance(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kDistance;
+  return figure.sweep && figure.sweep->over == tools::figure::SweepOver::kDistance;
 }
 
 bool SweepReplacesBarrier(const FigureOptions& figure) {
-  return figure.sweep && figure.sweep->over == FigureSweep::Over::kPresets;
+  return figure.sweep && figure.sweep->over == tools::figure::SweepOver::kPresets;
 }
 
 }  // namespace tools::render

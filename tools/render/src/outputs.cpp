@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "field/field_csv.h"
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
 #include "tools/render/barrier_source.h"
@@ -121,7 +122,8 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
     pending.push_back({outputs.png, options.png_file, std::move(bytes)});
   }
   if (!options.field_file.empty()) {
-    pending.push_back({outputs.field, options.field_file, FieldCsv(state)});
+    pending.push_back(
+        {outputs.field, options.field_file, ::field::FieldCsv(state, options.figure.model)});
   }
   if (!options.figure.file.empty()) {
     pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});

@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         CommandCase{"FieldToStandardOutput", Normal({"--preset", "pinhole", "--field", "-"}), 0,
                     "i,j,field,level,real6\n1,1,", ""},
+        CommandCase{"InstantFieldToStandardOutput",
+                    Normal({"--preset", "pinhole", "--field", "-", "--model", "instant"}), 0,
+                    "i,j,field,level,real6\n1,1,", ""},
+        CommandCase{"IntensityFieldToStandardOutput",
+                    Normal({"--preset", "pinhole", "--model", "intensity", "--field", "-"}), 0,
+                    "i,j,intensity,percent\n1,1,", ""},
         CommandCase{"PngAndFieldFiles",
                     Normal({"--preset", "ring", "--png", "@/ring.png", "--scale", "2", "--field",
                             "@/ring.csv"}),
@@ -362,6 +368,33 @@ void ExpectKnownValues(const std::vector<std::string>& arguments, const std::str
     EXPECT_NEAR(row.field, DecodeReal6(row.real6), 1e-11 * std::abs(row.field) + 1e-300)
         << value.i << ", " << value.j;
     EXPECT_EQ(row.level, value.level) << value.i << ", " << value.j;
+  }
+}
+
+// The help says what each model is and where each regime begins, as the
+// code has them, in lines that fit a terminal.
+TEST(Help, NamesTheModelsAndTheRegimes) {
+  const auto run = RunRenderer({"--help"}, "");
+  ASSERT_EQ(run.exit_status, 0);
+  for (const std::string phrase :
+       {"instant: the square of the waves' sum at one moment", "intensity: the time average",
+        "without 1/r\n                   and obliquity weights",
+        "Fraunhofer below 0.1, Fresnel from 0.1 to 10 (both",
+        "included), geometric shadow above 10", "phase=A:B:STEP", "--far-field", "--font-scale F",
+        "at\n                   most 36", "320 to 10000 (default 1600)",
+        "20, 35, 45, 60, 75 and 90 %"}) {
+    EXPECT_NE(run.output.find(phrase), std::string::npos) << phrase;
+  }
+  EXPECT_EQ(run.output.find("classic"), std::string::npos);
+  // The options and their descriptions (the usage lines above them are
+  // long by their own nature).
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    const bool described = line.starts_with("  --") || (line.starts_with(std::string(19, ' ')) &&
+                                                        line.size() > 19 && line[19] != ' ');
+    if (described) {
+      EXPECT_LE(line.size(), 80U) << line;
+    }
   }
 }
 

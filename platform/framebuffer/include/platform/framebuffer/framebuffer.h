@@ -1,6 +1,6 @@
-// The screen as a plain value: a rectangle of palette indices, and drawing
+// The framebuffer as a plain value: a rectangle of palette indices, and drawing
 // functions that take it, clip for themselves and cannot fail. Colours here
-// are indices 0..15; RGB exists only where a screen is shown or saved.
+// are indices 0..15; RGB exists only where a framebuffer is shown or saved.
 #pragma once
 
 #include <array>

@@ -1,6 +1,8 @@
-// Screens saved as PNG images (libpng).
+// Framebuffers saved as PNG images (libpng).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/framebuffer/framebuffer.h"
@@ -12,6 +14,14 @@ namespace platform {
 // value: EINVAL for an empty framebuffer or a scale outside 1..16, ENOMEM.
 int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
               std::string& bytes) noexcept;
+
+// An RGB picture, `width` x `height` pixels of three bytes each, row by
+// row from the top, as the bytes of a PNG. The fastest compression: such
+// pictures (figures) are mostly flat colour and compress well at any
+// level, which the default level spends most of the time on. Returns 0, or
+// EINVAL (sizes that do not match) or ENOMEM.
+int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
+                 std::string& bytes) noexcept;
 
 // The same written to path as an output file (platform/framebuffer/output_file.h): an
 // existing file is replaced only once the whole picture is written. Returns

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// Shows the screen now if it changed since it was last shown. The keyboard
+// Shows the framebuffer now if it changed since it was last shown. The keyboard
 // calls it before every wait for a key; the program at the end of the run.
 void PresentScreen();
 

@@ -1,4 +1,4 @@
-// The graphics library: a 16-colour screen of palette indices, drawn by the
+// The graphics library: a 16-colour framebuffer of palette indices, drawn by the
 // operations the program uses. Coordinates are pixels, x to the right and y
 // downwards from the top-left corner. Until InitGraph succeeds, every drawing
 // operation writes the graphics message to the console and stops the run
@@ -37,7 +37,7 @@ inline constexpr int kGrNoLoadMem = -5;
 void DetectGraph(std::int16_t& driver, std::int16_t& mode);
 // Starts graphics: driver kDetect (0) detects first. Loads the driver file
 // EGAVGA.BGI from path, failing that from the current directory, opens the
-// display and clears the screen to colour 0, drawing and fill colour 15.
+// display and clears the framebuffer to colour 0, drawing and fill colour 15.
 // On failure driver and result become -2 (no display, or a VGA mode asked of
 // an EGA), -3 (no driver file), -4 (not a valid driver file) or -5 (no
 // memory); a mode the driver does not have (VGA 0..2, EGA 0..1) gives the
@@ -47,7 +47,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path);
 int GraphResult();
 
 // Colours are taken modulo 16. Corners and end points are drawn; whatever
-// falls outside the screen is clipped.
+// falls outside the framebuffer is clipped.
 //
 // The drawing colour of lines and text; the fill colour stays.
 void SetColor(int color);
@@ -63,7 +63,7 @@ void PutPixel(int x, int y, int color);
 // four PutPixel calls would set them, at the cost of one.
 void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bottom_right);
 
-// A picture set pixel by pixel straight into the screen, as one drawing
+// A picture set pixel by pixel straight into the framebuffer, as one drawing
 // operation: DrawDirectly stops as every drawing operation does when
 // graphics has not started, FinishDrawingDirectly shows the change as a
 // drawing operation does. Colours set there are palette indices 0..15.

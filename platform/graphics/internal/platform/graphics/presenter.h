@@ -1,4 +1,4 @@
-// What the graphics library needs of the display that shows its screen: the
+// What the graphics library needs of the display that shows its framebuffer: the
 // window, the terminal, or the headless display, which shows nothing.
 #pragma once
 
@@ -12,11 +12,11 @@ namespace platform::graphics {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows the screen. changed tells whether it was drawn on since the last
+  // Shows the framebuffer. changed tells whether it was drawn on since the last
   // call; a presenter may still show it when its display needs a redraw.
   virtual void Present(const Framebuffer& screen, const Palette& palette, bool changed) = 0;
   // Called while drawing goes on, once per FrameInterval at most, before the
-  // screen is shown: the place to take in events without waiting.
+  // framebuffer is shown: the place to take in events without waiting.
   virtual void WhileDrawing() {}
   // False for a display nobody sees: drawing then takes no time for frames.
   virtual bool ShowsFrames() const { return true; }
@@ -29,13 +29,13 @@ class Presenter {
   virtual void KeepShownAfterRun(const Framebuffer& /*screen*/, const Palette& /*palette*/) {}
 };
 
-// A display that shows the screen: the window, the terminal. Detection tries
+// A display that shows the framebuffer: the window, the terminal. Detection tries
 // them in the order they were added (after the headless display, when that
 // was chosen); a program that adds none links none of their code.
 struct DisplayType {
   // True when this display can be opened now.
   bool (*available)() = nullptr;
-  // The presenter for a screen of width x height; nothing when it cannot be made.
+  // The presenter for a framebuffer of width x height; nothing when it cannot be made.
   std::unique_ptr<Presenter> (*open)(int width, int height) = nullptr;
   // Called when the graphics are reset (after the presenter is gone); may be null.
   void (*close)() = nullptr;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/figure/options.h"
+
 namespace tools::figure {
 
 struct Rgb8 {
@@ -16,9 +18,6 @@ struct Rgb8 {
   std::uint8_t blue = 0;
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
-
-enum class Colormap { kGrey, kViridis, kInferno, kMagma, kCividis };
-enum class Contrast { kShare, kAuto, kSqrt, kLog };
 
 inline constexpr int kColourSteps = 256;
 
@@ -45,8 +44,8 @@ struct ColourScale {
   // The place of one field value, 0 to 1.
   double Position(double field, int open_cells) const;
   // What the colour bar shows for a field value: percent of n^2 for share,
-  // the field for auto and sqrt, its decimal logarithm (floored) for log.
-  // The difference map shows the difference of these.
+  // the field for auto, its square root for sqrt, its decimal logarithm
+  // (floored) for log. The difference map shows the difference of these.
   double Shown(double field, int open_cells) const;
 
   struct Tick {
@@ -56,12 +55,19 @@ struct ColourScale {
   std::vector<Tick> Ticks() const;
   // The bar's caption, e.g. "% of n²".
   std::string Caption(const std::string& quantity) const;
+  // What the difference map's values are, e.g. "√A − √B".
+  std::string DifferenceCaption(const std::string& quantity) const;
 };
+
+// Round ticks over -largest..largest at 0 to 1 along a bar, 0 in the middle.
+std::vector<ColourScale::Tick> SymmetricTicks(double largest);
 
 // The scale of a set of fields (each 10,000 values).
 ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields);
 
-// A number for a label: up to 3 significant digits, no trailing zeros.
+// A number for a label: up to 4 significant digits (3 with a power of ten),
+// no trailing zeros;
+// "∞" or "−∞" for an infinite one, "–" for NaN.
 std::string ShortNumber(double value);
 
 }  // namespace tools::figure

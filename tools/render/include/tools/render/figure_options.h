@@ -7,21 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "field/field_models.h"
+#include "tools/figure/options.h"
+
 namespace tools::render {
-
-enum class FigureFormat { kPng, kSvg, kPdf };
-enum class FigureColormap { kGrey, kViridis, kInferno, kMagma, kCividis };
-enum class FigureContrast { kShare, kAuto, kSqrt, kLog };
-enum class FigureModel { kClassic, kIntensity };
-
-struct FigureProfile {
-  bool row = true;  // row=J, else column=I
-  int index = 1;    // 1 to 100
-};
 
 // A series of runs, one panel each.
 struct FigureSweep {
-  enum class Over { kWavelength, kDistance, kPresets } over = Over::kWavelength;
+  figure::SweepOver over = figure::SweepOver::kWavelength;
   // The values as they would be typed at the prompt, one per panel (none for
   // presets), and the series as written for the title.
   std::vector<std::string> values;
@@ -32,30 +25,31 @@ struct FigureSweep {
 
 struct FigureOptions {
   std::string file;  // empty: no figure
-  FigureFormat format = FigureFormat::kPng;
-  int width = 1600;
-  FigureColormap colormap = FigureColormap::kGrey;
-  FigureContrast contrast = FigureContrast::kAuto;
-  FigureModel model = FigureModel::kClassic;
-  std::optional<FigureProfile> profile;
+  figure::Format format = figure::Format::kPng;
+  int width = figure::kDefaultWidth;
+  double font_scale = 1;
+  figure::Colormap colormap = figure::Colormap::kGrey;
+  figure::Contrast contrast = figure::Contrast::kAuto;
+  // What --field and the figure show; --field follows it too.
+  ::field::FieldModel model = ::field::FieldModel::kInstant;
+  std::optional<figure::Profile> profile;
   std::string compare;  // a preset's name or a barrier file; "-" standard input
   std::optional<FigureSweep> sweep;
 };
 
-inline constexpr int kNarrowestFigure = 320;
-inline constexpr int kWidestFigure = 10000;
-inline constexpr int kMostSweepPanels = 36;
-
 // The figure options as typed, before they are checked against each other.
 struct FigureOptionTexts {
-  std::optional<std::string> file, width, colormap, contrast, model, profile, compare, sweep;
+  std::optional<std::string> file, width, font_scale, colormap, contrast, model, profile, far_field,
+      compare, sweep;
 };
 
 // Whether any figure option was given.
 bool AnyFigureOption(const FigureOptionTexts& texts);
 
 // Whether `name` is a figure option; if so takes its text, or says what is wrong.
+// A flag (--far-field) takes no value: its text is "on".
 bool IsFigureOption(std::string_view name);
+bool IsFigureFlag(std::string_view name);
 std::optional<std::string> TakeFigureOption(std::string_view name, std::string_view value,
                                             FigureOptionTexts& texts);
 

@@ -1,14 +1,11 @@
-// The web page as the run's surroundings: its canvas as the display of the
-// graphics screen, its key presses as the keyboard's key source, its console
-// area as the console's output (web/diffraction-page.js is the other side).
+// The web page as the run's keyboard and console: its key presses as the
+// keyboard's key source, its console area as the console's output
+// (web/diffraction-page.js is the other side).
 #pragma once
 
 #include <memory>
 
 namespace platform {
-
-// Adds the page's canvas to the displays the graphics library detects.
-void UsePageDisplay();
 
 // Held by the page's main for the run, given back on every way out: while
 // it lives the page's key presses reach the keyboard and the console writes

@@ -1,0 +1,42 @@
+// What a figure can be asked for: its kinds, formats, colour maps and
+// contrasts, its profile, and their limits. No drawing here (no cairo): the
+// renderer's command line and its web build use these names too.
+#pragma once
+
+#include "field/field_models.h"
+
+namespace tools::figure {
+
+enum class Format { kPng, kSvg, kPdf };
+enum class Colormap { kGrey, kViridis, kInferno, kMagma, kCividis };
+enum class Contrast { kShare, kAuto, kSqrt, kLog };
+using Model = ::field::FieldModel;
+
+enum class Kind {
+  kSingle,   // one barrier and its map
+  kCompare,  // two barriers, their maps on one scale and their difference
+  kSweep,    // one small map per run on one scale
+};
+
+// What a sweep varies from panel to panel.
+enum class SweepOver { kWavelength, kDistance, kPresets, kPhase };
+
+// The values along one line of the screen, as a chart below the map.
+struct Profile {
+  enum class Line { kRow, kColumn } line = Line::kRow;
+  int index = 1;           // the row j or the column i, 1 to 100
+  bool far_field = false;  // with the Fraunhofer curve of the same cells
+};
+
+// A PNG's width in pixels; SVG and PDF are drawn at the layout's size in points.
+inline constexpr int kDefaultWidth = 1600;
+inline constexpr int kNarrowestFigure = 320;
+inline constexpr int kWidestFigure = 10000;
+// The panels of one sheet.
+inline constexpr int kLargestSweep = 36;
+// Every text of a figure is enlarged by this factor (for slides); the layout
+// makes room for it. Below 1 the smallest text would be too small to read.
+inline constexpr double kSmallestFontScale = 1;
+inline constexpr double kLargestFontScale = 3;
+
+}  // namespace tools::figure

@@ -1,0 +1,200 @@
+// Where everything of a figure goes: pure arithmetic on its shape, so the
+// tests can find each map square in the pictures they read back.
+#include <algorithm>
+#include <cmath>
+
+#include "layout_rules.h"
+#include "tools/figure/figure.h"
+
+namespace tools::figure {
+
+namespace {
+
+// Up from x to a whole multiple of a map square's grid, so that a square's
+// edges fall on whole pixels at 72 and 96 pixels to the inch.
+double OnGrid(double x) {
+  return std::ceil(x / kGridStep - 1e-9) * kGridStep;
+}
+
+// The room the figure's header and notes take; the panels in between.
+struct Frame {
+  double s = 1;  // the font scale
+  double p = 1;  // the panels' scale: half as much more, so larger text still fits beside them
+  double panels_top = 0;
+};
+
+Frame StartFrame(const Shape& shape, Layout& layout) {
+  const double s = shape.font_scale;
+  layout.font_scale = s;
+  layout.header = {kMargin, kMargin, 0,
+                   s * (kTitleLines * kTitleSize + kSubtitleLines * kSmallestText) * kLineSpacing};
+  return {s, (1 + s) / 2, OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
+}
+
+void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& right,
+                double& bottom) {
+  const double s = frame.s;
+  const double p = frame.p;
+  const Box barrier{kMargin + s * kAxisRoom, frame.panels_top, p * kSingleBarrier,
+                    p * kSingleBarrier};
+  const Box map{OnGrid(barrier.Right() + kPanelGap + s * kAxisRoom), frame.panels_top,
+                p * kSingleMap, p * kSingleMap};
+  layout.barriers.push_back(barrier);
+  layout.maps.push_back(map);
+  layout.colour_bars.push_back({map.Right() + kBarGap, map.y, kBarWidth, map.height});
+  right = layout.colour_bars.back().Right() + s * kBarLabels;
+  bottom = map.Bottom() + s * (kBelowAxes + kBelowMapNote);
+  if (shape.profile) {
+    layout.profile = Box{map.x, bottom + s * kProfileLegend, map.width, s * kProfileHeight};
+    bottom = layout.profile->Bottom() + s * kBelowAxes;
+  }
+}
+
+void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double& right,
+                 double& bottom) {
+  const double s = frame.s;
+  const double size = frame.p * kCompareMap;
+  const Box map_a{OnGrid(kMargin + s * kAxisRoom), frame.panels_top, size, size};
+  const Box map_b{OnGrid(map_a.Right() + kPanelGap + s * kAxisRoom), frame.panels_top, size, size};
+  layout.maps = {map_a, map_b};
+  layout.colour_bars.push_back({map_b.Right() + kBarGap, map_b.y, kBarWidth, map_b.height});
+  right = layout.colour_bars.back().Right() + s * kBarLabels;
+
+  const double second_row =
+      OnGrid(map_a.Bottom() + s * (kBelowAxes + kBelowMapNote + kCaptionRoom));
+  const Box difference{map_a.x, second_row, size, size};
+  layout.difference = difference;
+  layout.colour_bars.push_back(
+      {difference.Right() + kBarGap, difference.y, kBarWidth, difference.height});
+  // The two barriers beside the difference, right of its bar's labels.
+  const double barriers_left = layout.colour_bars.back().Right() + s * kBarLabels + kPanelGap;
+  const double barrier_size = std::min(kCompareBarrier, (right - barriers_left - kPanelGap) / 2);
+  layout.barriers.push_back({barriers_left, second_row, barrier_size, barrier_size});
+  layout.barriers.push_back(
+      {barriers_left + barrier_size + kPanelGap, second_row, barrier_size, barrier_size});
+  bottom = difference.Bottom() + s * (kBelowAxes + kBelowMapNote);
+  if (shape.profile) {
+    layout.profile =
+        Box{map_a.x, bottom + s * kProfileLegend, map_b.Right() - map_a.x, s * kProfileHeight};
+    bottom = layout.profile->Bottom() + s * kBelowAxes;
+  }
+}
+
+void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& right,
+               double& bottom) {
+  const double s = frame.s;
+  const double size = frame.p * kSweepMap;
+  const std::size_t runs = std::max<std::size_t>(shape.runs, 1);
+  const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(runs))));
+  const std::size_t rows = (runs + columns - 1) / columns;
+  // Each panel's own barrier goes left of its map, left of the room for
+  // the map's axis.
+  const double thumb = shape.panel_barriers ? frame.p * kSweepThumb + kThumbGap + s * kAxisRoom : 0;
+  const double column_width = OnGrid(thumb + size + kSweepGap);
+  const double row_height = OnGrid(size + s * kCaptionRoom + kSweepGap);
+  const double left = shape.panel_barriers ? kMargin : OnGrid(kMargin + s * kAxisRoom);
+  for (std::size_t k = 0; k < shape.runs; ++k) {
+    const std::size_t column = k % columns;
+    const std::size_t row = k / columns;
+    const double x = left + static_cast<double>(column) * column_width;
+    const double y = frame.panels_top + static_cast<double>(row) * row_height;
+    if (shape.panel_barriers)
+      layout.barriers.push_back({x, y, frame.p * kSweepThumb, frame.p * kSweepThumb});
+    layout.maps.push_back({OnGrid(x + thumb), y, size, size});
+  }
+  double grid_right = 0;
+  for (const Box& map : layout.maps) grid_right = std::max(grid_right, map.Right());
+  const double grid_bottom =
+      frame.panels_top + static_cast<double>(rows) * row_height - kSweepGap - s * kCaptionRoom;
+  const double bar_height = std::min(grid_bottom - frame.panels_top, 3 * size);
+  layout.colour_bars.push_back({grid_right + kBarGap, frame.panels_top, kBarWidth, bar_height});
+  right = layout.colour_bars.back().Right() + s * kBarLabels;
+  bottom = grid_bottom + s * kBelowAxes;
+}
+
+}  // namespace
+
+bool Box::Overlaps(const Box& other) const {
+  return x < other.Right() && other.x < Right() && y < other.Bottom() && other.y < Bottom();
+}
+
+double Layout::PixelX(const Box& map, int i) const {
+  return (map.x + (i - 0.5) * map.width / kScreenPoints) * pixels_per_unit;
+}
+
+double Layout::PixelY(const Box& map, int j) const {
+  return (map.y + (j - 0.5) * map.height / kScreenPoints) * pixels_per_unit;
+}
+
+Shape ShapeOf(const Figure& figure) {
+  Shape shape;
+  shape.kind = figure.kind;
+  shape.runs = figure.runs.size();
+  shape.profile = figure.profile.has_value();
+  shape.far_field = figure.profile && figure.profile->far_field;
+  shape.format = figure.format;
+  shape.width = figure.width;
+  shape.font_scale = figure.font_scale;
+  shape.model = figure.model;
+  shape.sweep_over = figure.sweep_over;
+  if (figure.kind == Kind::kSweep) {
+    for (const RunMap& run : figure.runs) {
+      shape.panel_barriers |= !(run.barrier == figure.runs.front().barrier);
+    }
+  }
+  return shape;
+}
+
+Layout PlanLayout(const Shape& shape) {
+  Layout layout;
+  const Frame frame = StartFrame(shape, layout);
+  double right = 0;
+  double bottom = 0;
+  switch (shape.kind) {
+    case Kind::kSingle:
+      PlanSingle(shape, frame, layout, right, bottom);
+      break;
+    case Kind::kCompare:
+      PlanCompare(shape, frame, layout, right, bottom);
+      break;
+    case Kind::kSweep:
+      PlanSweep(shape, frame, layout, right, bottom);
+      break;
+  }
+  for (const Box& map : layout.maps) {
+    layout.captions.push_back(
+        {map.x, map.y - frame.s * kCaptionRoom, map.width, frame.s * (kCaptionRoom - kMarkerRoom)});
+  }
+  layout.width = std::ceil(right + kMargin / 2);
+  layout.header.width = layout.width - 2 * kMargin;
+  const double note_width = layout.width - 2 * kMargin;
+  const std::size_t lines = EstimatedLines(NotesOf(shape), note_width, frame.s * kSmallestText);
+  layout.notes = {kMargin, bottom + frame.s * 6, note_width,
+                  static_cast<double>(lines) * frame.s * kSmallestText * kLineSpacing};
+  layout.height = std::ceil(layout.notes.Bottom() + kMargin / 2);
+  if (shape.format == Format::kPng) {
+    layout.pixels_per_unit = shape.width / layout.width;
+    layout.pixel_width = shape.width;
+    layout.pixel_height = static_cast<int>(std::lround(layout.height * layout.pixels_per_unit));
+  } else {
+    layout.pixel_width = static_cast<int>(layout.width);
+    layout.pixel_height = static_cast<int>(layout.height);
+  }
+  return layout;
+}
+
+std::vector<int> ScreenTicks(double square, double font_scale) {
+  // "−20" is about two of the font's sizes wide; a label's room is a step.
+  const double label = 2 * kSmallestText * font_scale;
+  if (20 * square >= 1.25 * label) return {-20, 0, 20, 40, 60};
+  return {0, 30, 60};
+}
+
+double ProfileTop(double largest_percent) {
+  for (const double top : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0}) {
+    if (largest_percent <= top * 0.95) return top;
+  }
+  return 100;
+}
+
+}  // namespace tools::figure

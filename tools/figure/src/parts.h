@@ -1,0 +1,38 @@
+// The pieces a figure is drawn from, each on its own box of the layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "layout_rules.h"
+#include "tools/figure/figure.h"
+
+namespace tools::figure {
+
+// Text: the header, the notes, a caption above a box.
+void DrawHeader(Canvas& canvas, const Figure& figure, const Layout& layout);
+void DrawNotes(Canvas& canvas, const Shape& shape, const Layout& layout);
+void DrawCaption(Canvas& canvas, const Box& caption, const std::string& text,
+                 double size = kLabelSize);
+std::string Plural(int count, const char* one, const char* many);
+
+// Panels: the barrier, a map with its axes from the optical axis, a colour bar.
+void DrawBarrier(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes);
+struct MapAxes {
+  bool left = true;    // tick labels and title at the left
+  bool bottom = true;  // and below
+  bool turn_note = true;
+};
+void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScale& scale,
+             Colormap colormap, const MapAxes& axes);
+void DrawMapBar(Canvas& canvas, const Box& box, const ColourScale& scale, Colormap colormap,
+                Model model);
+void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap& a,
+                    const RunMap& b, const ColourScale& scale, Model model);
+
+// The profile: its chart, and its line marked on a map.
+void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure);
+void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile);
+
+}  // namespace tools::figure
