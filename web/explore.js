@@ -103,7 +103,8 @@ worker.onmessage = (event) => {
     readyResolve();
   } else if (answer.kind === 'failed') {
     $('explore-stop').hidden = false;
-    $('explore-stop').textContent = `The Explore view could not start: ${answer.message}`;
+    $('explore-stop').textContent = 'The Explore view could not start its computation: it needs ' +
+      `WebAssembly with exceptions and 128-bit vectors (${answer.message}).`;
   } else if (answer.kind === 'computed') {
     const request = inFlight;
     inFlight = null;

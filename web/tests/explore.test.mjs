@@ -367,6 +367,24 @@ test('a missing module: the view says it could not load, instead of waiting for 
   await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
   assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
   await page.close();
+
+  // A module this browser cannot compile.
+  const other = await site.chromium.browser.newPage();
+  // Attached to its worker, so that the worker's requests are intercepted too.
+  other.on('workercreated', () => {});
+  await other.setRequestInterception(true);
+  other.on('request', (request) => {
+    if (request.url().endsWith('explore-module.wasm')) {
+      request.respond({ status: 200, contentType: 'application/wasm', body: 'not a module' });
+    } else {
+      request.continue();
+    }
+  });
+  await other.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
+  await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+  assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
+    /could not start its computation: it needs WebAssembly with exceptions/);
+  await other.close();
 });
 
 test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', async () => {
