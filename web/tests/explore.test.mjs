@@ -3,14 +3,14 @@
 // program's, its stops are the program's, and the keyboard reaches it all.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
   barrierFromRows, canvasPixels, firstDifference, pngPixels, renderNative, requiredEnv,
-  servedPageAndBrowser,
+  servedPageAndBrowser, servePage,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -356,35 +356,36 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   await page.close();
 });
 
-test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
-  const page = await site.chromium.browser.newPage();
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url().includes('explore-module')) request.respond({ status: 404, body: '' });
-    else request.continue();
-  });
-  await page.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
-  await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-  assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
-  await page.close();
-
-  // A module this browser cannot compile.
-  const other = await site.chromium.browser.newPage();
-  // Attached to its worker, so that the worker's requests are intercepted too.
-  other.on('workercreated', () => {});
-  await other.setRequestInterception(true);
-  other.on('request', (request) => {
-    if (request.url().endsWith('explore-module.wasm')) {
-      request.respond({ status: 200, contentType: 'application/wasm', body: 'not a module' });
-    } else {
-      request.continue();
+test('a missing or broken module: the view says so, instead of waiting for ever', async () => {
+  // A copy of the page with its module taken away, then with one that no
+  // browser compiles.
+  const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-page-'));
+  try {
+    cpSync(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), dir, { recursive: true });
+    const cases = [
+      [() => rmSync(join(dir, 'explore-module.js')), /could not load its computation/],
+      [() => {
+        cpSync(join(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), 'explore-module.js'),
+          join(dir, 'explore-module.js'));
+        writeFileSync(join(dir, 'explore-module.wasm'), 'not a module');
+      }, /could not start its computation: it needs WebAssembly with exceptions/],
+    ];
+    for (const [damage, words] of cases) {
+      damage();
+      const server = await servePage(dir);
+      const page = await site.chromium.browser.newPage();
+      try {
+        await page.goto(`${server.url}?view=explore`, { waitUntil: 'load' });
+        await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+        assert.match(await page.$eval('#explore-stop', (line) => line.textContent), words);
+      } finally {
+        await page.close();
+        await server.close();
+      }
     }
-  });
-  await other.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
-  await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-  assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
-    /could not start its computation: it needs WebAssembly with exceptions/);
-  await other.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', async () => {
