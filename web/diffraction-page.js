@@ -4,17 +4,10 @@
 'use strict';
 
 (() => {
-  const kWidth = 640;
-  const kHeight = 480;
+  const { ConsoleArea, fitScreen, kModifierKeys, keyEvent, isBrowserKey, isLeaveKey,
+    kLongestBarrierText, withStrings, tooLong, LoadProblem, load, driverFile } =
+    window.diffractionPageParts;
   const kCellCount = 400;
-  const kConsoleLines = 400;
-  const kModifierKeys = new Set([
-    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'Fn', 'Hyper',
-    'Super', 'Dead', 'Process', 'Unidentified', 'Compose',
-  ]);
-  // A barrier file is 20 lines of 20 characters, at most 440 bytes with CR LF
-  // line ends; a text far longer is no barrier and never goes to the program.
-  const kLongestBarrierText = 4096;
   // Where every named barrier shows (at the prompts' 100 and 50 the wave is
   // five times the barrier, and every barrier gives a point source's rings).
   const kShowingValues = { wavelength: '5', distance: '30' };
@@ -34,257 +27,8 @@
   // What the tests and the benchmark read: times of the run's milestones.
   const timing = { firstPrompt: null, lastKey: null, waiting: null, lastWait: null, ended: null };
 
-  // The console area as a terminal shows the console's bytes: characters at
-  // the cursor, CR to the line's start, LF down a line, BS one left. Its
-  // text also goes to a log for screen readers, to which each write only
-  // adds: a line's new characters, or a new line.
-  class ConsoleArea {
-    constructor(view, log) {
-      this.view = view;
-      this.log = log;
-      this.clear();
-    }
-    clear() {
-      this.lines = [[]];
-      this.row = 0;
-      this.column = 0;
-      this.decoder = new TextDecoder('utf-8');
-      this.lastWritten = null;
-      this.log.textContent = '';
-      this.logLines = [];
-      this.render();
-    }
-    write(bytes) {
-      const text = this.decoder.decode(bytes, { stream: true });
-      this.lastWritten = text;
-      for (const ch of text) {
-        if (ch === '\r') {
-          this.column = 0;
-        } else if (ch === '\n') {
-          this.row += 1;
-          if (this.row === this.lines.length) this.lines.push([]);
-        } else if (ch === '\b') {
-          this.column = Math.max(0, this.column - 1);
-        } else if (ch >= ' ' && ch !== '\x7f') {
-          const line = this.lines[this.row];
-          while (line.length < this.column) line.push(' ');
-          line[this.column] = ch;
-          this.column += 1;
-        }
-      }
-      const extra = this.lines.length - kConsoleLines;
-      if (extra > 0) {
-        this.lines.splice(0, extra);
-        this.row -= extra;
-        this.logLines.splice(0, extra).forEach((node) => node.parentNode.remove());
-      }
-      this.render();
-    }
-    // The text as shown, lines without trailing blanks.
-    text() {
-      return this.lines.map((line) => line.join('').trimEnd()).join('\n').trimEnd();
-    }
-    // What the console wrote last, without its line end: a stop's report or "^C".
-    lastText() {
-      return (this.lastWritten ?? '').replace(/[\r\n]+$/, '');
-    }
-    render() {
-      const before = this.lines.slice(0, this.row).map((line) => line.join(''));
-      const line = this.lines[this.row];
-      const head = line.slice(0, this.column).join('').padEnd(this.column, ' ');
-      const under = line[this.column] ?? ' ';
-      const tail = line.slice(this.column + 1).join('');
-      const after = this.lines.slice(this.row + 1).map((l) => l.join(''));
-      this.view.textContent = '';
-      const text = (s) => document.createTextNode(s);
-      this.view.append(text(before.length ? before.join('\n') + '\n' : ''), text(head));
-      const cursor = document.createElement('span');
-      cursor.className = 'cursor';
-      cursor.textContent = under;
-      this.view.append(cursor, text(tail + (after.length ? '\n' + after.join('\n') : '')));
-      this.view.scrollTop = this.view.scrollHeight;
-      this.renderLog();
-    }
-    // A line that only grew gets its new characters appended; a line edited
-    // back (Backspace, Escape) is rewritten, that line alone.
-    renderLog() {
-      this.lines.forEach((line, index) => {
-        const shown = line.join('').trimEnd();
-        let node = this.logLines[index];
-        if (!node) {
-          if (!shown) return;
-          for (let missing = this.logLines.length; missing <= index; ++missing) {
-            const element = document.createElement('div');
-            const lineText = document.createTextNode('');
-            element.append(lineText);
-            this.log.append(element);
-            this.logLines.push(lineText);
-          }
-          node = this.logLines[index];
-        }
-        if (node.data === shown) return;
-        if (shown.startsWith(node.data)) {
-          node.appendData(shown.slice(node.data.length));
-        } else {
-          node.data = shown;
-        }
-      });
-    }
-  }
-
   const consoleArea = new ConsoleArea(consoleView, $('console-log'));
-
-  // The layout and the picture's size, in device pixels: the largest whole
-  // number of device pixels per pixel of the screen that fits, so that at
-  // every zoom each pixel of the screen is the same square of device pixels.
-  // Beside the console when the picture keeps at least kSideBySideWidth CSS
-  // pixels there, else below it. Where not even one device pixel per pixel
-  // fits, and on a phone where a whole factor would leave much of the width
-  // empty, the picture takes the width with nearest scaling.
-  const kSideBySideWidth = 400;
-  const kEndLineRoom = 36;  // the line under the picture that tells how the run ended
-  const kGap = 16;
-  function consoleWidth(fontPixels) {
-    return fontPixels * 0.602 * 36 + 26;
-  }
-  function fitCanvas() {
-    const dpr = window.devicePixelRatio || 1;
-    const style = getComputedStyle(screenArea);
-    const width = screenArea.clientWidth - parseFloat(style.paddingLeft)
-      - parseFloat(style.paddingRight);
-    if (width <= 0) return;  // not shown now: fitted when it is
-    const screenTop = screenArea.getBoundingClientRect().top + window.scrollY;
-    // Whole in the window without scrolling where it fits so, else whole
-    // once scrolled into view.
-    const unscrolled = window.innerHeight - screenTop - kEndLineRoom;
-    const besideHeight = unscrolled * dpr >= kHeight ? unscrolled
-      : window.innerHeight - kEndLineRoom;
-    const wholeFactor = (cssWidth, cssHeight) =>
-      Math.floor(Math.min(cssWidth * dpr / kWidth, cssHeight * dpr / kHeight));
-    let layout = null;
-    let factor = 0;
-    for (const [name, font] of [['side-by-side', 15], ['side-by-side compact', 13]]) {
-      const f = wholeFactor(width - consoleWidth(font) - kGap, besideHeight);
-      if (f >= 1 && f * kWidth / dpr >= Math.min(kSideBySideWidth, kWidth)) {
-        layout = name;
-        factor = f;
-        break;
-      }
-    }
-    let devicePixels;
-    if (layout) {
-      devicePixels = factor * kWidth;
-    } else {
-      layout = '';
-      // A phone's width decides alone: its height changes as its on-screen
-      // keyboard comes and goes.
-      const phone = width < kWidth;
-      const height = window.innerHeight - kEndLineRoom;
-      const fits = phone ? width * dpr / kWidth
-        : Math.min(width * dpr / kWidth, height * dpr / kHeight);
-      factor = Math.floor(fits);
-      devicePixels = factor >= 1 && (!phone || factor >= 0.9 * fits)
-        ? factor * kWidth : Math.max(1, Math.floor(fits * kWidth));
-    }
-    screenArea.className = layout;
-    canvas.style.width = `${devicePixels / dpr}px`;
-    canvas.style.height = `${(devicePixels * kHeight) / kWidth / dpr}px`;
-    alignCanvas(dpr);
-  }
-  // The canvas's corner on a device pixel: the browser draws a canvas that
-  // starts between two of them resampled, a pixel smeared over its neighbour.
-  function alignCanvas(dpr) {
-    canvas.style.marginLeft = '0px';
-    canvas.style.marginTop = '0px';
-    const box = canvas.getBoundingClientRect();
-    const shift = (at) => {
-      const device = at * dpr;
-      return (Math.ceil(device - 1e-3) - device) / dpr;
-    };
-    canvas.style.marginLeft = `${shift(box.left + window.scrollX)}px`;
-    canvas.style.marginTop = `${shift(box.top + window.scrollY)}px`;
-  }
-  window.addEventListener('resize', fitCanvas);
-  // The simulator's area shown again, or its width changed by the page.
-  new ResizeObserver(() => fitCanvas()).observe(screenArea);
-  // A zoom changes the device pixels per CSS pixel, and not always the size.
-  let resolutionQuery = null;
-  function watchResolution() {
-    resolutionQuery?.removeEventListener('change', onResolution);
-    resolutionQuery = matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
-    resolutionQuery.addEventListener('change', onResolution);
-  }
-  function onResolution() {
-    fitCanvas();
-    watchResolution();
-  }
-  watchResolution();
-
-  // The picture whole in the window once the run draws it.
-  function showPicture() {
-    fitCanvas();
-    const box = $('picture').getBoundingClientRect();
-    if (box.top < 0 || box.bottom > window.innerHeight) {
-      $('picture').scrollIntoView({ block: box.height > window.innerHeight ? 'start' : 'nearest' });
-    }
-  }
-
-  // What went wrong while loading the simulator, in words a user can act on.
-  class LoadProblem extends Error {}
-  async function fetchOk(name, again) {
-    let response;
-    try {
-      // A retry asks the server again rather than a cache.
-      response = await fetch(name,
-        { credentials: 'same-origin', cache: again ? 'reload' : 'default' });
-    } catch {
-      throw new LoadProblem(`${name}: network`);
-    }
-    if (!response.ok) throw new LoadProblem(`${name}: file not found (${response.status})`);
-    return response;
-  }
-  // The program's JavaScript, when its script tag could not load it.
-  function loadScript(name) {
-    return new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = `${name}?retry=${Date.now()}`;
-      script.onload = resolve;
-      script.onerror = () => reject(new LoadProblem(`${name}: file not found or network`));
-      document.head.append(script);
-    });
-  }
-  // Loaded once and shared by every run: the compiled program; loaded
-  // afresh after a failure.
-  async function load(again) {
-    if (typeof createDiffraction !== 'function') await loadScript('diffraction.js');
-    const wasm = await fetchOk('diffraction.wasm', again);
-    let module;
-    try {
-      module = await (WebAssembly.compileStreaming
-        ? WebAssembly.compileStreaming(wasm.clone()).catch(async () =>
-          WebAssembly.compile(await wasm.arrayBuffer()))
-        : WebAssembly.compile(await wasm.arrayBuffer()));
-    } catch {
-      throw new LoadProblem('diffraction.wasm: the file is damaged');
-    }
-    return { module };
-  }
-  // The driver file by the name the program gives, fetched once it is
-  // there. Without it the program runs all the same, and ends as it ends
-  // natively: the graphics message after the prompts, status 1.
-  const driverFiles = new Map();
-  function driverFile(name) {
-    if (!driverFiles.has(name)) {
-      driverFiles.set(name, fetch(name, { credentials: 'same-origin' })
-        .then((response) => (response.ok ? response.arrayBuffer() : null))
-        .catch(() => null)
-        .then((bytes) => {
-          if (!bytes) driverFiles.delete(name);
-          return bytes && new Uint8Array(bytes);
-        }));
-    }
-    return driverFiles.get(name);
-  }
+  const { fitCanvas, showPicture } = fitScreen(screenArea, canvas, $('picture'));
   let loaded = null;
   let loadFailed = false;
 
@@ -498,25 +242,6 @@
     }
   }
 
-  // The program's exports are called straight: its run is suspended in a
-  // wait meanwhile, and ccall would wait for the run's end. Null when the
-  // program has no room for the strings.
-  function withStrings(program, strings, call) {
-    const pointers = [];
-    try {
-      for (const text of strings) {
-        const size = program.lengthBytesUTF8(text) + 1;
-        const pointer = program._malloc(size);
-        if (!pointer) return null;
-        pointers.push(pointer);
-        program.stringToUTF8(text, pointer, size);
-      }
-      return program.UTF8ToString(call(...pointers));
-    } finally {
-      pointers.forEach((pointer) => program._free(pointer));
-    }
-  }
-
   // The touch row's cell buttons type the program's own two cell keys.
   function labelCellButtons(program) {
     const [open, opaque] = program.UTF8ToString(program._diffraction_cell_keys());
@@ -586,18 +311,6 @@
     return 'Nothing typed: the barrier is complete; New run starts a run with a new one.';
   }
 
-  // A key typed into the page, as the program's key source takes it in.
-  function keyEvent(key, code, modifiers = {}) {
-    return {
-      key,
-      code,
-      shiftKey: !!modifiers.shift,
-      ctrlKey: !!modifiers.ctrl,
-      altKey: !!modifiers.alt,
-      altGraph: !!modifiers.altGraph,
-    };
-  }
-
   // Cell keys as typed, each a character key.
   function typeCellKeys(keys) {
     if (!current) return;
@@ -610,30 +323,6 @@
     for (const ch of text) current?.push(keyEvent(ch, ''));
     current?.push(keyEvent('Enter', 'Enter'));
     timing.lastKey = performance.now();
-  }
-
-  // The browser's own keys: zoom, reload, the address bar, find, print,
-  // save, full screen and the developer tools. They decide no cell.
-  const kBrowserFunctionKeys = new Set(['F5', 'F6', 'F11', 'F12']);
-  const kBrowserCtrlLetters = new Set(['r', 'l', 'f', 'p', 's']);
-  const kZoomKeys = new Set(['=', '+', '-', '0']);
-  const kZoomCodes = new Set([
-    'Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0',
-  ]);
-  function isBrowserKey(event) {
-    if (kBrowserFunctionKeys.has(event.key)) return true;
-    const ctrl = event.ctrlKey && !event.altKey && !event.getModifierState('AltGraph');
-    if (!ctrl) return false;
-    if (kZoomKeys.has(event.key) || kZoomCodes.has(event.code)) return true;
-    const letter = /^[a-z]$/i.test(event.key) ? event.key.toLowerCase()
-      : /^Key[A-Z]$/.test(event.code) ? event.code.slice(3).toLowerCase() : '';
-    if (!kBrowserCtrlLetters.has(letter)) return false;
-    // Ctrl+Shift+R reloads too; Ctrl+Shift with the others is the program's.
-    return !event.shiftKey || letter === 'r';
-  }
-  // Alt+Enter has no PC code: it moves the focus out of the simulator.
-  function isLeaveKey(event) {
-    return event.key === 'Enter' && event.altKey && !event.ctrlKey && !event.shiftKey;
   }
 
   screenArea.addEventListener('keydown', (event) => {
@@ -720,30 +409,6 @@
     say(`Wavelength ${kShowingValues.wavelength} and distance ${kShowingValues.distance} typed.`,
       false);
   });
-
-  // Where in a text its byte number `limit` is, as "line:column".
-  function positionOfByte(text, limit) {
-    let bytes = 0;
-    let line = 1;
-    let column = 1;
-    for (const ch of text) {
-      bytes += new TextEncoder().encode(ch).length;
-      if (bytes > limit) break;
-      if (ch === '\n') {
-        line += 1;
-        column = 1;
-      } else {
-        column += 1;
-      }
-    }
-    return `${line}:${column}`;
-  }
-
-  function tooLong(name, size, head) {
-    return `${name}:${positionOfByte(head, kLongestBarrierText)}: the text goes on past ` +
-      `${kLongestBarrierText} bytes (${size} in all), far longer than a barrier file ` +
-      '(20 lines of 20 characters)';
-  }
 
   // A barrier file, read by the batch renderer's own reader in the program.
   function typeBarrierFile(name, text) {
