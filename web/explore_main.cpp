@@ -54,14 +54,6 @@ Outcome& Last() {
   return outcome;
 }
 
-// A number as the prompt's reader takes it: the blanks around it skipped.
-std::optional<platform::Real6> ReadNumber(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  return platform::ParseReal(text);
-}
-
 bool StartGraphics() {
   platform::UseHeadlessDisplay();
   std::int16_t driver = platform::kDetect;
@@ -96,10 +88,10 @@ void CopyPicture(Outcome& outcome) {
 int Compute(Outcome& outcome, const char* wavelength, const char* distance, const char* keys) {
   state::ProgramState& state = outcome.state;
   state = {};
-  const std::optional<platform::Real6> lambda = ReadNumber(wavelength);
+  const std::optional<platform::Real6> lambda = platform::ParseTypedReal(wavelength);
   if (!lambda)
     throw platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
-  const std::optional<platform::Real6> d = ReadNumber(distance);
+  const std::optional<platform::Real6> d = platform::ParseTypedReal(distance);
   if (!d)
     throw platform::RunError(platform::RunErrorCode::kInvalidNumber,
                              state::step::kReadScreenDistance);

@@ -195,4 +195,11 @@ std::optional<Real6> ParseReal(std::string_view token) {
   return real6::Pack(*rounded);
 }
 
+std::optional<Real6> ParseTypedReal(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  return ParseReal(text);
+}
+
 }  // namespace platform

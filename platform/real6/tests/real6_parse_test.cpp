@@ -4,12 +4,14 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/real6/real6.h"
 
 namespace {
 
 using platform::ParseReal;
+using platform::ParseTypedReal;
 using platform::Real6;
 
 struct ValidToken {
@@ -110,6 +112,31 @@ TEST(Real6Parse, LongTokensUpToTheConsoleLimit) {
   EXPECT_EQ(ParseReal(small), std::optional<Real6>(Real6{}));  // 1e-63 reads as 0
   const std::string one = "1." + std::string(62, '0');
   EXPECT_EQ(ParseReal(one), std::optional<Real6>(Real6::FromInt(1)));
+}
+
+// A number typed alone: every byte up to 32 around it is a blank; one inside
+// it, or nothing but blanks, is no number.
+TEST(Real6Parse, TypedNumbersWithTheBlanksAroundThem) {
+  struct Case {
+    std::string text;
+    std::optional<Real6> value;
+  };
+  const Real6 two_and_a_half = *ParseReal("2.5");
+  const std::vector<Case> cases = {
+      {"2.5", two_and_a_half},
+      {"  2.5\t", two_and_a_half},
+      {std::string("\x01\x1f 2.5 \r\n", 8), two_and_a_half},
+      {std::string("\0002.5\0", 5), two_and_a_half},
+      {"2. 5", std::nullopt},
+      {"2.5 3", std::nullopt},
+      {"", std::nullopt},
+      {" \t\r\n", std::nullopt},
+      {"!2.5", std::nullopt},
+      {"2.5\x7f", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseTypedReal(c.text), c.value) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   // Every number is read before anything is computed, in the prompts' order.
   std::vector<state::ProgramState> states(panels.size());
   for (std::size_t k = 0; k < panels.size(); ++k) {
-    const std::optional<platform::Real6> wavelength = ReadNumber(panels[k].wavelength);
-    const std::optional<platform::Real6> distance = ReadNumber(panels[k].distance);
+    const std::optional<platform::Real6> wavelength =
+        platform::ParseTypedReal(panels[k].wavelength);
+    const std::optional<platform::Real6> distance = platform::ParseTypedReal(panels[k].distance);
     if (!wavelength || !distance) {
       return ReportStop(standard_output,
                         platform::RunError(platform::RunErrorCode::kInvalidNumber,

@@ -61,19 +61,12 @@ LoadedBarrier LoadBarrier(const Options& options) {
   return LoadBarrier(options.preset, options.aperture_file);
 }
 
-std::optional<platform::Real6> ReadNumber(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  return platform::ParseReal(text);
-}
-
 std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
-  const std::optional<platform::Real6> wavelength = ReadNumber(options.wavelength);
+  const std::optional<platform::Real6> wavelength = platform::ParseTypedReal(options.wavelength);
   if (!wavelength) {
     return platform::RunError(platform::RunErrorCode::kInvalidNumber, state::step::kReadWavelength);
   }
-  const std::optional<platform::Real6> distance = ReadNumber(options.distance);
+  const std::optional<platform::Real6> distance = platform::ParseTypedReal(options.distance);
   if (!distance) {
     return platform::RunError(platform::RunErrorCode::kInvalidNumber,
                               state::step::kReadScreenDistance);

@@ -99,6 +99,11 @@ std::int32_t Round(Real6 x);
 // (the caller reports 106); a value below the range reads as 0.
 std::optional<Real6> ParseReal(std::string_view token);
 
+// A number typed alone, as a prompt's reader takes it: the blanks (every byte
+// up to 32) around it skipped, the rest one token for ParseReal. Returns
+// nothing for a text of blanks alone or an invalid token.
+std::optional<Real6> ParseTypedReal(std::string_view text);
+
 // Decimal text with 12 significant digits, for messages and data export: the
 // exact value rounded as C's "%.12g" writes it ("100", "0.5", "1e+12",
 // "-2.5e-05"), in any locale. Every such text reads back with ParseReal.

@@ -22,9 +22,6 @@ using LoadedBarrier = std::variant<state::ApertureGrid, std::string>;
 LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name);
 LoadedBarrier LoadBarrier(const Options& options);
 
-// A number as the prompt's reader takes it: the blanks around it skipped.
-std::optional<platform::Real6> ReadNumber(std::string_view text);
-
 // The two numbers as the prompts would have read them.
 struct Numbers {
   platform::Real6 wavelength;
