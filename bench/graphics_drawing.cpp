@@ -56,7 +56,7 @@ void BM_WindowFrame(benchmark::State& state) {
   int colour = 0;
   for (auto _ : state) {
     platform::PutPixel(0, 0, ++colour);  // a change, so the frame is really shown
-    platform::PresentScreen();
+    platform::PresentFramebuffer();
   }
   platform::ResetGraphics();
 }

@@ -226,7 +226,7 @@ class FieldRun {
         } else if (!board.WaitFor(i, std::chrono::milliseconds(16))) {
           // The dots show as they are drawn (the graphics library presents
           // while drawing goes on); a wait in short steps shows them too.
-          platform::PresentScreen();
+          platform::PresentFramebuffer();
         }
       }
       Drawn(i);

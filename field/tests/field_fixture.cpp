@@ -11,7 +11,7 @@ namespace field::fixture {
 
 using platform::Real6;
 
-void ClearHeadlessScreen() {
+void ClearHeadlessFramebuffer() {
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   if (platform::GraphResult() != platform::kGrOk) {
     throw std::runtime_error("no headless graphics: driver file not found in " +
@@ -19,7 +19,7 @@ void ClearHeadlessScreen() {
   }
 }
 
-const platform::Framebuffer& CurrentScreen() {
+const platform::Framebuffer& CurrentFramebuffer() {
   return platform::DrawnFramebuffer();
 }
 

@@ -18,8 +18,8 @@ namespace field::fixture {
 
 // Starts the graphics on the headless display (once per process) and clears
 // the screen to colour 0.
-void ClearHeadlessScreen();
-const platform::Framebuffer& CurrentScreen();
+void ClearHeadlessFramebuffer();
+const platform::Framebuffer& CurrentFramebuffer();
 
 platform::Real6 Number(const char* text);
 

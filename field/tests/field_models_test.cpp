@@ -57,7 +57,7 @@ int OpenCells(const state::ApertureGrid& barrier) {
 // A run's state with its field computed by the shipping kernel.
 state::ProgramState Computed(const state::ApertureGrid& barrier, const char* wavelength,
                              const char* distance) {
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   state::ProgramState state;
   state.ApertureMask = barrier;
   state.OpenCellCount = static_cast<std::int16_t>(OpenCells(barrier));

@@ -33,7 +33,7 @@ void PrintTo(const StopCase& c, std::ostream* out) {
 
 class FieldStops : public ::testing::TestWithParam<StopCase> {
  protected:
-  void SetUp() override { fixture::ClearHeadlessScreen(); }
+  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
 };
 
 TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
@@ -44,7 +44,7 @@ TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
        {std::pair<const char*, fixture::Kernel>{"shipping", fixture::Shipping},
         std::pair<const char*, fixture::Kernel>{"reference", fixture::Reference}}) {
     SCOPED_TRACE(kernel_name);
-    fixture::ClearHeadlessScreen();
+    fixture::ClearHeadlessFramebuffer();
     const auto run = RunKernel(kernel, state);
     if (!c.code) {
       EXPECT_FALSE(run.stop) << fixture::Describe(run.stop);
@@ -88,7 +88,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   const platform::Real6 marker = Number("7");
   for (platform::Real6& value : state.ScreenField) value = marker;
 
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   const auto reference = RunKernel(fixture::Reference, state);
   ASSERT_TRUE(reference.stop);
   EXPECT_EQ(reference.stop->code(), RunErrorCode::kOverflow);
@@ -98,7 +98,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
   EXPECT_EQ(reference.field(1, 61), marker);
   EXPECT_EQ(reference.field(100, 100), marker);
 
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   const auto shipping = RunKernel(fixture::Shipping, state);
   ASSERT_TRUE(shipping.stop);
   EXPECT_EQ(shipping.stop->code(), RunErrorCode::kOverflow);
@@ -108,7 +108,7 @@ TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSu
 }
 
 TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   state::ProgramState state = StateWith({}, Number("100"), Number("50"));
   const auto run = RunKernel(fixture::Shipping, state);
   ASSERT_FALSE(run.stop);
@@ -123,7 +123,7 @@ TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
     EXPECT_EQ(error.where(), state::step::kFirstDivision);
   }
   // Not one pixel of the picture was set: every dot is still there.
-  EXPECT_TRUE(fixture::CurrentScreen() == run.screen);
+  EXPECT_TRUE(fixture::CurrentFramebuffer() == run.screen);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void ExpectPoints(const state::FieldGrid& field, const std::vector<KnownPoint>& 
 
 class FieldValues : public ::testing::Test {
  protected:
-  void SetUp() override { fixture::ClearHeadlessScreen(); }
+  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
 };
 
 TEST_F(FieldValues, OneCellInTheMiddle) {
@@ -92,7 +92,7 @@ TEST_F(FieldValues, EveryCellOpen) {
 
 TEST_F(FieldValues, NoOpenCellGivesZeroEverywhereEvenWithoutAWavelength) {
   for (const char* wavelength : {"100", "0"}) {
-    fixture::ClearHeadlessScreen();
+    fixture::ClearHeadlessFramebuffer();
     const auto run = RunKernel(fixture::Shipping, StateWith({}, Number(wavelength), Number("50")));
     ASSERT_FALSE(run.stop) << fixture::Describe(run.stop);
     for (const Real6& value : run.field) ASSERT_EQ(value, Real6());

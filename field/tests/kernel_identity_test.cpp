@@ -124,9 +124,9 @@ TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   const unsigned lanes = kLaneChoices[(seed / 4) % 4];
   SCOPED_TRACE("workers " + std::to_string(workers) + ", lanes " + std::to_string(lanes));
 
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   const auto reference = fixture::RunKernel(fixture::Reference, c.state);
-  fixture::ClearHeadlessScreen();
+  fixture::ClearHeadlessFramebuffer();
   const auto shipping = fixture::RunKernel(
       [&](state::ProgramState& s) {
         ComputeField(s, {.workers = workers, .column_drawn = {}, .lanes = lanes});
@@ -152,7 +152,7 @@ TEST(KernelIdentity, RandomRunsCoverEveryOutcome) {
   int stopped_at_once = 0;
   int stopped_later = 0;
   for (std::uint64_t seed = 1; seed < 49; ++seed) {
-    fixture::ClearHeadlessScreen();
+    fixture::ClearHeadlessFramebuffer();
     const auto run = fixture::RunKernel(fixture::Shipping, RandomCase(seed).state);
     const int dots = fixture::CountDots(run.screen);
     if (!run.stop) {
@@ -174,13 +174,13 @@ TEST(KernelIdentity, ColumnsAreToldInOrderAfterTheirDots) {
   state.Wavelength = Real6::FromInt(100);
   state.ScreenDistance = Real6::FromInt(50);
   for (const unsigned workers : {1U, 4U}) {
-    fixture::ClearHeadlessScreen();
+    fixture::ClearHeadlessFramebuffer();
     int expected = 1;
     ComputeField(state, {.workers = workers, .column_drawn = [&](int column) {
                            EXPECT_EQ(column, expected);
                            // The last dot of the column is on the screen.
-                           EXPECT_EQ(fixture::CurrentScreen().At(2 * column + 300, 250), 10);
-                           EXPECT_EQ(fixture::CurrentScreen().At(2 * column + 302, 52), 0);
+                           EXPECT_EQ(fixture::CurrentFramebuffer().At(2 * column + 300, 250), 10);
+                           EXPECT_EQ(fixture::CurrentFramebuffer().At(2 * column + 302, 52), 0);
                            ++expected;
                          }});
     EXPECT_EQ(expected, 101);

@@ -13,8 +13,8 @@
 namespace field {
 namespace {
 
-using fixture::ClearHeadlessScreen;
-using fixture::CurrentScreen;
+using fixture::ClearHeadlessFramebuffer;
+using fixture::CurrentFramebuffer;
 using fixture::Number;
 using platform::Real6;
 
@@ -68,7 +68,7 @@ TEST(IntensityLevel, HalvesGoUpAndThresholdsStayBelow) {
 
 class Picture : public ::testing::Test {
  protected:
-  void SetUp() override { fixture::ClearHeadlessScreen(); }
+  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
 };
 
 TEST_F(Picture, EveryLevelDrawsTheBlockOfItsBand) {
@@ -92,7 +92,7 @@ TEST_F(Picture, EveryLevelDrawsTheBlockOfItsBand) {
   }
 
   ShowPattern(state);
-  const platform::Framebuffer& screen = fixture::CurrentScreen();
+  const platform::Framebuffer& screen = fixture::CurrentFramebuffer();
   for (int i = 1; i <= 100; ++i) {
     for (int j = 1; j <= 100; ++j) {
       const int level = IntensityLevelOf(state.ScreenField(i, j), kCells);
@@ -119,7 +119,7 @@ TEST_F(Picture, SingleCellRunCoversTheBandsOneLevelEach) {
   }
   ShowPattern(state);
   for (int j = 1; j <= 100; ++j) {
-    ASSERT_EQ(BlockAt(fixture::CurrentScreen(), 1, j), BlockFor(j - 1)) << "level " << j - 1;
+    ASSERT_EQ(BlockAt(fixture::CurrentFramebuffer(), 1, j), BlockFor(j - 1)) << "level " << j - 1;
   }
 }
 
@@ -143,7 +143,7 @@ TEST_F(Picture, FieldsAroundEveryThresholdDrawTheBlockOfTheirLevelForAnyCellCoun
   const Case kCases[] = {{1, 1},   {2, 13},  {3, 25},   {7, 37},
                          {10, 49}, {99, 61}, {399, 73}, {400, 85}};
   for (const Case& c : kCases) {
-    ClearHeadlessScreen();
+    ClearHeadlessFramebuffer();
     state::ProgramState state;
     state.OpenCellCount = c.n;
     const Real6 n_squared = Real6::FromInt(c.n) * Real6::FromInt(c.n);
@@ -166,7 +166,7 @@ TEST_F(Picture, FieldsAroundEveryThresholdDrawTheBlockOfTheirLevelForAnyCellCoun
       EXPECT_EQ(IntensityLevelOf(state.ScreenField(i, 17), c.n), threshold + 1) << "n " << c.n;
       for (int j = 1; j <= 19; ++j) {
         const int level = IntensityLevelOf(state.ScreenField(i, j), c.n);
-        ASSERT_EQ(BlockAt(CurrentScreen(), i, j), BlockFor(level))
+        ASSERT_EQ(BlockAt(CurrentFramebuffer(), i, j), BlockFor(level))
             << "n " << c.n << " at (" << i << ", " << j << "), level " << level;
       }
     }
@@ -198,7 +198,7 @@ TEST_F(Picture, AStopInTheMiddleIsRaisedAtItsPointAfterThePointsBeforeIt) {
   EXPECT_EQ(state.ScreenColumn, 37);
   EXPECT_EQ(state.ScreenRow, 58);
   EXPECT_EQ(state.IntensityLevel, IntensityLevelOf(state.ScreenField(37, 57), 1));
-  const platform::Framebuffer& screen = fixture::CurrentScreen();
+  const platform::Framebuffer& screen = fixture::CurrentFramebuffer();
   for (int i = 1; i <= 100; ++i) {
     for (int j = 1; j <= 100; ++j) {
       const bool drawn = i < 37 || (i == 37 && j < 58);

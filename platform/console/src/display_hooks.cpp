@@ -11,8 +11,8 @@ void SetDisplayHooks(const DisplayHooks& hooks) {
   g_hooks = hooks;
 }
 
-void PresentScreenThroughHook() {
-  if (g_hooks.present_screen != nullptr) g_hooks.present_screen();
+void PresentFramebufferThroughHook() {
+  if (g_hooks.present_framebuffer != nullptr) g_hooks.present_framebuffer();
 }
 
 void PrepareConsoleTextThroughHook() {

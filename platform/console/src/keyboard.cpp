@@ -152,7 +152,7 @@ void RaiseBreak() {
 bool KeyPressed() {
   Keyboard& keyboard = TheKeyboard();
   if (AnythingPending(keyboard)) return true;
-  PresentScreenThroughHook();
+  PresentFramebufferThroughHook();
   WaitOnSources(keyboard, kKeyWait);
   if (AnythingPending(keyboard)) return true;
   if (AllSourcesExhausted(keyboard)) {

@@ -50,7 +50,8 @@ struct GraphicsState {
 
 GraphicsState* NewState() {
   // The console and the keyboard show the screen through these.
-  SetDisplayHooks({.present_screen = PresentScreen, .prepare_console_text = PrepareConsoleText});
+  SetDisplayHooks(
+      {.present_framebuffer = PresentFramebuffer, .prepare_console_text = PrepareConsoleText});
   return new GraphicsState;
 }
 
@@ -294,7 +295,7 @@ void ResetGraphics() {
   }
 }
 
-void PresentScreen() {
+void PresentFramebuffer() {
   ShowScreen(State(), Clock::now());
 }
 

@@ -56,7 +56,7 @@ TEST_F(Frames, DrawingAfterAPauseGoesOutWhenTheRunNextWaits) {
   for (int x = 0; x < 20; ++x) platform::PutPixel(x, 0, 15);
   platform::FinishDrawingDirectly();
   EXPECT_EQ(g_frames, 0) << "a frame at the start of the drawing";
-  platform::PresentScreen();  // what a wait for a key does first
+  platform::PresentFramebuffer();  // what a wait for a key does first
   EXPECT_EQ(g_frames, 1);
 }
 

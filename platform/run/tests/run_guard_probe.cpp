@@ -39,7 +39,7 @@ void ShowPicture() {
   platform::InitGraph(driver, graphics_mode, DIFFRACTION_TEST_DRIVER_DIR);
   platform::SetColor(15);
   platform::Bar(10, 10, 300, 200);
-  platform::PresentScreen();
+  platform::PresentFramebuffer();
   platform::WriteLine("drawn");
 }
 

@@ -154,19 +154,19 @@ TEST_F(TerminalDisplayTest, AStartedPictureTheTextBelowItAndTheNextPicture) {
     first = terminal.Take();
     if (platform::GraphResult() == platform::kGrOk) {
       platform::Bar(0, 0, 200, 200);
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       frame = terminal.Take();
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       unchanged = terminal.Take();
       // Text for the console goes below the picture.
       platform::PrepareConsoleText();
       below = terminal.Take();
       platform::PrepareConsoleText();
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       below_again = terminal.Take();
       // Drawing goes on: a new picture below the text.
       platform::PutPixel(300, 300, 15);
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       next = terminal.Take();
     }
     platform::ResetGraphics();  // its last words still into the pseudo-terminal
@@ -200,12 +200,12 @@ TEST_F(TerminalDisplayTest, RestoredOnceThenDrawnAgainAfterAResumeNotice) {
     restored = terminal.Take();
     platform::RestoreTerminalDisplay();
     restored_again = terminal.Take();
-    platform::PresentScreen();
+    platform::PresentFramebuffer();
     unchanged = terminal.Take();
     // The continue signal after a suspension brings the notice: the picture
     // is drawn afresh below what the shell wrote meanwhile.
     platform::NoteTerminalResized();
-    platform::PresentScreen();
+    platform::PresentFramebuffer();
     again = terminal.Take();
     platform::ResetGraphics();
   }
@@ -230,7 +230,7 @@ TEST_F(TerminalDisplayTest, AResizeRedrawsThePictureInItsPlace) {
     (void)terminal.Take();
     terminal.Resize(60, 20);
     platform::NoteTerminalResized();
-    platform::PresentScreen();
+    platform::PresentFramebuffer();
     redrawn = terminal.Take();
     // Graphics reset: the cursor below the picture, as at any end.
     platform::ResetGraphics();
@@ -282,11 +282,11 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
       first = terminal.Take();
       terminal.Resize(80, 24, 480, 312);
       platform::NoteTerminalResized();
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       resized = terminal.Take();
       terminal.Resize(130, 50, 1560, 1300);  // cells of 12 x 26: twice
       platform::NoteTerminalResized();
-      platform::PresentScreen();
+      platform::PresentFramebuffer();
       back = terminal.Take();
       platform::ResetGraphics();
       ended = terminal.Take();

@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   test_support::DrawProbeScreen(true);
-  platform::PresentScreen();
+  platform::PresentFramebuffer();
 
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (::poll(&input, 1, 20) > 0) break;
-    platform::PresentScreen();  // as the keyboard does while it waits
+    platform::PresentFramebuffer();  // as the keyboard does while it waits
   }
   platform::PrepareConsoleText();
   std::printf("probe done\n");

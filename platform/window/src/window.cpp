@@ -308,7 +308,7 @@ class Window final : public graphics::Presenter, public KeySource {
       while (SDL_PollEvent(&event) == 1) Handle(event);
     }
     window_->EndNoticeWhenDue();
-    if (window_->NeedsRedraw()) PresentScreen();
+    if (window_->NeedsRedraw()) PresentFramebuffer();
   }
 
   bool Exhausted() const override { return no_keyboard_; }

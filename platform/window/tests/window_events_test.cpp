@@ -70,7 +70,7 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, TheCloseButtonEndsTheRunLikeCtrlC) {
   platform::PutPixel(5, 5, 15);
-  platform::PresentScreen();
+  platform::PresentFramebuffer();
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&quit), 1);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   test_support::DrawProbeScreen(false);
-  platform::PresentScreen();
+  platform::PresentFramebuffer();
 
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

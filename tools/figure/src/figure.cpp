@@ -46,7 +46,7 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   if (thumbs) {
     room.x = layout.barriers[k].x;
     room.width = map.Right() - room.x;
-    DrawBarrier(canvas, layout.barriers[k], run.barrier, false);
+    DrawAperture(canvas, layout.barriers[k], run.barrier, false);
   }
   DrawCaption(canvas, room, caption, kSmallestText);
   if (run.open_cells == 0) {
@@ -62,17 +62,17 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
     const RunMap& run = figure.runs[k];
     const std::string letter = figure.kind == Kind::kCompare ? (k == 0 ? "A: " : "B: ") : "";
     const bool single = figure.kind == Kind::kSingle;
-    DrawBarrier(canvas, layout.barriers[k], run.barrier, single);
-    Box barrier_caption = layout.barriers[k];
-    barrier_caption.y -= canvas.Scaled(kCaptionRoom);
+    DrawAperture(canvas, layout.barriers[k], run.barrier, single);
+    Box aperture_caption = layout.barriers[k];
+    aperture_caption.y -= canvas.Scaled(kCaptionRoom);
     // Beside each other, a compare figure's barriers share their gap; a
     // single figure's caption may also use the room of the axis below it.
-    barrier_caption.width += kPanelGap - 4;
+    aperture_caption.width += kPanelGap - 4;
     if (single) {
-      barrier_caption.x -= canvas.Scaled(kAxisRoom) - 4;
-      barrier_caption.width += canvas.Scaled(kAxisRoom) - 4;
+      aperture_caption.x -= canvas.Scaled(kAxisRoom) - 4;
+      aperture_caption.width += canvas.Scaled(kAxisRoom) - 4;
     }
-    DrawCaption(canvas, barrier_caption,
+    DrawCaption(canvas, aperture_caption,
                 single ? run.name + ", " + Plural(run.open_cells, "open cell", "open cells")
                        : letter + run.name);
     DrawMap(canvas, layout.maps[k], run, scale, figure.colormap, {true, true, k == 0});

@@ -35,8 +35,8 @@ void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& 
                 double& bottom) {
   const double s = frame.s;
   const double p = frame.p;
-  const Box barrier{kMargin + s * kAxisRoom, frame.panels_top, p * kSingleBarrier,
-                    p * kSingleBarrier};
+  const Box barrier{kMargin + s * kAxisRoom, frame.panels_top, p * kSingleAperture,
+                    p * kSingleAperture};
   const Box map{OnGrid(barrier.Right() + kPanelGap + s * kAxisRoom), frame.panels_top,
                 p * kSingleMap, p * kSingleMap};
   layout.barriers.push_back(barrier);
@@ -67,11 +67,11 @@ void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double&
   layout.colour_bars.push_back(
       {difference.Right() + kBarGap, difference.y, kBarWidth, difference.height});
   // The two barriers beside the difference, right of its bar's labels.
-  const double barriers_left = layout.colour_bars.back().Right() + s * kBarLabels + kPanelGap;
-  const double barrier_size = std::min(kCompareBarrier, (right - barriers_left - kPanelGap) / 2);
-  layout.barriers.push_back({barriers_left, second_row, barrier_size, barrier_size});
+  const double apertures_left = layout.colour_bars.back().Right() + s * kBarLabels + kPanelGap;
+  const double aperture_size = std::min(kCompareAperture, (right - apertures_left - kPanelGap) / 2);
+  layout.barriers.push_back({apertures_left, second_row, aperture_size, aperture_size});
   layout.barriers.push_back(
-      {barriers_left + barrier_size + kPanelGap, second_row, barrier_size, barrier_size});
+      {apertures_left + aperture_size + kPanelGap, second_row, aperture_size, aperture_size});
   bottom = difference.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
     layout.profile =
@@ -89,16 +89,17 @@ void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& r
   const std::size_t rows = (runs + columns - 1) / columns;
   // Each panel's own barrier goes left of its map, left of the room for
   // the map's axis.
-  const double thumb = shape.panel_barriers ? frame.p * kSweepThumb + kThumbGap + s * kAxisRoom : 0;
+  const double thumb =
+      shape.panel_apertures ? frame.p * kSweepThumb + kThumbGap + s * kAxisRoom : 0;
   const double column_width = OnGrid(thumb + size + kSweepGap);
   const double row_height = OnGrid(size + s * kCaptionRoom + kSweepGap);
-  const double left = shape.panel_barriers ? kMargin : OnGrid(kMargin + s * kAxisRoom);
+  const double left = shape.panel_apertures ? kMargin : OnGrid(kMargin + s * kAxisRoom);
   for (std::size_t k = 0; k < shape.runs; ++k) {
     const std::size_t column = k % columns;
     const std::size_t row = k / columns;
     const double x = left + static_cast<double>(column) * column_width;
     const double y = frame.panels_top + static_cast<double>(row) * row_height;
-    if (shape.panel_barriers)
+    if (shape.panel_apertures)
       layout.barriers.push_back({x, y, frame.p * kSweepThumb, frame.p * kSweepThumb});
     layout.maps.push_back({OnGrid(x + thumb), y, size, size});
   }
@@ -139,7 +140,7 @@ Shape ShapeOf(const Figure& figure) {
   shape.sweep_over = figure.sweep_over;
   if (figure.kind == Kind::kSweep) {
     for (const RunMap& run : figure.runs) {
-      shape.panel_barriers |= !(run.barrier == figure.runs.front().barrier);
+      shape.panel_apertures |= !(run.barrier == figure.runs.front().barrier);
     }
   }
   return shape;

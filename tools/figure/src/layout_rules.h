@@ -11,7 +11,7 @@
 namespace tools::figure {
 
 inline constexpr int kScreenPoints = state::kScreenSize;
-inline constexpr int kBarrierCells = state::kApertureSize;
+inline constexpr int kApertureCells = state::kApertureSize;
 
 // A map's squares sit on a grid of this step: 3 points are 3 pixels at 72
 // and 4 at 96 pixels to the inch.
@@ -24,10 +24,10 @@ inline constexpr double kLabelSize = 11;  // axis titles and captions
 inline constexpr int kTitleLines = 2;
 inline constexpr int kSubtitleLines = 3;
 
-inline constexpr double kSingleBarrier = 171;
+inline constexpr double kSingleAperture = 171;
 inline constexpr double kSingleMap = 300;  // 3 points a square
 inline constexpr double kCompareMap = 240;
-inline constexpr double kCompareBarrier = 120;
+inline constexpr double kCompareAperture = 120;
 inline constexpr double kSweepMap = 150;
 inline constexpr double kSweepThumb = 48;
 inline constexpr double kThumbGap = 6;

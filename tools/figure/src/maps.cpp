@@ -19,7 +19,7 @@ constexpr double kTickLength = 4;
 // The screen's points from the optical axis: x = i - 29.5, so point i's
 // square is centred x + 29 squares from the map's left edge.
 constexpr double kAxisPlace = 29;
-constexpr int kBarrierTicks[] = {1, 5, 10, 15, 20};
+constexpr int kApertureTicks[] = {1, 5, 10, 15, 20};
 
 // Square (i, j) of a map's picture, row by row from the top.
 std::size_t SquareIndex(int i, int j) {
@@ -111,17 +111,17 @@ void DrawBar(Canvas& canvas, const Box& box, ColourAt colour_of,
 
 }  // namespace
 
-void DrawBarrier(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes) {
-  const double cell = box.width / kBarrierCells;
-  for (int a = 1; a <= kBarrierCells; ++a) {
-    for (int b = 1; b <= kBarrierCells; ++b) {
+void DrawAperture(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes) {
+  const double cell = box.width / kApertureCells;
+  for (int a = 1; a <= kApertureCells; ++a) {
+    for (int b = 1; b <= kApertureCells; ++b) {
       canvas.Ink(barrier(a, b) == 1 ? kOpenCell : kOpaqueCell);
       canvas.Fill({box.x + (a - 1) * cell, box.y + (b - 1) * cell, cell, cell});
     }
   }
   canvas.Ink(kCellEdge, 0.6);
   const double edge = axes ? 0.4 : 0.25;
-  for (int k = 1; k < kBarrierCells; ++k) {
+  for (int k = 1; k < kApertureCells; ++k) {
     canvas.Line(box.x + k * cell, box.y, box.x + k * cell, box.Bottom(), edge);
     canvas.Line(box.x, box.y + k * cell, box.Right(), box.y + k * cell, edge);
   }
@@ -130,7 +130,7 @@ void DrawBarrier(Canvas& canvas, const Box& box, const state::ApertureGrid& barr
   if (!axes) return;
   std::vector<double> places;
   std::vector<std::string> labels;
-  for (const int tick : kBarrierTicks) {
+  for (const int tick : kApertureTicks) {
     places.push_back(tick - 0.5);
     labels.push_back(std::to_string(tick));
   }

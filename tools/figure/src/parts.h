@@ -18,7 +18,7 @@ void DrawCaption(Canvas& canvas, const Box& caption, const std::string& text,
 std::string Plural(int count, const char* one, const char* many);
 
 // Panels: the barrier, a map with its axes from the optical axis, a colour bar.
-void DrawBarrier(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes);
+void DrawAperture(Canvas& canvas, const Box& box, const state::ApertureGrid& barrier, bool axes);
 struct MapAxes {
   bool left = true;    // tick labels and title at the left
   bool bottom = true;  // and below

@@ -34,7 +34,7 @@ std::size_t Characters(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-bool SameBarrier(const Figure& figure) {
+bool SameAperture(const Figure& figure) {
   return std::all_of(figure.runs.begin(), figure.runs.end(),
                      [&](const RunMap& run) { return run.barrier == figure.runs.front().barrier; });
 }
@@ -58,7 +58,7 @@ std::string TitleOf(const Figure& figure) {
     const RunMap& second = figure.runs[1];
     title = "A: " + first.name + " (n = " + std::to_string(first.open_cells) +
             ") against B: " + second.name + " (n = " + std::to_string(second.open_cells) + ")";
-  } else if (figure.kind == Kind::kSweep && !SameBarrier(figure)) {
+  } else if (figure.kind == Kind::kSweep && !SameAperture(figure)) {
     title = "the presets";
   } else {
     title = first.name + kDot + "n = " + Plural(first.open_cells, "open cell", "open cells");

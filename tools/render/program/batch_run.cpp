@@ -19,7 +19,7 @@
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "sweep.h"
-#include "tools/render/barrier_source.h"
+#include "tools/render/aperture_source.h"
 #include "tools/render/field_csv.h"
 #include "tools/render/field_kernel.h"
 #include "tools/render/progress_bar.h"
@@ -33,7 +33,7 @@ namespace tools::render {
 namespace {
 
 // The barrier's 400 keys in the editor's order, on the keyboard queue.
-void TypeBarrier(const state::ApertureGrid& barrier) {
+void TypeAperture(const state::ApertureGrid& barrier) {
   for (const char key : barriers::CellKeys(barrier)) {
     platform::PushCharacterKey(static_cast<std::uint8_t>(key));
   }
@@ -50,7 +50,7 @@ class BatchRun final : public app::Run {
       : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
                                                  DIFFRACTION_DRIVER_PATH)),
         numbers_(numbers),
-        barrier_(barrier),
+        aperture_(barrier),
         kernel_(kernel),
         progress_(progress) {}
 
@@ -63,7 +63,7 @@ class BatchRun final : public app::Run {
   void StartGraphics() override {
     platform::UseHeadlessDisplay();
     app::Run::StartGraphics();
-    TypeBarrier(barrier_);
+    TypeAperture(aperture_);
   }
 
   void ComputeField() override {
@@ -77,7 +77,7 @@ class BatchRun final : public app::Run {
   void WaitForEnd() override { app::DrawEndLabel(); }
 
   Numbers numbers_;
-  const state::ApertureGrid& barrier_;
+  const state::ApertureGrid& aperture_;
   Kernel kernel_;
   ProgressBar& progress_;
 };
@@ -87,15 +87,15 @@ class BatchRun final : public app::Run {
 int RenderBatch(const Options& options, StandardOutput& standard_output) {
   if (options.kernel != Kernel::kReference) field::StartFieldWorkers();
   if (options.figure.sweep) return RenderSweep(options, standard_output);
-  const auto barrier = LoadBarrier(options);
+  const auto barrier = LoadAperture(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
   // The figure's second barrier is read with the first.
-  std::optional<state::ApertureGrid> compare_barrier;
+  std::optional<state::ApertureGrid> compare_aperture;
   if (!options.figure.compare.empty()) {
     const std::string preset = ComparePreset(options.figure);
-    const auto loaded = LoadBarrier(preset, preset.empty() ? options.figure.compare : "");
+    const auto loaded = LoadAperture(preset, preset.empty() ? options.figure.compare : "");
     if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
-    compare_barrier = std::get<state::ApertureGrid>(loaded);
+    compare_aperture = std::get<state::ApertureGrid>(loaded);
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
@@ -128,17 +128,18 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
 
   // The screen as the run left it, kept before a figure's second run draws
   // its dots: copied only then.
-  std::optional<platform::Framebuffer> kept_screen;
-  if (compare_barrier && !options.png_file.empty()) kept_screen = platform::DrawnFramebuffer();
+  std::optional<platform::Framebuffer> kept_framebuffer;
+  if (compare_aperture && !options.png_file.empty())
+    kept_framebuffer = platform::DrawnFramebuffer();
   const platform::Framebuffer& end_screen =
-      kept_screen ? *kept_screen : platform::DrawnFramebuffer();
+      kept_framebuffer ? *kept_framebuffer : platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;
     std::vector<FigureRun> runs = {
-        {BarrierName(options.preset, options.aperture_file), "", &run.state()}};
-    if (compare_barrier) {
-      compare_state.ApertureMask = *compare_barrier;
+        {ApertureName(options.preset, options.aperture_file), "", &run.state()}};
+    if (compare_aperture) {
+      compare_state.ApertureMask = *compare_aperture;
       compare_state.Wavelength = run.state().Wavelength;
       compare_state.ScreenDistance = run.state().ScreenDistance;
       try {
@@ -148,7 +149,7 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
       }
       const std::string preset = ComparePreset(options.figure);
       runs.push_back(
-          {BarrierName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+          {ApertureName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
     }
     DrawnFigure drawn =
         DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});

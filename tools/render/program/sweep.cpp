@@ -13,7 +13,7 @@
 #include "platform/real6/real6.h"
 #include "platform/stop/stop.h"
 #include "state/step_address.h"
-#include "tools/render/barrier_source.h"
+#include "tools/render/aperture_source.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
 #error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
@@ -52,12 +52,12 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
                         options.wavelength, options.distance});
     }
   } else {
-    const auto barrier = LoadBarrier(options);
+    const auto barrier = LoadAperture(options);
     if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
     const bool over_wavelength = sweep.over == figure::SweepOver::kWavelength;
     const bool over_distance = sweep.over == figure::SweepOver::kDistance;
     for (const std::string& value : sweep.values) {
-      panels.push_back({BarrierName(options.preset, options.aperture_file),
+      panels.push_back({ApertureName(options.preset, options.aperture_file),
                         (over_wavelength ? "λ "
                          : over_distance ? "D "
                                          : "ωt/2π ") +

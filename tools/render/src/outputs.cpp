@@ -12,7 +12,7 @@
 #include "field/field_csv.h"
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
-#include "tools/render/barrier_source.h"
+#include "tools/render/aperture_source.h"
 #include "tools/render/field_csv.h"
 
 namespace tools::render {

@@ -64,7 +64,7 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
     std::string what;
     std::vector<std::string> arguments;  // "@" stands for the scratch directory
     std::string program = kProgram;
-    bool barrier_on_standard_input = false;
+    bool aperture_on_standard_input = false;
   };
   const std::vector<Case> cases = {
       {"the barrier file as the field", {"--aperture", "@/b.svg", "--field", "@/b.svg"}},
@@ -111,7 +111,7 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
     start.program = c.program;
     start.errors = dir / "errors.txt";
     start.working_path = {dir.string()};
-    if (c.barrier_on_standard_input) {
+    if (c.aperture_on_standard_input) {
       start.input = open((dir / "b.svg").c_str(), O_RDONLY | O_CLOEXEC);
     }
     const pid_t pid = StartChild(arguments, start);

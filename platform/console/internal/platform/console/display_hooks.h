@@ -7,7 +7,7 @@ namespace platform {
 
 struct DisplayHooks {
   // Before every wait for a key: shows the screen if it changed.
-  void (*present_screen)() = nullptr;
+  void (*present_framebuffer)() = nullptr;
   // Before console text is written, so that text written while a terminal
   // shows the picture lands below the picture.
   void (*prepare_console_text)() = nullptr;
@@ -16,7 +16,7 @@ struct DisplayHooks {
 void SetDisplayHooks(const DisplayHooks& hooks);
 
 // The console's and the keyboard's calls; nothing while no hook is set.
-void PresentScreenThroughHook();
+void PresentFramebufferThroughHook();
 void PrepareConsoleTextThroughHook();
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 
 // Shows the framebuffer now if it changed since it was last shown. The keyboard
 // calls it before every wait for a key; the program at the end of the run.
-void PresentScreen();
+void PresentFramebuffer();
 
 // At the end of the run, whatever way it ended: a window's last frame goes
 // on showing in a window of its own that outlives the process (the program

@@ -84,7 +84,7 @@ struct Shape {
   std::size_t runs = 1;
   bool profile = false;
   bool far_field = false;
-  bool panel_barriers = false;  // a sweep of different barriers shows each
+  bool panel_apertures = false;  // a sweep of different barriers shows each
   Format format = Format::kPng;
   int width = kDefaultWidth;
   double font_scale = 1;

@@ -8,7 +8,7 @@
 
 #include "test_support/child_process.h"
 #include "test_support/files.h"
-#include "tools/render/barrier_source.h"
+#include "tools/render/aperture_source.h"
 
 namespace tools::render {
 namespace {
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(BarrierName, ShowsEveryByteOutsideValidUtf8AsAReplacementCharacter) {
+TEST(ApertureName, ShowsEveryByteOutsideValidUtf8AsAReplacementCharacter) {
   struct Case {
     std::string file_name;
     std::string shown;
@@ -42,14 +42,14 @@ TEST(BarrierName, ShowsEveryByteOutsideValidUtf8AsAReplacementCharacter) {
       {"\x80", kReplacement},                                       // a lone follower
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BarrierName("", c.file_name), c.shown) << c.file_name;
+    EXPECT_EQ(ApertureName("", c.file_name), c.shown) << c.file_name;
   }
-  EXPECT_EQ(BarrierName("double-slit", "ignored"), "double-slit");
-  EXPECT_EQ(BarrierName("", "-"), "standard input");
+  EXPECT_EQ(ApertureName("double-slit", "ignored"), "double-slit");
+  EXPECT_EQ(ApertureName("", "-"), "standard input");
 }
 
 // Such a name in a figure, a compared figure and a sheet: each is drawn.
-TEST(BarrierName, NotInUtf8DrawsTheFigure) {
+TEST(ApertureName, NotInUtf8DrawsTheFigure) {
   const test_support::TempDirectory scratch;
   const fs::path barrier = scratch.path() / "b\xFF\xFE.txt";
   std::string text;

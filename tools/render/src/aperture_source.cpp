@@ -1,4 +1,4 @@
-#include "tools/render/barrier_source.h"
+#include "tools/render/aperture_source.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +34,7 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
 
 }  // namespace
 
-LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name) {
+LoadedAperture LoadAperture(const std::string& preset_name, const std::string& file_name) {
   if (!preset_name.empty()) {
     if (const barriers::Preset* preset = barriers::FindPreset(preset_name)) return preset->barrier;
     return "no preset named '" + preset_name + "' (see --list-presets)";
@@ -57,8 +57,8 @@ LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& fil
   return std::get<state::ApertureGrid>(parsed);
 }
 
-LoadedBarrier LoadBarrier(const Options& options) {
-  return LoadBarrier(options.preset, options.aperture_file);
+LoadedAperture LoadAperture(const Options& options) {
+  return LoadAperture(options.preset, options.aperture_file);
 }
 
 std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
@@ -115,7 +115,7 @@ std::string ShownAsUtf8(std::string_view bytes) {
   return shown;
 }
 
-std::string BarrierName(const std::string& preset_name, const std::string& file_name) {
+std::string ApertureName(const std::string& preset_name, const std::string& file_name) {
   if (!preset_name.empty()) return preset_name;
   if (file_name == "-") return "standard input";
   const std::size_t slash = file_name.find_last_of('/');

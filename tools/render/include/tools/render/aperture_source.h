@@ -16,11 +16,11 @@
 namespace tools::render {
 
 // A barrier, or the message that says why there is none.
-using LoadedBarrier = std::variant<state::ApertureGrid, std::string>;
+using LoadedAperture = std::variant<state::ApertureGrid, std::string>;
 
 // The barrier of a preset or a file; a message when there is none.
-LoadedBarrier LoadBarrier(const std::string& preset_name, const std::string& file_name);
-LoadedBarrier LoadBarrier(const Options& options);
+LoadedAperture LoadAperture(const std::string& preset_name, const std::string& file_name);
+LoadedAperture LoadAperture(const Options& options);
 
 // The two numbers as the prompts would have read them.
 struct Numbers {
@@ -33,7 +33,7 @@ std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options);
 
 // What a figure calls a barrier: the preset's name, or the file's name
 // without its directory, shown as UTF-8.
-std::string BarrierName(const std::string& preset_name, const std::string& file_name);
+std::string ApertureName(const std::string& preset_name, const std::string& file_name);
 
 // The bytes as UTF-8 text: each byte that is not part of a valid sequence
 // becomes the replacement character U+FFFD.
