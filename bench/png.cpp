@@ -31,11 +31,11 @@ const platform::Framebuffer& OpenBarrierScreen() {
 }
 
 void BM_EncodePng(benchmark::State& bench) {
-  const platform::Framebuffer& screen = OpenBarrierScreen();
+  const platform::Framebuffer& framebuffer = OpenBarrierScreen();
   const auto scale = static_cast<int>(bench.range(0));
   std::string bytes;
   for (auto _ : bench) {
-    if (platform::EncodePng(screen, platform::DriverPalette(), scale, bytes) != 0) {
+    if (platform::EncodePng(framebuffer, platform::DriverPalette(), scale, bytes) != 0) {
       bench.SkipWithError("the PNG could not be encoded");
       return;
     }

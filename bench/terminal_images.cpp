@@ -61,28 +61,29 @@ platform::Framebuffer Checkers() {
 }
 
 template <typename Encode>
-void Frame(benchmark::State& state, const platform::Framebuffer& screen, Encode encode) {
+void Frame(benchmark::State& state, const platform::Framebuffer& framebuffer, Encode encode) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string frame = encode(screen);
+    const std::string frame = encode(framebuffer);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes);
 }
 
-std::string Sixel(const platform::Framebuffer& screen) {
-  return platform::terminal::SixelImage(screen, test_support::kStandardPalette, 640, 480, 1);
+std::string Sixel(const platform::Framebuffer& framebuffer) {
+  return platform::terminal::SixelImage(framebuffer, test_support::kStandardPalette, 640, 480, 1);
 }
-std::string Kitty(const platform::Framebuffer& screen) {
-  return platform::terminal::KittyImage(screen, test_support::kStandardPalette, 640, 480, 1, 7);
+std::string Kitty(const platform::Framebuffer& framebuffer) {
+  return platform::terminal::KittyImage(framebuffer, test_support::kStandardPalette, 640, 480, 1,
+                                        7);
 }
 // The other form a kitty image may take, RGB compressed with zlib at its
 // fastest level, as it would be carried: base64, a third larger.
-std::string RgbZlib(const platform::Framebuffer& screen) {
+std::string RgbZlib(const platform::Framebuffer& framebuffer) {
   std::vector<unsigned char> rgb;
   rgb.reserve(640 * 480 * 3);
-  for (const std::uint8_t index : screen.pixels()) {
+  for (const std::uint8_t index : framebuffer.pixels()) {
     const platform::Rgb colour = test_support::kStandardPalette[index & 0x0Fu];
     rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
   }

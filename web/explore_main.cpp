@@ -75,11 +75,11 @@ void TakeBarrier(state::ProgramState& state, std::string_view keys) {
 }
 
 void CopyPicture(Outcome& outcome) {
-  const platform::Framebuffer& screen = platform::DrawnFramebuffer();
+  const platform::Framebuffer& framebuffer = platform::DrawnFramebuffer();
   for (int y = 0; y < kPictureSize; ++y) {
     for (int x = 0; x < kPictureSize; ++x) {
       outcome.picture[static_cast<std::size_t>(y * kPictureSize + x)] =
-          screen.At(kPictureLeft + x, kPictureTop + y);
+          framebuffer.At(kPictureLeft + x, kPictureTop + y);
     }
   }
 }

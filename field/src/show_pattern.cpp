@@ -36,18 +36,18 @@ constexpr std::array<BlockColours, kGreyBands> kBandBlocks = {{
     {kWhite, kWhite, kWhite, kWhite},
 }};
 
-void DrawBand(platform::Framebuffer& screen, int x, int y, std::size_t band) {
+void DrawBand(platform::Framebuffer& framebuffer, int x, int y, std::size_t band) {
   if (band == 0) {
-    screen.Set(x, y, kBlack);  // removes the progress dot
+    framebuffer.Set(x, y, kBlack);  // removes the progress dot
   } else if (band == 1) {
-    screen.Set(x, y, kDarkGrey);  // over the progress dot
-    screen.Set(x + 1, y + 1, kDarkGrey);
+    framebuffer.Set(x, y, kDarkGrey);  // over the progress dot
+    framebuffer.Set(x + 1, y + 1, kDarkGrey);
   } else {
     const BlockColours& block = kBandBlocks[band];
-    screen.Set(x, y, platform::PaletteIndex(block[0]));
-    screen.Set(x, y + 1, platform::PaletteIndex(block[1]));
-    screen.Set(x + 1, y, platform::PaletteIndex(block[2]));
-    screen.Set(x + 1, y + 1, platform::PaletteIndex(block[3]));
+    framebuffer.Set(x, y, platform::PaletteIndex(block[0]));
+    framebuffer.Set(x, y + 1, platform::PaletteIndex(block[1]));
+    framebuffer.Set(x + 1, y, platform::PaletteIndex(block[2]));
+    framebuffer.Set(x + 1, y + 1, platform::PaletteIndex(block[3]));
   }
 }
 

@@ -72,10 +72,10 @@ std::string Describe(const std::optional<platform::RunError>& stop) {
   return platform::FormatRunErrorReport(*stop);
 }
 
-int CountDots(const platform::Framebuffer& screen) {
+int CountDots(const platform::Framebuffer& framebuffer) {
   int dots = 0;
   for (int i = 1; i <= 100; ++i) {
-    for (int j = 1; j <= 100; ++j) dots += screen.At(2 * i + 300, 2 * j + 50) == 10 ? 1 : 0;
+    for (int j = 1; j <= 100; ++j) dots += framebuffer.At(2 * i + 300, 2 * j + 50) == 10 ? 1 : 0;
   }
   return dots;
 }

@@ -43,6 +43,6 @@ void Reference(state::ProgramState& state);
 std::string Describe(const std::optional<platform::RunError>& stop);
 
 // The dots a finished point leaves: (2i + 300, 2j + 50) in colour 10.
-int CountDots(const platform::Framebuffer& screen);
+int CountDots(const platform::Framebuffer& framebuffer);
 
 }  // namespace field::fixture

@@ -37,10 +37,11 @@ std::array<int, 4> BlockFor(int level) {
   return colours;
 }
 
-std::array<int, 4> BlockAt(const platform::Framebuffer& screen, int i, int j) {
+std::array<int, 4> BlockAt(const platform::Framebuffer& framebuffer, int i, int j) {
   const int x = 2 * i + 300;
   const int y = 2 * j + 50;
-  return {screen.At(x, y), screen.At(x + 1, y), screen.At(x, y + 1), screen.At(x + 1, y + 1)};
+  return {framebuffer.At(x, y), framebuffer.At(x + 1, y), framebuffer.At(x, y + 1),
+          framebuffer.At(x + 1, y + 1)};
 }
 
 // With 10 open cells v = field * 100 / 10 / 10 is the field itself when all

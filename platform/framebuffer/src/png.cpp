@@ -91,12 +91,13 @@ int EncodeRows(EncoderReport& report, const PixelKind& kind, int width, int heig
 
 }  // namespace
 
-int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
+int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
               std::string& bytes) noexcept {
-  if (screen.width() == 0 || screen.height() == 0 || scale < 1 || scale > kMaxScale) return EINVAL;
+  if (framebuffer.width() == 0 || framebuffer.height() == 0 || scale < 1 || scale > kMaxScale)
+    return EINVAL;
   try {
-    const int width = screen.width() * scale;
-    const int height = screen.height() * scale;
+    const int width = framebuffer.width() * scale;
+    const int height = framebuffer.height() * scale;
     const auto row_bytes = static_cast<std::size_t>(width);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     // At scale 1 the rows are the screen's own (libpng copies each row
@@ -105,7 +106,7 @@ int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
     std::vector<png_byte> pixels;
     if (scale == 1) {
       for (int y = 0; y < height; ++y) {
-        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(screen.Row(y));
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(framebuffer.Row(y));
       }
     } else {
       pixels.resize(row_bytes * static_cast<std::size_t>(height));
@@ -116,8 +117,8 @@ int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
           std::memcpy(row, row - row_bytes, row_bytes);
           continue;
         }
-        const std::uint8_t* source = screen.Row(y / scale);
-        for (int x = 0; x < screen.width(); ++x) {
+        const std::uint8_t* source = framebuffer.Row(y / scale);
+        for (int x = 0; x < framebuffer.width(); ++x) {
           std::memset(row + static_cast<std::size_t>(x * scale), source[x],
                       static_cast<std::size_t>(scale));
         }
@@ -156,10 +157,10 @@ int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
   }
 }
 
-int WritePng(const Framebuffer& screen, const Palette& palette, const std::string& path,
+int WritePng(const Framebuffer& framebuffer, const Palette& palette, const std::string& path,
              int scale) noexcept {
   std::string bytes;
-  if (const int error = EncodePng(screen, palette, scale, bytes); error != 0) return error;
+  if (const int error = EncodePng(framebuffer, palette, scale, bytes); error != 0) return error;
   try {
     return WriteOutputFile(path, bytes);
   } catch (...) {

@@ -85,7 +85,7 @@ class TerminalDisplay final : public graphics::Presenter {
     g_terminal_open.store(false);
   }
 
-  void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+  void Present(const Framebuffer& framebuffer, const Palette& palette, bool changed) override {
     const Clock::time_point start = Clock::now();
     const bool resized = g_resized.exchange(false);
     // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
@@ -104,10 +104,11 @@ class TerminalDisplay final : public graphics::Presenter {
     QuerySize(resized);
     // As an image where the terminal draws them and the screen fits at a
     // whole scale; otherwise in half blocks.
-    const int scale = drawing_.graphics == terminal::Graphics::kBlocks
-                          ? 0
-                          : terminal::FitScale(screen.width(), screen.height(), size_.columns,
-                                               size_.rows, size_.width_pixels, size_.height_pixels);
+    const int scale =
+        drawing_.graphics == terminal::Graphics::kBlocks
+            ? 0
+            : terminal::FitScale(framebuffer.width(), framebuffer.height(), size_.columns,
+                                 size_.rows, size_.width_pixels, size_.height_pixels);
     std::string bytes;
     const bool as_image = scale > 0;
     if (as_image != as_image_) {
@@ -116,9 +117,9 @@ class TerminalDisplay final : public graphics::Presenter {
       changed = true;
     }
     if (as_image) {
-      bytes += image_.Frame(screen, palette, scale, size_.height_pixels / size_.rows, changed);
+      bytes += image_.Frame(framebuffer, palette, scale, size_.height_pixels / size_.rows, changed);
     } else {
-      bytes += picture_.Frame(screen, palette, size_.columns, size_.rows, changed);
+      bytes += picture_.Frame(framebuffer, palette, size_.columns, size_.rows, changed);
     }
     if (bytes.empty()) return;
     // Text still buffered on standard output belongs above the picture.

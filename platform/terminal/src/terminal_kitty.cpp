@@ -43,18 +43,18 @@ std::string Base64(std::string_view bytes) {
 
 }  // namespace
 
-std::string KittyImage(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale, std::uint32_t id) {
-  width = std::clamp(width, 0, screen.width());
-  height = std::clamp(height, 0, screen.height());
+std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale, std::uint32_t id) {
+  width = std::clamp(width, 0, framebuffer.width());
+  height = std::clamp(height, 0, framebuffer.height());
   scale = std::clamp(scale, 1, 16);
   std::string png;
-  if (width == screen.width() && height == screen.height()) {
-    if (EncodePng(screen, palette, scale, png) != 0) return {};
+  if (width == framebuffer.width() && height == framebuffer.height()) {
+    if (EncodePng(framebuffer, palette, scale, png) != 0) return {};
   } else {
     Framebuffer part(width, height);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) part.Set(x, y, screen.At(x, y));
+      for (int x = 0; x < width; ++x) part.Set(x, y, framebuffer.At(x, y));
     }
     if (EncodePng(part, palette, scale, png) != 0) return {};
   }

@@ -54,16 +54,16 @@ void Picture::AppendColours(std::string& out, std::uint32_t fg, std::uint32_t bg
   out += 'm';
 }
 
-std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, int columns, int rows,
-                           bool changed) {
+std::string Picture::Frame(const Framebuffer& framebuffer, const Palette& palette, int columns,
+                           int rows, bool changed) {
   std::string out;
   const bool new_size = columns != columns_ || rows != rows_;
   if (shown_ && !changed && !new_size) return out;
   if (!shown_ && !changed && !rows_shown_.empty()) return out;  // left, and nothing new since
-  if (!shown_ || new_size) StartPicture(out, screen, columns, rows);
+  if (!shown_ || new_size) StartPicture(out, framebuffer, columns, rows);
 
   const Resampler resampler(layout_, palette);
-  const std::vector<bool> source_changed = TakeChangedSourceRows(screen, palette);
+  const std::vector<bool> source_changed = TakeChangedSourceRows(framebuffer, palette);
   // A character row whose pixels read none of the changed source rows
   // cannot have changed.
   const auto reads_change = [&](int target_row) {
@@ -81,7 +81,7 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
   for (int r = 0; r < layout_.rows(); ++r) {
     Row& shown = rows_shown_[static_cast<std::size_t>(r)];
     if (!shown.empty() && !reads_change(2 * r) && !reads_change(2 * r + 1)) continue;
-    ColourRow(screen, palette, resampler, r, row);
+    ColourRow(framebuffer, palette, resampler, r, row);
     int first = 0;
     int last = layout_.width - 1;
     if (!shown.empty() && !ChangedSpan(shown, row, first, last)) continue;
@@ -98,13 +98,14 @@ std::string Picture::Frame(const Framebuffer& screen, const Palette& palette, in
   return out;
 }
 
-void Picture::StartPicture(std::string& out, const Framebuffer& screen, int columns, int rows) {
+void Picture::StartPicture(std::string& out, const Framebuffer& framebuffer, int columns,
+                           int rows) {
   out += Erase();
   // The last row stays for the line below the picture: the cursor goes
   // there at the end, and a picture filling every row would scroll its top
   // row off then.
-  layout_ = FitLayout(std::min(screen.width(), area_width_),
-                      std::min(screen.height(), area_height_), columns, rows - 1);
+  layout_ = FitLayout(std::min(framebuffer.width(), area_width_),
+                      std::min(framebuffer.height(), area_height_), columns, rows - 1);
   columns_ = columns;
   rows_ = rows;
   // Room for the picture from the cursor's line down; the terminal
@@ -117,7 +118,7 @@ void Picture::StartPicture(std::string& out, const Framebuffer& screen, int colu
   shown_ = true;
 }
 
-std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& screen,
+std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& framebuffer,
                                                  const Palette& palette) {
   const auto source_width = static_cast<std::size_t>(layout_.source_width);
   const std::size_t source_size = source_width * static_cast<std::size_t>(layout_.source_height);
@@ -128,7 +129,7 @@ std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& screen,
   // The source area lies within the screen (FitLayout was given no more).
   for (int y = 0; y < layout_.source_height; ++y) {
     std::uint8_t* kept = last_source_.data() + static_cast<std::size_t>(y) * source_width;
-    const std::uint8_t* now = screen.Row(y);
+    const std::uint8_t* now = framebuffer.Row(y);
     if (everything || std::memcmp(kept, now, source_width) != 0) {
       std::memcpy(kept, now, source_width);
       source_changed[static_cast<std::size_t>(y)] = true;
@@ -137,12 +138,12 @@ std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& screen,
   return source_changed;
 }
 
-void Picture::ColourRow(const Framebuffer& screen, const Palette& palette,
+void Picture::ColourRow(const Framebuffer& framebuffer, const Palette& palette,
                         const Resampler& resampler, int r, Row& row) const {
   std::vector<Rgb> top(static_cast<std::size_t>(layout_.width));
   std::vector<Rgb> bottom(static_cast<std::size_t>(layout_.width), palette[0]);
-  resampler.Row(screen, 2 * r, top.data());
-  if (2 * r + 1 < layout_.height) resampler.Row(screen, 2 * r + 1, bottom.data());
+  resampler.Row(framebuffer, 2 * r, top.data());
+  if (2 * r + 1 < layout_.height) resampler.Row(framebuffer, 2 * r + 1, bottom.data());
   for (int x = 0; x < layout_.width; ++x) {
     row[2 * static_cast<std::size_t>(x)] = Code(top[static_cast<std::size_t>(x)]);
     row[2 * static_cast<std::size_t>(x) + 1] = Code(bottom[static_cast<std::size_t>(x)]);

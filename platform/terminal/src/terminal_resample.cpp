@@ -90,22 +90,22 @@ int Resampler::LastSourceRow(int y) const {
   return rows.first + static_cast<int>(rows.lengths.size()) - 1;
 }
 
-void Resampler::Row(const Framebuffer& screen, int y, Rgb* out) const {
+void Resampler::Row(const Framebuffer& framebuffer, int y, Rgb* out) const {
   if (exact_) {
     // Pixel for pixel: nothing to average.
-    for (int x = 0; x < layout_.width; ++x) out[x] = palette_[screen.At(x, y) & 0x0Fu];
+    for (int x = 0; x < layout_.width; ++x) out[x] = palette_[framebuffer.At(x, y) & 0x0Fu];
     return;
   }
   const Cover& rows = down_[static_cast<std::size_t>(y)];
   for (int tx = 0; tx < layout_.width; ++tx) {
     const Cover& columns = across_[static_cast<std::size_t>(tx)];
     std::array<double, 3> sum{};
-    const int first_colour = screen.At(columns.first, rows.first) & 0x0F;
+    const int first_colour = framebuffer.At(columns.first, rows.first) & 0x0F;
     bool uniform = true;
     for (std::size_t dy = 0; dy < rows.lengths.size(); ++dy) {
       const int sy = rows.first + static_cast<int>(dy);
       for (std::size_t dx = 0; dx < columns.lengths.size(); ++dx) {
-        const int colour = screen.At(columns.first + static_cast<int>(dx), sy) & 0x0F;
+        const int colour = framebuffer.At(columns.first + static_cast<int>(dx), sy) & 0x0F;
         uniform = uniform && colour == first_colour;
         const double weight = static_cast<double>(rows.lengths[dy]) * columns.lengths[dx];
         const auto& light = light_[static_cast<std::size_t>(colour)];
@@ -119,13 +119,14 @@ void Resampler::Row(const Framebuffer& screen, int y, Rgb* out) const {
   }
 }
 
-std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout) {
+std::vector<Rgb> Resample(const Framebuffer& framebuffer, const Palette& palette,
+                          const Layout& layout) {
   std::vector<Rgb> out(static_cast<std::size_t>(layout.width) *
                        static_cast<std::size_t>(layout.height));
   const Resampler resampler(layout, palette);
   for (int y = 0; y < layout.height; ++y) {
     resampler.Row(
-        screen, y,
+        framebuffer, y,
         out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.width));
   }
   return out;

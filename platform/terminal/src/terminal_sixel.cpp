@@ -28,15 +28,15 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 }  // namespace
 
-std::string SixelImage(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale) {
-  return SixelStrip(screen, palette, width, height, scale, 0, std::max(height, 0) * scale);
+std::string SixelImage(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale) {
+  return SixelStrip(framebuffer, palette, width, height, scale, 0, std::max(height, 0) * scale);
 }
 
-std::string SixelStrip(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale, int first_row, int rows) {
-  width = std::clamp(width, 0, screen.width());
-  height = std::clamp(height, 0, screen.height());
+std::string SixelStrip(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale, int first_row, int rows) {
+  width = std::clamp(width, 0, framebuffer.width());
+  height = std::clamp(height, 0, framebuffer.height());
   scale = std::max(scale, 1);
   first_row = std::clamp(first_row, 0, height * scale);
   const int out_width = width * scale;
@@ -65,7 +65,7 @@ std::string SixelStrip(const Framebuffer& screen, const Palette& palette, int wi
   for (int top = 0; top < out_height; top += 6) {
     unsigned used = 0;
     for (int bit = 0; bit < 6 && top + bit < out_height; ++bit) {
-      const std::uint8_t* row = screen.Row((first_row + top + bit) / scale);
+      const std::uint8_t* row = framebuffer.Row((first_row + top + bit) / scale);
       for (int x = 0; x < width; ++x) {
         const unsigned colour = row[x] & 0x0Fu;
         bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << bit);

@@ -90,7 +90,7 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
   // The screen the probe draws, drawn here without a display.
   test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
   test_support::DrawProbeScreen(true);
-  const platform::Framebuffer& screen = platform::DrawnFramebuffer();
+  const platform::Framebuffer& framebuffer = platform::DrawnFramebuffer();
   const platform::Palette& palette = platform::DriverPalette();
 
   // The picture lies in the 179 lines below the probe's prompt; compare
@@ -106,8 +106,8 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
       if (cells.size() < 502) return "row " + std::to_string(row) + " is short";
       for (int x = 0; x < 502; ++x) {
         const Cell& cell = cells[static_cast<std::size_t>(x)];
-        if (!(cell.top == palette[screen.At(x, 2 * row)]) ||
-            !(cell.bottom == palette[screen.At(x, 2 * row + 1)])) {
+        if (!(cell.top == palette[framebuffer.At(x, 2 * row)]) ||
+            !(cell.bottom == palette[framebuffer.At(x, 2 * row + 1)])) {
           return "cell (" + std::to_string(x) + ", " + std::to_string(row) + ") differs";
         }
       }

@@ -19,18 +19,18 @@ class CanvasPresenter final : public graphics::Presenter {
     page::GraphicsStarted(width, height);
   }
 
-  void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+  void Present(const Framebuffer& framebuffer, const Palette& palette, bool changed) override {
     if (!changed && shown_) return;
     shown_ = true;
     std::uint8_t* out = rgba_.data();
-    for (const std::uint8_t index : screen.pixels()) {
+    for (const std::uint8_t index : framebuffer.pixels()) {
       const Rgb colour = palette[index & 0x0F];
       *out++ = colour.r;
       *out++ = colour.g;
       *out++ = colour.b;
       *out++ = 0xFF;
     }
-    page::ShowScreen(rgba_.data(), screen.width(), screen.height());
+    page::ShowScreen(rgba_.data(), framebuffer.width(), framebuffer.height());
   }
 
   // The page paints only when the run gives the browser control, at a wait

@@ -10,7 +10,7 @@
 
 namespace platform::window {
 
-int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
+int SaveScreenshotFile(const std::string& directory, const Framebuffer& framebuffer,
                        const Palette& palette, std::string& name) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -30,7 +30,7 @@ int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
       return errno;
     }
     ::close(fd);
-    const int error = WritePng(screen, palette, path, 1);
+    const int error = WritePng(framebuffer, palette, path, 1);
     if (error != 0) ::unlink(path.c_str());
     return error;
   }

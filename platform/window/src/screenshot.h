@@ -12,7 +12,7 @@ namespace platform::window {
 // "/") as diffraction-YYYYMMDD-HHMMSS.png, or with -2, -3, ... before the
 // extension when that name is taken. `name` gets the name chosen (without
 // the directory). Returns 0 or an errno value.
-int SaveScreenshotFile(const std::string& directory, const Framebuffer& screen,
+int SaveScreenshotFile(const std::string& directory, const Framebuffer& framebuffer,
                        const Palette& palette, std::string& name);
 
 }  // namespace platform::window

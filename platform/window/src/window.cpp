@@ -149,8 +149,8 @@ class ScreenWindow {
 
   // Shows the screen when it changed, its palette changed or the window
   // wants a redraw.
-  void Show(const Framebuffer& screen, const Palette& palette, bool changed) {
-    if (changed || palette != shown_palette_) Upload(screen, palette);
+  void Show(const Framebuffer& framebuffer, const Palette& palette, bool changed) {
+    if (changed || palette != shown_palette_) Upload(framebuffer, palette);
     if (!changed && !needs_redraw_ && palette == shown_palette_) return;
     needs_redraw_ = false;
     shown_palette_ = palette;
@@ -171,9 +171,9 @@ class ScreenWindow {
   // Saves the screen as diffraction-YYYYMMDD-HHMMSS.png in the current
   // directory, and says in the title for a few seconds where it went or
   // that it could not be saved.
-  void SaveScreenshot(const Framebuffer& screen, const Palette& palette) {
+  void SaveScreenshot(const Framebuffer& framebuffer, const Palette& palette) {
     std::string name;
-    const int error = SaveScreenshotFile("", screen, palette, name);
+    const int error = SaveScreenshotFile("", framebuffer, palette, name);
     SDL_SetWindowTitle(window_, ScreenshotNotice(CurrentDirectory(), name, error).c_str());
     notice_until_ = Clock::now() + kNoticeTime;
   }
@@ -210,7 +210,7 @@ class ScreenWindow {
   }
 
  private:
-  void Upload(const Framebuffer& screen, const Palette& palette) {
+  void Upload(const Framebuffer& framebuffer, const Palette& palette) {
     std::uint32_t argb[kPaletteSize];
     for (std::size_t i = 0; i < palette.size(); ++i) {
       argb[i] = 0xFF000000u | static_cast<std::uint32_t>(palette[i].r) << 16 |
@@ -222,7 +222,7 @@ class ScreenWindow {
     for (int y = 0; y < height_; ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                    static_cast<std::ptrdiff_t>(y) * pitch);
-      const std::uint8_t* in = screen.Row(y);
+      const std::uint8_t* in = framebuffer.Row(y);
       for (int x = 0; x < width_; ++x) out[x] = argb[in[x] & 0x0Fu];
     }
     SDL_UnlockTexture(texture_);
@@ -273,9 +273,9 @@ class Window final : public graphics::Presenter, public KeySource {
 
   ~Window() override { DetachKeySource(*this); }
 
-  void Present(const Framebuffer& screen, const Palette& palette, bool changed) override {
+  void Present(const Framebuffer& framebuffer, const Palette& palette, bool changed) override {
     const auto start = Clock::now();
-    window_->Show(screen, palette, changed);
+    window_->Show(framebuffer, palette, changed);
     last_cost_ = Clock::now() - start;
   }
 
@@ -291,10 +291,10 @@ class Window final : public graphics::Presenter, public KeySource {
     return std::max<Clock::duration>(frame_interval_, 4 * last_cost_);
   }
 
-  void KeepShownAfterRun(const Framebuffer& screen, const Palette& palette) override {
+  void KeepShownAfterRun(const Framebuffer& framebuffer, const Palette& palette) override {
     // Closed by the user, or a display nobody sees: nothing to keep.
     if (closed_ || no_keyboard_) return;
-    const std::string problem = HandToKeeper(KeptPicture{screen, palette, window_->Place()});
+    const std::string problem = HandToKeeper(KeptPicture{framebuffer, palette, window_->Place()});
     if (!problem.empty()) {
       const std::string line = "diffraction: the picture could not be kept: " + problem + "\n";
       (void)!::write(STDERR_FILENO, line.data(), line.size());

@@ -58,6 +58,9 @@ struct ExecVectors {
   if (!command.working_directory.empty() && chdir(command.working_directory.c_str()) != 0) {
     _exit(126);
   }
+  for (const std::string& step : command.working_path) {
+    if (chdir(step.c_str()) != 0) _exit(126);
+  }
   execve(command.program.c_str(), vectors.argv.data(), vectors.envp.data());
   _exit(127);
 }
@@ -239,11 +242,24 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
   return RunChild(options);
 }
 
-pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors) {
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors,
+                           const ChildStart& start) {
   ExecVectors vectors(command);
   const pid_t pid = fork();
   if (pid != 0) return pid < 0 ? -1 : pid;
-  signal(SIGPIPE, SIG_DFL);
+  if (start.file_size_limit) {
+    const struct rlimit limit = {*start.file_size_limit, *start.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (start.core_files) {
+    const struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_CORE, &unlimited);
+  }
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
+  for (const int signal_number : start.ignored_signals) signal(signal_number, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
   const int sources[] = {input, output, errors};
   for (int k = 0; k < 3; ++k) {

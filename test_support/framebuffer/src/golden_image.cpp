@@ -52,28 +52,29 @@ fs::path BuiltDriverDirectory() {
   return DIFFRACTION_TEST_DRIVER_DIR;
 }
 
-std::string CompareWithGolden(const platform::Framebuffer& screen, const platform::Palette& palette,
-                              const std::string& name) {
+std::string CompareWithGolden(const platform::Framebuffer& framebuffer,
+                              const platform::Palette& palette, const std::string& name) {
   const fs::path golden = fs::path(DIFFRACTION_TEST_GOLDEN_DIR) / (name + ".png");
   const char* update = std::getenv("DIFFRACTION_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
-    return platform::WritePng(screen, palette, golden.string(), 1) == 0 ? ""
-                                                                        : "cannot write golden";
+    return platform::WritePng(framebuffer, palette, golden.string(), 1) == 0
+               ? ""
+               : "cannot write golden";
   }
   const std::optional<test_support::RgbImage> expected = test_support::ReadPng(golden);
   if (!expected) return "no golden image " + golden.string();
   std::ostringstream problem;
   long differing = 0;
-  platform::Framebuffer diff(screen.width(), screen.height());
-  if (expected->width != screen.width() || expected->height != screen.height()) {
-    problem << "size " << screen.width() << "x" << screen.height() << ", golden " << expected->width
-            << "x" << expected->height;
+  platform::Framebuffer diff(framebuffer.width(), framebuffer.height());
+  if (expected->width != framebuffer.width() || expected->height != framebuffer.height()) {
+    problem << "size " << framebuffer.width() << "x" << framebuffer.height() << ", golden "
+            << expected->width << "x" << expected->height;
   } else {
-    for (int y = 0; y < screen.height(); ++y) {
-      for (int x = 0; x < screen.width(); ++x) {
-        const platform::Rgb actual = palette[screen.At(x, y)];
+    for (int y = 0; y < framebuffer.height(); ++y) {
+      for (int x = 0; x < framebuffer.width(); ++x) {
+        const platform::Rgb actual = palette[framebuffer.At(x, y)];
         if (actual == expected->At(x, y)) {
-          diff.Set(x, y, screen.At(x, y) == 0 ? 0 : 8);
+          diff.Set(x, y, framebuffer.At(x, y) == 0 ? 0 : 8);
         } else {
           diff.Set(x, y, 12);
           if (differing++ == 0) problem << "first difference at (" << x << ", " << y << ")";
@@ -83,7 +84,7 @@ std::string CompareWithGolden(const platform::Framebuffer& screen, const platfor
   }
   if (differing == 0 && problem.str().empty()) return "";
   if (differing > 0) problem << "; " << differing << " pixels differ";
-  (void)platform::WritePng(screen, palette, name + ".actual.png", 1);
+  (void)platform::WritePng(framebuffer, palette, name + ".actual.png", 1);
   (void)platform::WritePng(diff, palette, name + ".diff.png", 1);
   problem << "; wrote " << name << ".actual.png and " << name << ".diff.png in "
           << fs::current_path().string();

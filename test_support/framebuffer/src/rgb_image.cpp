@@ -112,14 +112,15 @@ std::optional<RgbImage> ParseXwd(std::string_view bytes, std::string* problem) {
   return image;
 }
 
-RgbImage ImageOf(const platform::Framebuffer& screen, const platform::Palette& palette) {
+RgbImage ImageOf(const platform::Framebuffer& framebuffer, const platform::Palette& palette) {
   RgbImage image;
-  image.width = screen.width();
-  image.height = screen.height();
+  image.width = framebuffer.width();
+  image.height = framebuffer.height();
   image.pixels.reserve(static_cast<std::size_t>(image.width) *
                        static_cast<std::size_t>(image.height));
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) image.pixels.push_back(palette[screen.At(x, y)]);
+  for (int y = 0; y < framebuffer.height(); ++y) {
+    for (int x = 0; x < framebuffer.width(); ++x)
+      image.pixels.push_back(palette[framebuffer.At(x, y)]);
   }
   return image;
 }

@@ -104,7 +104,7 @@ std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
 }
 
 std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
-                                        const platform::Framebuffer& screen,
+                                        const platform::Framebuffer& framebuffer,
                                         std::string figure_bytes, Outputs& outputs) {
   struct Pending {
     platform::OutputFile& file;
@@ -115,7 +115,7 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   if (!options.png_file.empty()) {
     std::string bytes;
     if (const int error =
-            platform::EncodePng(screen, platform::DriverPalette(), options.scale, bytes);
+            platform::EncodePng(framebuffer, platform::DriverPalette(), options.scale, bytes);
         error != 0) {
       return CannotWrite(options.png_file, error);
     }

@@ -65,40 +65,21 @@ struct Start {
 };
 
 inline pid_t StartChild(const std::vector<std::string>& arguments, const Start& start) {
-  std::vector<std::string> strings = {start.program};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (!start.errors.empty()) {
-    const int err = open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(err, STDERR_FILENO);
-  }
-  for (const std::string& step : start.working_path) {
-    if (chdir(step.c_str()) != 0) _exit(126);
-  }
-  if (start.input >= 0) dup2(start.input, STDIN_FILENO);
-  if (start.output == -1) close(STDOUT_FILENO);
-  if (start.output >= 0) dup2(start.output, STDOUT_FILENO);
-  if (start.file_size_limit) {
-    const struct rlimit limit = {*start.file_size_limit, *start.file_size_limit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (start.core_files) {
-    const struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_CORE, &unlimited);
-  }
-  // As a shell starts it: default actions, none blocked, but what it ignores.
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
-  for (const int signal_number : start.ignored) signal(signal_number, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
+  test_support::ChildCommand command;
+  command.program = start.program;
+  command.arguments = arguments;
+  command.working_path = start.working_path;
+  const test_support::ChildStart limits = {.file_size_limit = start.file_size_limit,
+                                           .core_files = start.core_files,
+                                           .ignored_signals = start.ignored};
+  const int errors = start.errors.empty()
+                         ? STDERR_FILENO
+                         : open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int output = start.output == -2 ? STDOUT_FILENO : start.output;
+  const int input = start.input >= 0 ? start.input : STDIN_FILENO;
+  const pid_t pid = test_support::StartWithDescriptors(command, input, output, errors, limits);
+  if (errors != STDERR_FILENO && errors >= 0) close(errors);
+  return pid;
 }
 
 // The raw wait status, or nothing when it did not end in time (then killed).

@@ -2,6 +2,7 @@
 // with scripted standard input, or interactively with line reads.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,6 +27,17 @@ struct ChildCommand {
   std::vector<std::string> environment;  // "NAME=value"
   std::vector<std::string> passed_through = DefaultPassedThrough();
   std::string working_directory;  // empty: the test's own
+  // Entered one name at a time after working_directory, for a working
+  // directory deeper than one path the system takes.
+  std::vector<std::string> working_path;
+};
+
+// How StartWithDescriptors starts a child beyond its command: its limits and
+// the signals it starts with ignoring (as nohup leaves them).
+struct ChildStart {
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, in bytes
+  bool core_files = false;                // RLIMIT_CORE lifted
+  std::vector<int> ignored_signals;
 };
 
 // A piece of standard input, written after a pause.
@@ -58,10 +70,12 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
                      const std::string& input = "");
 
 // Starts the child with its standard input, output and error on the given
-// descriptors (-1: closed) and every signal at its default, as a shell starts
-// a pipeline; the descriptors stay the caller's. Its process id, or -1 when it
-// cannot be started. WaitForExit reaps it.
-pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors);
+// descriptors (-1: closed), every signal at its default but those `start`
+// ignores and none blocked, as a shell starts a pipeline; the descriptors stay
+// the caller's. Its process id, or -1 when it cannot be started. WaitForExit
+// reaps it.
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors,
+                           const ChildStart& start = {});
 
 // Waits up to `timeout` for the child `pid` to end and reaps it: its exit
 // status, or 128 + the signal that ended it; nothing if it is still running.

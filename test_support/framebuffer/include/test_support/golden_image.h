@@ -32,7 +32,7 @@ std::filesystem::path BuiltDriverDirectory();
 // NAME.actual.png and NAME.diff.png (differing pixels red) into the test's
 // working directory and returns a description; with DIFFRACTION_UPDATE_GOLDEN=1
 // in the environment it writes the golden image instead.
-std::string CompareWithGolden(const platform::Framebuffer& screen, const platform::Palette& palette,
-                              const std::string& name);
+std::string CompareWithGolden(const platform::Framebuffer& framebuffer,
+                              const platform::Palette& palette, const std::string& name);
 
 }  // namespace test_support

@@ -35,7 +35,7 @@ bool WritePng(const RgbImage& image, const std::filesystem::path& path);
 std::optional<RgbImage> ParseXwd(std::string_view bytes, std::string* problem = nullptr);
 
 // The framebuffer in the palette's colours.
-RgbImage ImageOf(const platform::Framebuffer& screen, const platform::Palette& palette);
+RgbImage ImageOf(const platform::Framebuffer& framebuffer, const platform::Palette& palette);
 
 // The largest whole factor by which `screen` fits into `window`; 0 if it
 // does not fit at all.

@@ -12,7 +12,7 @@ namespace platform {
 // The framebuffer as the bytes of an indexed-colour PNG with the given
 // palette, each pixel as a scale x scale square. Returns 0, or an errno
 // value: EINVAL for an empty framebuffer or a scale outside 1..16, ENOMEM.
-int EncodePng(const Framebuffer& screen, const Palette& palette, int scale,
+int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
               std::string& bytes) noexcept;
 
 // An RGB picture, `width` x `height` pixels of three bytes each, row by
@@ -27,7 +27,7 @@ int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
 // existing file is replaced only once the whole picture is written. Returns
 // 0, or an errno value: EncodePng's, or the error of checking or writing
 // the file. Never throws.
-int WritePng(const Framebuffer& screen, const Palette& palette, const std::string& path,
+int WritePng(const Framebuffer& framebuffer, const Palette& palette, const std::string& path,
              int scale) noexcept;
 
 }  // namespace platform

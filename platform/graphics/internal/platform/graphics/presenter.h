@@ -14,7 +14,7 @@ class Presenter {
   virtual ~Presenter() = default;
   // Shows the framebuffer. changed tells whether it was drawn on since the last
   // call; a presenter may still show it when its display needs a redraw.
-  virtual void Present(const Framebuffer& screen, const Palette& palette, bool changed) = 0;
+  virtual void Present(const Framebuffer& framebuffer, const Palette& palette, bool changed) = 0;
   // Called while drawing goes on, once per FrameInterval at most, before the
   // framebuffer is shown: the place to take in events without waiting.
   virtual void WhileDrawing() {}

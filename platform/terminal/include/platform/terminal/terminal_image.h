@@ -25,8 +25,8 @@ class ImagePicture {
   // size takes the old picture away and draws afresh in its place; otherwise
   // the image is sent again only when the screen changed: a kitty image
   // whole, a sixel image as the character rows that changed.
-  std::string Frame(const Framebuffer& screen, const Palette& palette, int scale, int cell_height,
-                    bool changed);
+  std::string Frame(const Framebuffer& framebuffer, const Palette& palette, int scale,
+                    int cell_height, bool changed);
   // Takes the picture away: the cursor at the start of the row where it
   // began, the rows below erased. The next frame starts a new picture there.
   std::string Erase();

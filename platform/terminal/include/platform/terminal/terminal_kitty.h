@@ -16,8 +16,8 @@ namespace platform::terminal {
 // characters. The cursor stays where it is (C=1) and
 // the terminal sends no answer (q=2), so nothing reaches the keyboard.
 // Sending the same id again replaces the image where it is shown.
-std::string KittyImage(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale, std::uint32_t id);
+std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale, std::uint32_t id);
 
 // The command that takes image `id` off the screen and frees its data.
 std::string KittyDelete(std::uint32_t id);

@@ -29,7 +29,7 @@ class Picture {
 
   // changed: the screen was drawn on since the last frame. Without a change
   // and at the same terminal size there is nothing to write.
-  std::string Frame(const Framebuffer& screen, const Palette& palette, int columns, int rows,
+  std::string Frame(const Framebuffer& framebuffer, const Palette& palette, int columns, int rows,
                     bool changed);
   // Takes the picture away: the cursor at the start of the row where it
   // began, the rows below erased. The next frame starts a new picture there.
@@ -48,9 +48,9 @@ class Picture {
   // The steps of a frame: room for a new picture (or a new size), the source
   // rows drawn on since the last frame, one character row's colour codes, the
   // span of a row that differs from what is shown, the cursor to a cell.
-  void StartPicture(std::string& out, const Framebuffer& screen, int columns, int rows);
-  std::vector<bool> TakeChangedSourceRows(const Framebuffer& screen, const Palette& palette);
-  void ColourRow(const Framebuffer& screen, const Palette& palette, const Resampler& resampler,
+  void StartPicture(std::string& out, const Framebuffer& framebuffer, int columns, int rows);
+  std::vector<bool> TakeChangedSourceRows(const Framebuffer& framebuffer, const Palette& palette);
+  void ColourRow(const Framebuffer& framebuffer, const Palette& palette, const Resampler& resampler,
                  int r, Row& row) const;
   static bool ChangedSpan(const Row& shown, const Row& row, int& first, int& last);
   static void MoveCursor(std::string& out, int from_row, int to_row, int column);

@@ -26,14 +26,15 @@ Layout FitLayout(int source_width, int source_height, int columns, int rows);
 // pixels it covers, taken in linear light, so a dithered block shows as the
 // grey the eye sees in it; where all covered pixels have one colour, it is
 // exactly that colour.
-std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout);
+std::vector<Rgb> Resample(const Framebuffer& framebuffer, const Palette& palette,
+                          const Layout& layout);
 
 // The same one row at a time, for a layout and palette fixed in advance.
 class Resampler {
  public:
   Resampler(const Layout& layout, const Palette& palette);
   // Writes layout.width pixels of target row y.
-  void Row(const Framebuffer& screen, int y, Rgb* out) const;
+  void Row(const Framebuffer& framebuffer, int y, Rgb* out) const;
   // The source rows that target row y reads.
   int FirstSourceRow(int y) const;
   int LastSourceRow(int y) const;

@@ -12,13 +12,13 @@ namespace platform::terminal {
 // each drawn as scale x scale pixels, as one sixel image: register i holds
 // palette entry i, in percent, as sixel colours are given. Every pixel is
 // set, so nothing of what was under the image shows through.
-std::string SixelImage(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale);
+std::string SixelImage(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale);
 
 // The same image's rows first_row to first_row + rows - 1 (counted in the
 // image's pixels, after scaling) as an image of their own, with the same
 // registers: what a frame sends where only those rows changed.
-std::string SixelStrip(const Framebuffer& screen, const Palette& palette, int width, int height,
-                       int scale, int first_row, int rows);
+std::string SixelStrip(const Framebuffer& framebuffer, const Palette& palette, int width,
+                       int height, int scale, int first_row, int rows);
 
 }  // namespace platform::terminal

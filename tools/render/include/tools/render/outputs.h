@@ -76,7 +76,7 @@ std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
 // others' old files in place too. The picture is the screen as the run left
 // it; the figure's bytes are drawn already.
 std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
-                                        const platform::Framebuffer& screen,
+                                        const platform::Framebuffer& framebuffer,
                                         std::string figure_bytes, Outputs& outputs);
 
 }  // namespace tools::render
