@@ -72,9 +72,9 @@ inline pid_t StartChild(const std::vector<std::string>& arguments, const Start& 
   const test_support::ChildStart limits = {.file_size_limit = start.file_size_limit,
                                            .core_files = start.core_files,
                                            .ignored_signals = start.ignored};
-  const int errors = start.errors.empty()
-                         ? STDERR_FILENO
-                         : open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int errors = start.errors.empty() ? STDERR_FILENO
+                                          : open(start.errors.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int output = start.output == -2 ? STDOUT_FILENO : start.output;
   const int input = start.input >= 0 ? start.input : STDIN_FILENO;
   const pid_t pid = test_support::StartWithDescriptors(command, input, output, errors, limits);
