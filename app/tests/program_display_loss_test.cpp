@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,11 +29,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kLeakSuppressions =
     "LSAN_OPTIONS=print_suppressions=0:suppressions=" DIFFRACTION_TEST_LSAN_SUPPRESSIONS;
 
-// How one process of a run ended.
-struct Ending {
-  pid_t pid = 0;
-  int status = 0;  // as waitpid gives it
-};
+using Ending = test_support::ProcessEnding;
 
 std::string Describe(const Ending& ending) {
   if (WIFSIGNALED(ending.status)) {
@@ -55,51 +50,33 @@ std::vector<Ending> RunAndEndTheDisplay(std::unique_ptr<test_support::XvfbSessio
   const std::string display = "DISPLAY=" + x->display();
   const std::string input = work + "/session.txt";
   const std::string output = work + "/output.txt";
-  std::vector<std::string> environment = {display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions,
-                                          "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  envp.reserve(environment.size() + 1);
-  for (std::string& setting : environment) envp.push_back(setting.data());
-  envp.push_back(nullptr);
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return {};
-  const pid_t reaper = fork();
-  if (reaper == 0) {
-    // Only calls that are safe after fork from here on.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(work.c_str()) != 0) _exit(126);
-      const int in = open(input.c_str(), O_RDONLY);
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-      execve(program.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    Ending ending;
-    while ((ending.pid = waitpid(-1, &ending.status, 0)) > 0 || errno == EINTR) {
-      if (ending.pid > 0) (void)!write(report[1], &ending, sizeof ending);
-    }
-    _exit(0);
-  }
-  close(report[1]);
+  test_support::ChildCommand command;
+  command.program = program;
+  command.environment = {display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions, "PATH=/usr/bin:/bin"};
+  command.passed_through = {};
+  command.working_directory = work;
+  const int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const test_support::ReapedStart started =
+      test_support::StartUnderSubreaper(command, in, out, out);
+  close(in);
+  close(out);
+  if (started.reaper < 0) return {};
+  const pid_t reaper = started.reaper;
+  const int report = started.endings;
   std::this_thread::sleep_for(delay);
   x.reset();
 
   std::vector<Ending> endings;
   const auto deadline = Clock::now() + 30s;
   while (Clock::now() < deadline) {
-    pollfd ready{report[0], POLLIN, 0};
+    pollfd ready{report, POLLIN, 0};
     if (poll(&ready, 1, 100) <= 0) continue;
     Ending ending;
-    if (read(report[0], &ending, sizeof ending) != static_cast<ssize_t>(sizeof ending)) break;
+    if (read(report, &ending, sizeof ending) != static_cast<ssize_t>(sizeof ending)) break;
     endings.push_back(ending);
   }
-  close(report[0]);
+  close(report);
   if (!test_support::WaitForExit(reaper, 1s)) {
     kill(reaper, SIGKILL);
     (void)test_support::WaitForExit(reaper, 10s);

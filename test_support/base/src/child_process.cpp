@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,11 +244,12 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
   return RunChild(options);
 }
 
-pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors,
-                           const ChildStart& start) {
-  ExecVectors vectors(command);
-  const pid_t pid = fork();
-  if (pid != 0) return pid < 0 ? -1 : pid;
+namespace {
+
+// In the child after fork: its limits, signals and descriptors, then the
+// command.
+[[noreturn]] void BecomeChild(const ChildCommand& command, ExecVectors& vectors, int input,
+                              int output, int errors, const ChildStart& start) {
   if (start.file_size_limit) {
     const struct rlimit limit = {*start.file_size_limit, *start.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -270,6 +273,41 @@ pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, i
     }
   }
   Exec(command, vectors);
+}
+
+}  // namespace
+
+pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors,
+                           const ChildStart& start) {
+  ExecVectors vectors(command);
+  const pid_t pid = fork();
+  if (pid != 0) return pid < 0 ? -1 : pid;
+  BecomeChild(command, vectors, input, output, errors, start);
+}
+
+ReapedStart StartUnderSubreaper(const ChildCommand& command, int input, int output, int errors) {
+  ExecVectors vectors(command);
+  int report[2];
+  MakePipe(report);
+  const pid_t reaper = fork();
+  if (reaper < 0) {
+    close(report[0]);
+    close(report[1]);
+    return {};
+  }
+  if (reaper == 0) {
+    // Only calls that are safe after fork from here on.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t child = fork();
+    if (child == 0) BecomeChild(command, vectors, input, output, errors, {});
+    ProcessEnding ending;
+    while ((ending.pid = waitpid(-1, &ending.status, 0)) > 0 || errno == EINTR) {
+      if (ending.pid > 0) (void)!write(report[1], &ending, sizeof ending);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  return {reaper, report[0]};
 }
 
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {

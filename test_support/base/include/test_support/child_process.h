@@ -77,6 +77,26 @@ ChildResult RunToEnd(const std::string& program, const std::vector<std::string>&
 pid_t StartWithDescriptors(const ChildCommand& command, int input, int output, int errors,
                            const ChildStart& start = {});
 
+// A process of a started run and how it ended, as waitpid gives it.
+struct ProcessEnding {
+  pid_t pid = 0;
+  int status = 0;
+};
+
+// A run started under a subreaper: `reaper` (WaitForExit reaps it), and the
+// read end of a pipe on which it writes each ProcessEnding.
+struct ReapedStart {
+  pid_t reaper = -1;
+  int endings = -1;
+};
+
+// Starts the child as StartWithDescriptors does, under a process of its own
+// that becomes the subreaper of every process the child leaves behind (one
+// that leaves its session too), so that each one's end is seen: the reaper
+// writes them to `endings` as they come and ends once none is left. The
+// caller closes `endings`.
+ReapedStart StartUnderSubreaper(const ChildCommand& command, int input, int output, int errors);
+
 // Waits up to `timeout` for the child `pid` to end and reaps it: its exit
 // status, or 128 + the signal that ended it; nothing if it is still running.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
