@@ -66,6 +66,7 @@ pid_t StartChild(const std::vector<std::string>& arguments, const Start& start) 
   std::vector<std::string> strings = {start.program};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
@@ -474,7 +475,8 @@ TEST(GivenDescriptors, AreWrittenAsTheyAre) {
   const test_support::TempDirectory scratch;
   for (const auto& [option, path] : std::vector<std::pair<std::string, std::string>>{
            {"--png", "/dev/stdout"}, {"--field", "/dev/fd/1"}, {"--field", "-"}}) {
-    SCOPED_TRACE(option + " " + path + " with standard output closed");
+    SCOPED_TRACE(
+        std::string(option).append(" ").append(path).append(" with standard output closed"));
     Start start;
     start.errors = scratch.path() / "errors.txt";
     start.output = -1;
@@ -510,7 +512,7 @@ TEST(NonBlockingOutput, ASlowReaderGetsEverything) {
   std::this_thread::sleep_for(300ms);  // the pipe fills and stays full a while
   std::string received;
   char buffer[4096];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
+  for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
     if (got < 0 && errno == EINTR) continue;
     ASSERT_GT(got, 0) << std::strerror(errno);
     received.append(buffer, static_cast<std::size_t>(got));
