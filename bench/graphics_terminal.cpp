@@ -54,13 +54,13 @@ void FullFrame(benchmark::State& state, ColourMode mode, int columns, int rows) 
 }
 
 void BM_FullFrameTrueColour(benchmark::State& state) {
-  FullFrame(state, ColourMode::kTrueColour, 502, 179);
+  FullFrame(state, ColourMode::kTrueColour, 502, 180);
 }
 void BM_FullFrame256(benchmark::State& state) {
-  FullFrame(state, ColourMode::k256, 502, 179);
+  FullFrame(state, ColourMode::k256, 502, 180);
 }
 void BM_FullFrame16(benchmark::State& state) {
-  FullFrame(state, ColourMode::k16, 502, 179);
+  FullFrame(state, ColourMode::k16, 502, 180);
 }
 void BM_FullFrameScaledTo80x24(benchmark::State& state) {
   FullFrame(state, ColourMode::kTrueColour, 80, 24);
@@ -75,13 +75,13 @@ void BM_FrameAfterOneDot(benchmark::State& state) {
     return;
   }
   platform::terminal::Picture picture(ColourMode::kTrueColour, 502, 358);
-  (void)picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 179, true);
+  (void)picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 180, true);
   std::size_t bytes = 0;
   int colour = 0;
   for (auto _ : state) {
     platform::PutPixel(400, 150, colour = 10 - colour);
     const std::string frame =
-        picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 179, true);
+        picture.Frame(platform::DrawnFramebuffer(), platform::DriverPalette(), 502, 180, true);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
   }

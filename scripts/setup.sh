@@ -9,12 +9,14 @@ set -euo pipefail
 # The renderer's figures are drawn with cairo, their text in DejaVu Sans.
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
-                libcairo2-dev fonts-dejavu-core)
+                libcairo2-dev fonts-dejavu-core zlib1g-dev)
 # pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
 # run at one step of its end, dash is a shell that restores no terminal;
-# clang-tidy is the static analysis CI runs (scripts/tidy.sh).
+# clang-tidy is the static analysis CI runs (scripts/tidy.sh); xterm and
+# kitty are the terminals the terminal's images are tested in.
 test_packages=(clang clang-tidy libclang-rt-14-dev libfuzzer-14-dev
-               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash)
+               xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash
+               xterm kitty)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browser they drive.
 web_packages=(emscripten python3)

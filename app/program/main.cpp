@@ -1,6 +1,8 @@
-// diffraction: the simulator's program. It takes no arguments and reads no
-// environment; DriverPath is fixed when the program is built, and an installed
-// program looks beside its own executable first.
+// diffraction: the simulator's program. It takes no arguments, and of the
+// environment reads only the display's settings (DIFFRACTION_DISPLAY,
+// DIFFRACTION_TERMINAL_GRAPHICS; see the README) besides what the displays
+// themselves need; DriverPath is fixed when the program is built, and an
+// installed program looks beside its own executable first.
 #include "platform/framebuffer/driver_location.h"
 #include "platform/framebuffer/standard_descriptors.h"
 #include "program.h"

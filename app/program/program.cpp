@@ -2,6 +2,9 @@
 // run and every stop.
 #include "program.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "app/frame_and_labels.h"
 #include "app/run.h"
 #include "field/compute_field.h"
@@ -18,9 +21,12 @@ int RunProgram(std::string_view driver_path) {
   // signals, then the terminal's keys.
   platform::RunGuard guard;
   platform::TerminalSession terminal;
-  // A window where one can be opened; otherwise the terminal on standard output.
-  platform::UseWindowDisplay();
-  platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  // A window where one can be opened; otherwise the terminal on standard
+  // output. DIFFRACTION_DISPLAY=terminal or =window keeps to the one named.
+  const char* setting = std::getenv("DIFFRACTION_DISPLAY");
+  const std::string_view only = setting != nullptr ? setting : "";
+  if (only != "terminal") platform::UseWindowDisplay();
+  if (only != "window") platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
   // The wave sum's threads start while the user types: they are up when
   // the last cell is decided.
   field::StartFieldWorkers();

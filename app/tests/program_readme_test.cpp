@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_and_labels.h"
+#include "platform/framebuffer/framebuffer.h"
+#include "platform/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_query.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
+#include "test_support/palette.h"
 
 namespace {
 
@@ -76,6 +81,50 @@ TEST(Readme, CitesTheReportsTheProgramWrites) {
     EXPECT_TRUE(written.contains(Normalised(*it)))
         << "the README cites " << Normalised(*it) << ", which none of its stops writes";
   }
+}
+
+// The terminal sizes the README gives are the ones the code needs: the
+// half-block picture of the drawn area pixel for pixel, and the 640 x 480
+// image at 1:1 on cells of the size it names.
+TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
+  const std::string readme = test_support::ReadFile(DIFFRACTION_SOURCE_DIR "/README.md");
+  // The README's lines wrap anywhere: read it as one line.
+  std::string text = std::regex_replace(readme, std::regex(R"(\s+)"), " ");
+
+  std::smatch blocks;
+  ASSERT_TRUE(std::regex_search(
+      text, blocks,
+      std::regex(
+          R"(A terminal of at least (\d+) columns and (\d+) rows shows the picture pixel for pixel)")));
+  const int columns = std::stoi(blocks[1]);
+  const int rows = std::stoi(blocks[2]);
+  const platform::Framebuffer screen(640, 480);
+  const auto pixel_for_pixel = [&](int c, int r) {
+    platform::terminal::Picture picture(platform::terminal::ColourMode::kTrueColour,
+                                        app::kDrawnWidth, app::kDrawnHeight);
+    (void)picture.Frame(screen, test_support::kStandardPalette, c, r, true);
+    return picture.layout().width == app::kDrawnWidth &&
+           picture.layout().height == app::kDrawnHeight;
+  };
+  EXPECT_TRUE(pixel_for_pixel(columns, rows)) << columns << " x " << rows;
+  EXPECT_FALSE(pixel_for_pixel(columns - 1, rows)) << "fewer columns would do";
+  EXPECT_FALSE(pixel_for_pixel(columns, rows - 1)) << "fewer rows would do";
+
+  std::smatch image;
+  ASSERT_TRUE(std::regex_search(
+      text, image,
+      std::regex(
+          R"(with cells of (\d+) × (\d+) pixels \([^)]*\) at least (\d+) columns and (\d+) rows)")));
+  const int cell_width = std::stoi(image[1]);
+  const int cell_height = std::stoi(image[2]);
+  const int image_columns = std::stoi(image[3]);
+  const int image_rows = std::stoi(image[4]);
+  const auto scale = [&](int c, int r) {
+    return platform::terminal::FitScale(640, 480, c, r, c * cell_width, r * cell_height);
+  };
+  EXPECT_EQ(scale(image_columns, image_rows), 1);
+  EXPECT_EQ(scale(image_columns - 1, image_rows), 0);
+  EXPECT_EQ(scale(image_columns, image_rows - 1), 0);
 }
 
 // The keys the README gives for closing the kept picture's window are the

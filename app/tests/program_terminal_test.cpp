@@ -11,6 +11,7 @@
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/tmux_server.h"
+#include "test_support/xvfb_session.h"
 
 namespace {
 
@@ -60,6 +61,72 @@ TEST(ProgramInTerminal, RunsFromThePromptsToKAndThePictureStays) {
   EXPECT_NE(pane->find("\x1b["), std::string::npos);
   // Below it the prompts went first: they stay above the picture.
   EXPECT_LT(pane->find("Podaj"), pane->find("\u2580"));
+}
+
+TEST(ProgramInTerminal, CtrlZWhereNoShellCanContinueTheRunChangesNothing) {
+  // The program is the pane's own process: a stop would be discarded, and
+  // the run goes on; the picture and the prompts above it stay as they are.
+  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  const test_support::TmuxServer tmux;
+  ASSERT_TRUE(tmux.NewSession("alone", 510, 190,
+                              std::string("exec env -u DISPLAY -u WAYLAND_DISPLAY "
+                                          "TERM=xterm-256color COLORTERM=truecolor '") +
+                                  DIFFRACTION_PROGRAM + "'"));
+  ASSERT_TRUE(tmux.WaitForText("Podaj d\u0142ugo\u015b\u0107 fali (50-200):"));
+  tmux.Run({"send-keys", "-l", "100"});
+  tmux.Run({"send-keys", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("Podaj odleg\u0142o\u015b\u0107 do ekranu (20-100):"));
+  tmux.Run({"send-keys", "-l", "50"});
+  tmux.Run({"send-keys", "Enter"});
+  std::this_thread::sleep_for(1500ms);
+  const auto before = tmux.Capture({"-e"});
+  ASSERT_TRUE(before.has_value());
+  ASSERT_NE(before->find("\u2580"), std::string::npos) << "no picture yet";
+  tmux.Run({"send-keys", "C-z"});
+  std::this_thread::sleep_for(1500ms);
+  const auto after = tmux.Capture({"-e"});
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(*after, *before) << "the pane changed after Ctrl-Z";
+  // And the run goes on: a cell typed now is drawn.
+  tmux.Run({"send-keys", "-l", "x"});
+  std::this_thread::sleep_for(1000ms);
+  const auto typed = tmux.Capture({"-e"});
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_NE(*typed, *before);
+}
+
+TEST(ProgramInTerminal, TheDisplaySettingKeepsToTheDisplayItNames) {
+  // A live X server: without the setting the run would open a window.
+  if (!test_support::HavePrograms({"tmux", "Xvfb"})) GTEST_SKIP() << "tmux or Xvfb is missing";
+  const test_support::XvfbSession x(800, 600);
+  ASSERT_TRUE(x.Started());
+  struct Case {
+    std::string environment;
+    std::string shows;  // in the pane after the numbers
+  };
+  const Case cases[] = {
+      {"DIFFRACTION_DISPLAY=terminal " + x.DisplaySetting(), "\u2580"},
+      {"-u DISPLAY -u WAYLAND_DISPLAY DIFFRACTION_DISPLAY=window",
+       "BGI Error: Graphics not initialized (use InitGraph)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const test_support::TmuxServer tmux;
+    ASSERT_TRUE(
+        tmux.NewSession("setting", 200, 60,
+                        "env " + c.environment +
+                            " TERM=xterm-256color COLORTERM=truecolor SDL_AUDIODRIVER=dummy '" +
+                            DIFFRACTION_PROGRAM + "'; sleep 60"));
+    ASSERT_TRUE(tmux.WaitForText("Podaj d\u0142ugo\u015b\u0107 fali (50-200):"));
+    tmux.Run({"send-keys", "-l", "100"});
+    tmux.Run({"send-keys", "Enter"});
+    ASSERT_TRUE(tmux.WaitForText("Podaj odleg\u0142o\u015b\u0107 do ekranu (20-100):"));
+    tmux.Run({"send-keys", "-l", "50"});
+    tmux.Run({"send-keys", "Enter"});
+    EXPECT_TRUE(tmux.WaitForText(c.shows, {}, 10s).has_value());
+    EXPECT_FALSE(x.Shell("xdotool search --onlyvisible --name diffraction").has_value())
+        << "a window opened";
+  }
 }
 
 }  // namespace

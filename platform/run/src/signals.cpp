@@ -1,5 +1,6 @@
 #include "signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -50,8 +51,64 @@ void TakeTerminalAgain() {
   NoteTerminalResized();  // whatever the shell wrote meanwhile is to be redrawn over
 }
 
+// The parent of process `pid`, from /proc/PID/stat ("pid (name) state
+// ppid ..."); -1 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+  char path[32] = "/proc/";
+  std::size_t length = 6;
+  char digits[12];
+  int count = 0;
+  for (long value = pid; value > 0 && count < 12; value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  while (count > 0) path[length++] = digits[--count];
+  for (const char c : {'/', 's', 't', 'a', 't', '\0'}) path[length++] = c;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char stat[512];
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  // The name may hold anything, ")" too: the fields follow its last ")".
+  std::size_t at = static_cast<std::size_t>(got);
+  while (at > 0 && stat[at - 1] != ')') --at;
+  if (at == 0 || at + 3 >= static_cast<std::size_t>(got)) return -1;
+  at += 3;  // past ") S "
+  long parent = 0;
+  bool any = false;
+  while (at < static_cast<std::size_t>(got) && stat[at] >= '0' && stat[at] <= '9') {
+    parent = parent * 10 + (stat[at++] - '0');
+    any = true;
+  }
+  return any ? static_cast<pid_t>(parent) : -1;
+}
+
+// True when a stop would be discarded: the run's process group is orphaned,
+// with no parent in another group of the same session (a shell) that could
+// continue it, as for "tmux new-session program". The run's own line of
+// parents is followed through those in its own group; where that cannot be
+// told, the stop goes ahead.
+bool StopWouldBeDiscarded() {
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  pid_t parent = getppid();
+  for (int depth = 0; depth < 64; ++depth) {
+    if (parent <= 0) return parent == 0;
+    const pid_t parent_group = getpgid(parent);
+    if (parent_group < 0) return false;
+    if (parent_group != group) return getsid(parent) != session;
+    parent = ParentOf(parent);
+  }
+  return false;
+}
+
 void OnStopSignal(int) {
   const int saved_errno = errno;
+  // Nobody could continue the run: it goes on, and so does its picture.
+  if (StopWouldBeDiscarded()) {
+    errno = saved_errno;
+    return;
+  }
   GiveEverythingBack();
   SetAction(SIGTSTP, SIG_DFL);
   sigset_t stop{};

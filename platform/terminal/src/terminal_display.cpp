@@ -1,5 +1,7 @@
 // The presenter that shows the graphics screen on the terminal of standard
-// output, through the half-block picture of platform/terminal/terminal_picture.h.
+// output: as one image where the terminal draws sixel or kitty images and
+// the screen fits (platform/terminal/terminal_image.h), otherwise through
+// the half-block picture (platform/terminal/terminal_picture.h).
 #include "platform/terminal/terminal_display.h"
 
 #include <fcntl.h>
@@ -19,7 +21,9 @@
 
 #include "platform/console/write_all.h"
 #include "platform/graphics/presenter.h"
+#include "platform/terminal/terminal_image.h"
 #include "platform/terminal/terminal_picture.h"
+#include "terminal_drawing.h"
 
 namespace platform::terminal {
 namespace {
@@ -30,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 // lock-free atomics only.
 std::atomic<bool> g_terminal_open{false};
 std::atomic<bool> g_picture_shown{false};
+// The picture shown is an image, whose cursor rests on the line below it.
+std::atomic<bool> g_image_shown{false};
 std::atomic<bool> g_resized{true};
 
 // The part of the screen the program draws on, from UseTerminalDisplay.
@@ -66,13 +72,15 @@ void WriteBounded(const char* bytes, std::size_t left) {
 
 class TerminalDisplay final : public graphics::Presenter {
  public:
-  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height)
-      : picture_(mode, area_width, area_height) {}
+  TerminalDisplay(terminal::ColourMode mode, int area_width, int area_height, Drawing drawing)
+      : picture_(mode, area_width, area_height),
+        image_(drawing.graphics, NewImageId()),
+        drawing_(drawing) {}
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
   // Graphics started again or reset: the cursor below this picture.
   ~TerminalDisplay() override {
-    if (picture_.shown() && g_picture_shown.load()) WriteAll(picture_.Leave());
+    if (Shown() && g_picture_shown.load()) WriteAll(LeaveBytes());
     g_picture_shown.store(false);
     g_terminal_open.store(false);
   }
@@ -82,8 +90,9 @@ class TerminalDisplay final : public graphics::Presenter {
     const bool resized = g_resized.exchange(false);
     // Given back by RestoreTerminalDisplay (a stop, a suspension): whatever
     // is drawn next starts a new picture below the cursor.
-    if (picture_.shown() && !g_picture_shown.load()) {
+    if (Shown() && !g_picture_shown.load()) {
       picture_.Forget();
+      image_.Forget();
       given_back_ = true;
     }
     // Back in the foreground after a suspension (the notice comes with the
@@ -93,13 +102,31 @@ class TerminalDisplay final : public graphics::Presenter {
       changed = true;
     }
     QuerySize(resized);
-    const std::string bytes = picture_.Frame(screen, palette, columns_, rows_, changed);
+    // As an image where the terminal draws them and the screen fits at a
+    // whole scale; otherwise in half blocks.
+    const int scale = drawing_.graphics == terminal::Graphics::kBlocks
+                          ? 0
+                          : terminal::FitScale(screen.width(), screen.height(), size_.columns,
+                                               size_.rows, size_.width_pixels, size_.height_pixels);
+    std::string bytes;
+    const bool as_image = scale > 0;
+    if (as_image != as_image_) {
+      bytes += as_image_ ? image_.Erase() : picture_.Erase();
+      as_image_ = as_image;
+      changed = true;
+    }
+    if (as_image) {
+      bytes += image_.Frame(screen, palette, scale, size_.height_pixels / size_.rows, changed);
+    } else {
+      bytes += picture_.Frame(screen, palette, size_.columns, size_.rows, changed);
+    }
     if (bytes.empty()) return;
     // Text still buffered on standard output belongs above the picture.
     std::fflush(stdout);
     // Known before the bytes go out, so a signal arriving meanwhile still
     // puts the cursor below the picture.
-    g_picture_shown.store(picture_.shown());
+    g_image_shown.store(as_image_);
+    g_picture_shown.store(Shown());
     WriteAll(bytes);
     last_cost_ = Clock::now() - start;
   }
@@ -114,26 +141,34 @@ class TerminalDisplay final : public graphics::Presenter {
     given_back_ = false;
     g_picture_shown.store(false);
     std::fflush(stdout);
-    WriteAll(picture_.Leave());
+    WriteAll(LeaveBytes());
   }
 
  private:
+  bool Shown() const { return as_image_ ? image_.shown() : picture_.shown(); }
+  std::string LeaveBytes() { return as_image_ ? image_.Leave() : picture_.Leave(); }
+
   // The size is asked for at once after a SIGWINCH notice, otherwise every
   // quarter second, so a resize shows even when nobody passes the notice on.
   void QuerySize(bool resized) {
     const Clock::time_point now = Clock::now();
     if (!resized && now - last_query_ < std::chrono::milliseconds(250)) return;
     last_query_ = now;
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns_ = size.ws_col;
-      rows_ = size.ws_row;
+    const TerminalSize size = SizeOfOutput();
+    if (size.columns <= 0 || size.rows <= 0) return;
+    size_ = size;
+    // A terminal that gives no pixels here told its cell size when asked.
+    if (size_.width_pixels <= 0 || size_.height_pixels <= 0) {
+      size_.width_pixels = drawing_.cell_width * size_.columns;
+      size_.height_pixels = drawing_.cell_height * size_.rows;
     }
   }
 
   terminal::Picture picture_;
-  int columns_ = 80;
-  int rows_ = 24;
+  terminal::ImagePicture image_;
+  Drawing drawing_;
+  bool as_image_ = false;
+  TerminalSize size_{80, 24, 0, 0};
   Clock::time_point last_query_{};
   bool given_back_ = false;
   Clock::duration last_cost_{};
@@ -153,9 +188,10 @@ std::unique_ptr<graphics::Presenter> OpenTerminal(int /*width*/, int /*height*/)
       terminal::ColourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"));
   static const bool restore_at_exit = std::atexit(RestoreTerminalDisplay) == 0;
   (void)restore_at_exit;
+  const Drawing drawing = FindDrawing();
   g_resized.store(true);
   g_terminal_open.store(true);
-  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height);
+  return std::make_unique<TerminalDisplay>(mode, g_area_width, g_area_height, drawing);
 }
 
 }  // namespace
@@ -174,14 +210,21 @@ void RestoreTerminalDisplay() {
   if (!terminal::g_terminal_open.load()) return;
   const int saved_errno = errno;
   // The cursor to the line below the picture (its saved place is the start
-  // of the picture's last row), colours reset, cursor shown.
+  // of the half-block picture's last row, or of the row below the image),
+  // colours reset, cursor shown.
   static constexpr char kBelowPicture[] =
       "\x1b"
       "8"
       "\x1b[0m\r\n\x1b[?25h";
+  static constexpr char kBelowImage[] =
+      "\x1b"
+      "8"
+      "\x1b[0m\r\x1b[?25h";
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   const bool shown = terminal::g_picture_shown.exchange(false);
-  if (shown) {
+  if (shown && terminal::g_image_shown.load()) {
+    terminal::WriteBounded(kBelowImage, sizeof kBelowImage - 1);
+  } else if (shown) {
     terminal::WriteBounded(kBelowPicture, sizeof kBelowPicture - 1);
   } else {
     terminal::WriteBounded(kReset, sizeof kReset - 1);

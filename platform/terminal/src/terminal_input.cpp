@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace platform {
 namespace {
@@ -30,6 +31,9 @@ struct TerminalMode {
   termios cbreak{};
 };
 TerminalMode g_mode;
+// KeepReadAhead's bytes, for the key source of g_read_ahead_fd.
+std::string g_read_ahead;
+int g_read_ahead_fd = -1;
 volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
 volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
@@ -58,10 +62,21 @@ void TerminalInput::DeliverKeys() {
   keys_.clear();
 }
 
+void TerminalInput::Take(std::string_view bytes) {
+  if (!is_terminal_) {
+    decoder_.Feed(bytes, keys_);
+    return;
+  }
+  answers_.Feed(bytes);
+  decoder_.Feed(answers_.TakeOther(), keys_);
+}
+
 void TerminalInput::SettleIfPaused() {
-  if (!is_terminal_ || !decoder_.Pending()) return;
+  if (!is_terminal_ || !Pending()) return;
   if (std::chrono::steady_clock::now() - last_byte_ >=
       std::chrono::milliseconds(kEscapeTimeoutMs)) {
+    answers_.Finish();
+    decoder_.Feed(answers_.TakeOther(), keys_);
     decoder_.Timeout(keys_);
     DeliverKeys();
   }
@@ -73,6 +88,15 @@ int TerminalInput::WaitDescriptor() const {
 
 void TerminalInput::Pump(int timeout_ms) {
   if (exhausted_) return;
+  if (g_read_ahead_fd == fd_ && !g_read_ahead.empty()) {
+    const std::string bytes = std::move(g_read_ahead);
+    g_read_ahead.clear();
+    last_byte_ = std::chrono::steady_clock::now();
+    Take(bytes);
+    const bool got_keys = !keys_.empty();
+    DeliverKeys();
+    if (got_keys) return;
+  }
   SettleIfPaused();
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
@@ -83,7 +107,7 @@ void TerminalInput::Pump(int timeout_ms) {
   std::size_t taken = 0;
   for (;;) {
     auto wake_at = deadline;
-    if (is_terminal_ && decoder_.Pending()) {
+    if (is_terminal_ && Pending()) {
       // Wake up in time to settle a lone Escape.
       wake_at = std::min(wake_at, last_byte_ + std::chrono::milliseconds(kEscapeTimeoutMs));
     }
@@ -102,7 +126,8 @@ void TerminalInput::Pump(int timeout_ms) {
     const ssize_t count = read(fd_, bytes.data(), bytes.size());
     if (count > 0) {
       last_byte_ = Clock::now();
-      for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[static_cast<std::size_t>(i)], keys_);
+      Take(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<std::size_t>(count)));
       taken += static_cast<std::size_t>(count);
       const bool got_keys = !keys_.empty();
       DeliverKeys();
@@ -111,11 +136,19 @@ void TerminalInput::Pump(int timeout_ms) {
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // The end of the input settles what is left of it.
+    answers_.Finish();
+    decoder_.Feed(answers_.TakeOther(), keys_);
     decoder_.Timeout(keys_);
     DeliverKeys();
     exhausted_ = true;
     return;
   }
+}
+
+void KeepReadAhead(int fd, std::string_view bytes) {
+  if (g_read_ahead_fd != fd) g_read_ahead.clear();
+  g_read_ahead_fd = fd;
+  g_read_ahead += bytes;
 }
 
 void TakeTerminal(int fd) {

@@ -33,10 +33,13 @@ using Environment = test_support::ScopedEnvironment;
 // everything written to it.
 class PseudoTerminal {
  public:
-  PseudoTerminal(int columns, int rows) {
+  // The size in pixels too where given (0: the terminal does not say).
+  PseudoTerminal(int columns, int rows, int width_pixels = 0, int height_pixels = 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(width_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(height_pixels);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     // The bytes as written: no line ends turned into carriage return and line feed.
     termios settings{};
@@ -73,10 +76,12 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   bool open() const { return saved_stdout_ >= 0; }
-  void Resize(int columns, int rows) {
+  void Resize(int columns, int rows, int width_pixels = 0, int height_pixels = 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(width_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(height_pixels);
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
   // What arrived since the last call, once the output has been quiet for
@@ -167,8 +172,9 @@ TEST_F(TerminalDisplayTest, AStartedPictureTheTextBelowItAndTheNextPicture) {
     platform::ResetGraphics();  // its last words still into the pseudo-terminal
   }
   EXPECT_EQ(driver, platform::kDriverVga) << "a terminal serves as the display";
-  // The cleared screen: 30 rows made room for, all black.
-  EXPECT_EQ(first.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  // The cleared screen: 29 rows made room for (the last row stays for the
+  // line below), all black.
+  EXPECT_EQ(first.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
   EXPECT_TRUE(Contains(first, kSaveAndHide));
   EXPECT_TRUE(Contains(first, "48;2;0;0;0m"));
   EXPECT_FALSE(Contains(first, "255;255;255"));
@@ -177,7 +183,7 @@ TEST_F(TerminalDisplayTest, AStartedPictureTheTextBelowItAndTheNextPicture) {
   EXPECT_EQ(unchanged, "") << "nothing changed, nothing written";
   EXPECT_EQ(below, kBelowPicture);
   EXPECT_EQ(below_again, "");
-  EXPECT_EQ(next.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  EXPECT_EQ(next.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
 }
 
 TEST_F(TerminalDisplayTest, RestoredOnceThenDrawnAgainAfterAResumeNotice) {
@@ -206,7 +212,7 @@ TEST_F(TerminalDisplayTest, RestoredOnceThenDrawnAgainAfterAResumeNotice) {
   EXPECT_EQ(restored, kBelowPicture);
   EXPECT_EQ(restored_again, "\x1b[0m\x1b[?25h") << "the cursor moves below only once";
   EXPECT_EQ(unchanged, "") << "an unchanged screen is not drawn again by itself";
-  EXPECT_EQ(again.substr(0, 1 + 29), "\r" + std::string(29, '\n'));
+  EXPECT_EQ(again.substr(0, 1 + 29), "\r" + std::string(28, '\n') + "\x1b");
   EXPECT_TRUE(EndsWith(again,
                        "\x1b[0m\x1b"
                        "8"));
@@ -230,11 +236,11 @@ TEST_F(TerminalDisplayTest, AResizeRedrawsThePictureInItsPlace) {
     platform::ResetGraphics();
     reset = terminal.Take();
   }
-  // Back to the old picture's top row, erase below, room for 20 rows.
+  // Back to the old picture's top row, erase below, room for 19 rows.
   EXPECT_EQ(redrawn.substr(0, 12),
             "\x1b"
-            "8\x1b[29A\r\x1b[J\r");
-  EXPECT_EQ(redrawn.substr(11, 1 + 19), "\r" + std::string(19, '\n'));
+            "8\x1b[28A\r\x1b[J\r");
+  EXPECT_EQ(redrawn.substr(11, 1 + 19), "\r" + std::string(18, '\n') + "\x1b");
   EXPECT_EQ(reset, kBelowPicture);
 }
 
@@ -251,6 +257,86 @@ TEST_F(TerminalDisplayTest, ADumbTerminalIsNoDisplay) {
   }
   EXPECT_EQ(driver, platform::kGrNotDetected);
   EXPECT_EQ(written, "");
+}
+
+TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
+  // The drawing named by the setting (standard input is no terminal here,
+  // so nothing is asked): 130 x 50 cells of 6 x 13 pixels hold 640 x 480.
+  struct Case {
+    const char* setting;
+    std::string image_start;
+  };
+  const Case cases[] = {{"sixel", "\x1bP0;1q\"1;1;640;480#0;2;0;0;0"},
+                        {"kitty", "\x1b_Ga=T,f=100,i="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", c.setting);
+    std::string first, resized, back, ended;
+    {
+      PseudoTerminal terminal(130, 50, 780, 650);
+      ASSERT_TRUE(terminal.open());
+      std::int16_t driver = 0;
+      std::int16_t mode = 0;
+      platform::DetectGraph(driver, mode);
+      platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+      first = terminal.Take();
+      terminal.Resize(80, 24, 480, 312);
+      platform::NoteTerminalResized();
+      platform::PresentScreen();
+      resized = terminal.Take();
+      terminal.Resize(130, 50, 1560, 1300);  // cells of 12 x 26: twice
+      platform::NoteTerminalResized();
+      platform::PresentScreen();
+      back = terminal.Take();
+      platform::ResetGraphics();
+      ended = terminal.Take();
+    }
+    // Room for 37 rows of 13 pixels and one below for the cursor, the image
+    // at their top, the cursor back on the row below it.
+    EXPECT_EQ(first.substr(0, 1 + 37), "\r" + std::string(37, '\n'));
+    EXPECT_TRUE(Contains(first, kSaveAndHide +
+                                    "\x1b"
+                                    "8\x1b[37A\r" +
+                                    c.image_start));
+    EXPECT_TRUE(EndsWith(first,
+                         "\x1b\\\x1b"
+                         "8"));
+    // Too small for 1:1: the image taken away, the half blocks in its place.
+    EXPECT_EQ(resized.substr(0, 11),
+              "\x1b"
+              "8\x1b[37A\r\x1b[J");
+    EXPECT_FALSE(Contains(resized, c.image_start));
+    EXPECT_TRUE(Contains(resized, "48;2;0;0;0m")) << "the cleared screen in half blocks";
+    // Large enough for twice the size: 37 rows of 26 pixels again.
+    EXPECT_TRUE(Contains(back, "\r" + std::string(37, '\n') + kSaveAndHide));
+    EXPECT_TRUE(std::string(c.setting) != "sixel" || Contains(back, "\"1;1;1280;960"));
+    // At the end the image stays, the cursor on the row below it, shown.
+    EXPECT_EQ(ended,
+              "\x1b"
+              "8\x1b[0m\r\x1b[?25h");
+  }
+}
+
+TEST_F(TerminalDisplayTest, ASignalLeavesTheCursorOnTheRowBelowTheImage) {
+  Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", "sixel");
+  std::string restored;
+  {
+    PseudoTerminal terminal(130, 50, 780, 650);
+    ASSERT_TRUE(terminal.open());
+    std::int16_t driver = 0;
+    std::int16_t mode = 0;
+    platform::DetectGraph(driver, mode);
+    platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+    (void)terminal.Take();
+    platform::RestoreTerminalDisplay();  // as the signal handlers do
+    restored = terminal.Take();
+    platform::ResetGraphics();
+  }
+  // That row is the line below the picture: no line feed, which would leave
+  // a blank line (or scroll the image's top off a full screen).
+  EXPECT_EQ(restored,
+            "\x1b"
+            "8\x1b[0m\r\x1b[?25h");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +52,56 @@ TEST_F(TerminalInputTest, RedirectedInputIsReadAsTypedKeys) {
   const std::uint8_t expected[] = {'1', 13, 0, 107, 0x88};
   for (std::uint8_t code : expected) EXPECT_EQ(ReadKey(), code);
   DetachKeySource(source);
+}
+
+TEST_F(TerminalInputTest, BytesReadAheadComeFirstAndOnlyToTheirOwnSource) {
+  // Keys typed while the terminal's answers were awaited: read before what
+  // is still waiting on the descriptor, and in their order, split anywhere.
+  Pipe input;
+  Pipe other;
+  TerminalInput source(input.read_end());
+  AttachKeySource(source);
+  input.Write("c");
+  KeepReadAhead(other.read_end(), "zz");  // replaced by the next
+  KeepReadAhead(input.read_end(), "a\x1b");
+  KeepReadAhead(input.read_end(), "[Ab");
+  const std::uint8_t expected[] = {'a', 0, 72, 'b', 'c'};  // an arrow between them
+  for (std::uint8_t code : expected) EXPECT_EQ(ReadKey(), code);
+  DetachKeySource(source);
+
+  TerminalInput elsewhere(other.read_end());
+  KeepReadAhead(input.read_end(), "q");
+  AttachKeySource(elsewhere);
+  other.Write("y");
+  EXPECT_EQ(ReadKey(), 'y') << "bytes read ahead of another descriptor";
+  DetachKeySource(elsewhere);
+  KeepReadAhead(-1, "");
+}
+
+TEST_F(TerminalInputTest, ATerminalsLateAnswersAreNoKeys) {
+  // A terminal of our own, raw, as the run holds it.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  {
+    TerminalInput source(slave);
+    ASSERT_TRUE(source.IsTerminal());
+    AttachKeySource(source);
+    const std::string typed = std::string("a") + "\x1b[?63;1;2;4;6c" + "b" + "\x1b_Gi=31;OK\x1b\\" +
+                              "\x1b[A" + "\x1b[?2;0;640;480S" + "\x1b[4;480;640t" + "c\x1b";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // The arrow and the lone Escape at the end (settled by its pause) are
+    // keys; the answers between them are not.
+    const std::uint8_t expected[] = {'a', 'b', 0, 72, 'c', 27};
+    for (std::uint8_t code : expected) EXPECT_EQ(ReadKey(), code);
+    DetachKeySource(source);
+  }
+  ::close(slave);
+  ::close(master);
 }
 
 TEST_F(TerminalInputTest, RedirectedInputHasNoEscapeTimeout) {

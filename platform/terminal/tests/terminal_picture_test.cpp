@@ -238,13 +238,13 @@ TEST(TerminalPictureTest, LeavingPutsTheCursorBelowAndANewDrawingStartsAnotherPi
 
 TEST(TerminalPictureTest, TheUsedAreaOfTheScreenIsShownPixelForPixel) {
   // The full screen on a terminal just large enough: 502 cells a row, 179
-  // rows, and nothing right of x 501 or below y 357 counts.
+  // rows and one below them, and nothing right of x 501 or below y 357 counts.
   Framebuffer fb(640, 480);
   fb.Set(501, 357, 15);
   fb.Set(502, 0, 15);
   fb.Set(0, 358, 15);
   Picture picture(ColourMode::kTrueColour, 502, 358);
-  const std::string frame = picture.Frame(fb, kEga, 502, 179, true);
+  const std::string frame = picture.Frame(fb, kEga, 502, 180, true);
   EXPECT_EQ(picture.layout(), (Layout{502, 358, 502, 358}));
   EXPECT_EQ(frame.substr(0, 1 + 178), "\r" + std::string(178, '\n'));
   // The one white pixel: the lower half of the last cell of the last row.
@@ -258,23 +258,39 @@ TEST(TerminalPictureTest, TheUsedAreaOfTheScreenIsShownPixelForPixel) {
   EXPECT_EQ(white, 1u);
 }
 
+TEST(TerminalPictureTest, APictureNeverTakesTheLastRow) {
+  // Filling every row, the picture would lose its top row when the cursor
+  // goes below it at the end: a terminal of 179 rows shows it scaled down.
+  Framebuffer fb(640, 480);
+  Picture picture(ColourMode::kTrueColour, 502, 358);
+  (void)picture.Frame(fb, kEga, 502, 179, true);
+  EXPECT_EQ(picture.layout().rows(), 178);
+  EXPECT_LT(picture.layout().width, 502);
+  for (const int rows : {2, 10, 24, 60}) {
+    Picture small(ColourMode::kTrueColour, 502, 358);
+    (void)small.Frame(fb, kEga, 1000, rows, true);
+    EXPECT_EQ(small.layout().rows(), rows - 1) << rows << " rows";
+  }
+}
+
 }  // namespace
 
 namespace {
 
 TEST(TerminalPictureTest, AScaledPictureRedrawsOnlyTheRowsReadingAChangedPixel) {
-  // 8 x 8 pixels on a terminal of 4 x 2 cells: each cell half averages a
-  // 2 x 2 block, so pixel (0, 7) is read by the second character row only.
+  // 8 x 8 pixels on a terminal of 4 x 3 cells (a picture of two rows and
+  // the line below): each cell half averages a 2 x 2 block, so pixel (0, 7)
+  // is read by the second character row only.
   Framebuffer fb(8, 8);
   Picture picture(ColourMode::kTrueColour, 502, 358);
-  (void)picture.Frame(fb, kEga, 4, 2, true);
+  (void)picture.Frame(fb, kEga, 4, 3, true);
   ASSERT_EQ(picture.layout(), (Layout{8, 8, 4, 4}));
   fb.Set(0, 7, 15);
   // One white pixel in four: a quarter of the light, which looks like 137.
-  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 2, true),
+  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 3, true),
                "\r\x1b[38;2;0;0;0;48;2;137;137;137m\xE2\x96\x80" + kDone);
   fb.Set(7, 0, 15);
-  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 2, true),
+  EXPECT_BYTES(picture.Frame(fb, kEga, 4, 3, true),
                "\x1b[1A\r\x1b[3C\x1b[38;2;137;137;137;48;2;0;0;0m\xE2\x96\x80" + kDone);
 }
 

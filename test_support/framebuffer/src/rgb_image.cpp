@@ -32,6 +32,22 @@ std::optional<RgbImage> NotAnXwd(std::string* problem, const char* why) {
 
 }  // namespace
 
+bool WritePng(const RgbImage& image, const std::filesystem::path& path) {
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = static_cast<png_uint_32>(image.width);
+  out.height = static_cast<png_uint_32>(image.height);
+  out.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes;
+  bytes.reserve(image.pixels.size() * 3);
+  for (const platform::Rgb& pixel : image.pixels) {
+    bytes.push_back(pixel.r);
+    bytes.push_back(pixel.g);
+    bytes.push_back(pixel.b);
+  }
+  return png_image_write_to_file(&out, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
 std::optional<RgbImage> ReadPng(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

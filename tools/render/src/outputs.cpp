@@ -139,8 +139,14 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
   // The set is committed as a whole: a signal from here on waits for the
   // last rename, and the run then ends as it went.
   platform::HoldEndSignals();
+  std::string replaced;  // the outputs in place already, should a rename fail
   for (Pending& output : pending) {
-    if (const int error = output.file.Commit(); error != 0) return CannotWrite(output.path, error);
+    if (const int error = output.file.Commit(); error != 0) {
+      std::string message = CannotWrite(output.path, error);
+      if (!replaced.empty()) message += " (" + replaced + " written already)";
+      return message;
+    }
+    replaced += (replaced.empty() ? "" : " and ") + output.path;
   }
   return std::nullopt;
 }

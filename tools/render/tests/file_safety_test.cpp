@@ -525,6 +525,32 @@ TEST(NonBlockingOutput, ASlowReaderGetsEverything) {
   EXPECT_TRUE(received == expected);
 }
 
+// A rename that fails (the system refuses it) after another has been made:
+// the run says which outputs are in place, and leaves no temporary file.
+TEST(Commit, AFailedRenameSaysWhatIsWrittenAlready) {
+  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
+  const test_support::TempDirectory scratch;
+  const fs::path out = scratch.path() / "out";
+  fs::create_directory(out);
+  const std::string kinds[] = {"target.png", "target.csv", "target.svg"};
+  for (const std::string& name : kinds) test_support::WriteFile(out / name, kKept);
+  Start start;
+  start.errors = scratch.path() / "errors.txt";
+  const Traced traced =
+      StartTraced("rename,renameat,renameat2", "error=ENOSPC", "2",
+                  With(kRun, {"--png", (out / kinds[0]).string(), "--field",
+                              (out / kinds[1]).string(), "--figure", (out / kinds[2]).string()}),
+                  start, scratch.path() / "trace.txt");
+  EXPECT_EQ(ExitStatus(Reap(traced.tracer)), 2);
+  EXPECT_EQ(test_support::ReadFile(start.errors),
+            "diffraction-render: cannot write " + (out / kinds[1]).string() +
+                ": No space left on device (" + (out / kinds[0]).string() + " written already)\n");
+  EXPECT_TRUE(test_support::ReadFile(out / kinds[0]) == Expected(kRun, "--png", "target.png"));
+  EXPECT_EQ(test_support::ReadFile(out / kinds[1]), kKept);
+  EXPECT_EQ(test_support::ReadFile(out / kinds[2]), kKept);
+  EXPECT_EQ(Entries(out).size(), 3U);
+}
+
 // An output that is one of the run's inputs is refused before the
 // computation (the wavelength 0 would stop it with 200), and the input stays.
 TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {

@@ -26,6 +26,10 @@ struct RgbImage {
 // Reads a PNG file (any colour type libpng can expand to RGB).
 std::optional<RgbImage> ReadPng(const std::filesystem::path& path);
 
+// Writes the image as an RGB PNG file (for a failing test to leave what it
+// saw); false when it could not.
+bool WritePng(const RgbImage& image, const std::filesystem::path& path);
+
 // Parses a true-colour window dump of xwd (ZPixmap, 24 or 32 bits per pixel).
 // When it is not one, says why in `problem` if given.
 std::optional<RgbImage> ParseXwd(std::string_view bytes, std::string* problem = nullptr);

@@ -5,9 +5,12 @@
 namespace platform {
 
 // Adds the terminal to the displays the graphics library detects: a
-// terminal that understands colour escapes on standard output. It shows the
-// top-left area_width x area_height pixels of the screen, the part the
-// program draws on.
+// terminal that understands colour escapes on standard output. When it
+// opens, it asks the terminal what it draws (unless
+// DIFFRACTION_TERMINAL_GRAPHICS says): a terminal that draws sixel or kitty
+// images shows the whole screen as one where it fits; otherwise the half
+// blocks show the top-left area_width x area_height pixels of the screen,
+// the part the program draws on.
 void UseTerminalDisplay(int area_width, int area_height);
 
 // Gives a terminal that shows the picture back in its normal state (colours

@@ -10,68 +10,10 @@
 #include <vector>
 
 #include "platform/framebuffer/framebuffer.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_resample.h"
 
 namespace platform::terminal {
-
-// What the terminal can show: 24-bit colour, the 256 colours of xterm, or
-// the 16 ANSI colours.
-enum class ColourMode { kTrueColour, k256, k16 };
-
-// From the COLORTERM and TERM the terminal announces (either may be null).
-ColourMode ColourModeFor(const char* colorterm, const char* term);
-
-// The xterm colour (16..255: the 6x6x6 cube and the grey ramp) nearest to
-// rgb; the terminal's own first 16 colours vary too much to be used here.
-int Nearest256(Rgb rgb);
-// The ANSI colour (0..7 normal, 8..15 bright) nearest to rgb.
-int Nearest16(Rgb rgb);
-
-// How the source area lands on the terminal: width x height pixels, two
-// pixel rows per character row. Pixel for pixel when it fits, otherwise
-// scaled down, keeping its shape, to fit columns x rows.
-struct Layout {
-  int source_width = 0;
-  int source_height = 0;
-  int width = 0;
-  int height = 0;
-  int rows() const { return (height + 1) / 2; }
-  friend bool operator==(const Layout&, const Layout&) = default;
-};
-Layout FitLayout(int source_width, int source_height, int columns, int rows);
-
-// The top-left source_width x source_height pixels of the screen resampled
-// to the layout's size. Each pixel is the area-weighted mean of the source
-// pixels it covers, taken in linear light, so a dithered block shows as the
-// grey the eye sees in it; where all covered pixels have one colour, it is
-// exactly that colour.
-std::vector<Rgb> Resample(const Framebuffer& screen, const Palette& palette, const Layout& layout);
-
-// The same one row at a time, for a layout and palette fixed in advance.
-class Resampler {
- public:
-  Resampler(const Layout& layout, const Palette& palette);
-  // Writes layout.width pixels of target row y.
-  void Row(const Framebuffer& screen, int y, Rgb* out) const;
-  // The source rows that target row y reads.
-  int FirstSourceRow(int y) const;
-  int LastSourceRow(int y) const;
-
-  // The source pixels one target pixel covers along one axis, with the
-  // length of each overlap in 1/target_size of a source pixel.
-  struct Cover {
-    int first = 0;
-    std::vector<int> lengths;
-  };
-
- private:
-  Layout layout_;
-  Palette palette_;
-  bool exact_;
-  std::vector<Cover> across_;
-  std::vector<Cover> down_;
-  double area_;
-  std::array<std::array<float, 3>, kPaletteSize> light_{};
-};
 
 // The picture on a terminal, and what the terminal shows of it. Frame gives
 // the bytes that make the terminal show the screen: the first frame makes
@@ -89,6 +31,9 @@ class Picture {
   // and at the same terminal size there is nothing to write.
   std::string Frame(const Framebuffer& screen, const Palette& palette, int columns, int rows,
                     bool changed);
+  // Takes the picture away: the cursor at the start of the row where it
+  // began, the rows below erased. The next frame starts a new picture there.
+  std::string Erase();
   // The cursor to the line below the picture, colours reset, cursor shown.
   // The next frame then starts a new picture there.
   std::string Leave();

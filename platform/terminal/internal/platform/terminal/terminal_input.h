@@ -1,14 +1,17 @@
 // Standard input as a key source, and the terminal's mode while the run
 // holds it. A terminal is read in cbreak mode (no echo, no line buffering,
 // its signal keys kept), redirected input (a pipe, a file) byte by byte as if
-// typed; both through the same decoder.
+// typed; both through the same decoder. What a terminal sends in answer to
+// the display's questions is no key: arriving late, it is dropped.
 #pragma once
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "platform/console/key_source.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_query.h"
 
 namespace platform {
 
@@ -39,14 +42,23 @@ class TerminalInput final : public KeySource {
  private:
   void SettleIfPaused();
   void DeliverKeys();
+  // Bytes that arrived, through the answers' filter on a terminal.
+  void Take(std::string_view bytes);
+  bool Pending() const { return decoder_.Pending() || answers_.Pending(); }
 
   int fd_;
   bool is_terminal_;
   bool exhausted_ = false;
+  terminal::AnswerReader answers_;
   TerminalKeyDecoder decoder_;
   TerminalKeyDecoder::Keys keys_;
   std::chrono::steady_clock::time_point last_byte_{};
 };
+
+// Bytes read from `fd` by someone else before its key source read them (the
+// terminal's answers were being awaited, and keys typed meanwhile came
+// with them): the key source reading fd takes them first, in order.
+void KeepReadAhead(int fd, std::string_view bytes);
 
 // Holds the terminal on `fd` for the run and puts it in cbreak mode, keeping
 // the settings it found for GiveTerminalBack. Does nothing when fd is not a

@@ -1,0 +1,97 @@
+#include "platform/terminal/terminal_image.h"
+
+#include <algorithm>
+
+#include "platform/terminal/terminal_kitty.h"
+#include "platform/terminal/terminal_sixel.h"
+#include "terminal_escapes.h"
+
+namespace platform::terminal {
+
+std::string ImagePicture::Frame(const Framebuffer& screen, const Palette& palette, int scale,
+                                int cell_height, bool changed) {
+  std::string out;
+  const bool new_size = scale != scale_ || cell_height != cell_height_;
+  if (shown_ && !changed && !new_size) return out;
+  if (!shown_ && !changed && drawn_once_) return out;  // left, and nothing new since
+  if (shown_ && new_size) out += Erase();
+  const bool whole = !shown_ || kind_ == Graphics::kKitty || palette != sent_palette_ ||
+                     sent_.size() != screen.pixels().size();
+  if (!shown_) {
+    scale_ = scale;
+    cell_height_ = cell_height;
+    // The image's rows and one below it for the cursor: a terminal that
+    // moves the cursor past an image's last row (xterm does) must not
+    // scroll the screen with every frame.
+    const int height = screen.height() * scale;
+    rows_ = std::max(1, (height + cell_height - 1) / cell_height) + 1;
+    // Room for the picture from the cursor's line down; the terminal
+    // scrolls as much as it must.
+    out += '\r';
+    out.append(static_cast<std::size_t>(rows_ - 1), '\n');
+    out += kSaveCursor;
+    out += kHideCursor;
+    shown_ = true;
+    drawn_once_ = true;
+  }
+  // A sixel frame sends only the character rows that changed since the
+  // last one (the progress of the field is a few rows at a time).
+  int first_row = 0;
+  int last_row = screen.height() - 1;
+  if (!whole) {
+    const auto width = static_cast<std::size_t>(screen.width());
+    const auto same = [&](int y) {
+      return std::equal(screen.Row(y), screen.Row(y) + width,
+                        sent_.data() + static_cast<std::size_t>(y) * width);
+    };
+    while (first_row <= last_row && same(first_row)) ++first_row;
+    if (first_row > last_row) return out;
+    while (same(last_row)) --last_row;
+  }
+  sent_.assign(screen.pixels().begin(), screen.pixels().end());
+  sent_palette_ = palette;
+  // The changed rows widened to whole character rows, in the image's pixels.
+  const int top_cell = first_row * scale_ / cell_height_;
+  const int top = top_cell * cell_height_;
+  const int bottom =
+      std::min(((last_row + 1) * scale_ + cell_height_ - 1) / cell_height_ * cell_height_,
+               screen.height() * scale_);
+  // The cursor to the first of those rows, at the image's left edge.
+  out += kRestoreCursor;
+  AppendCsi(out, rows_ - 1 - top_cell, 'A');
+  out += '\r';
+  if (kind_ == Graphics::kKitty) {
+    out += KittyImage(screen, palette, screen.width(), screen.height(), scale_, kitty_id_);
+  } else {
+    out += SixelStrip(screen, palette, screen.width(), screen.height(), scale_, top, bottom - top);
+  }
+  // Wherever the image left the cursor.
+  out += kRestoreCursor;
+  return out;
+}
+
+std::string ImagePicture::Erase() {
+  if (!shown_) return {};
+  shown_ = false;
+  std::string out;
+  out += kRestoreCursor;
+  if (rows_ > 1) AppendCsi(out, rows_ - 1, 'A');
+  out += '\r';
+  out += kEraseBelow;
+  if (kind_ == Graphics::kKitty) out += KittyDelete(kitty_id_);
+  return out;
+}
+
+std::string ImagePicture::Leave() {
+  if (!shown_) return {};
+  shown_ = false;
+  std::string out;
+  // The row below the image is the line below the picture.
+  out += kRestoreCursor;
+  out += kResetColours;
+  out += '\r';
+  out += kShowCursor;
+  return out;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,124 @@
+#include "test_support/terminal_window.h"
+
+#include <chrono>
+#include <thread>
+
+namespace test_support {
+namespace {
+
+int DistanceSquared(platform::Rgb a, platform::Rgb b) {
+  const int dr = a.r - b.r;
+  const int dg = a.g - b.g;
+  const int db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+platform::Rgb Nearest(platform::Rgb colour, const platform::Palette& palette) {
+  platform::Rgb best = palette[0];
+  for (const platform::Rgb& entry : palette) {
+    if (DistanceSquared(colour, entry) < DistanceSquared(colour, best)) best = entry;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool TerminalWindow::Available(TerminalEmulator emulator) {
+  const std::string name = emulator == TerminalEmulator::kKitty ? "kitty" : "xterm";
+  return HavePrograms({name, "xdotool", "xwd"});
+}
+
+TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
+                               const std::string& command)
+    : x_(x) {
+  ChildCommand start;
+  start.environment = {x.DisplaySetting()};
+  std::string window_class;
+  if (emulator == TerminalEmulator::kKitty) {
+    const auto kitty = FindProgram("kitty");
+    if (!kitty) return;
+    start.program = *kitty;
+    start.environment.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    start.arguments = {"--config=NONE",
+                       "--class=difftest",
+                       "-o",
+                       "initial_window_width=1000",
+                       "-o",
+                       "initial_window_height=760",
+                       "-o",
+                       "background=#000000",
+                       "-o",
+                       "foreground=#ffffff",
+                       "/bin/sh",
+                       "-c",
+                       command};
+  } else {
+    const auto xterm = FindProgram("xterm");
+    if (!xterm) return;
+    start.program = *xterm;
+    start.environment.push_back("LANG=C.UTF-8");
+    start.arguments = {"-title", "difftest", "-geometry", "130x50+0+0",
+                       "-bg",    "black",    "-fg",       "white"};
+    if (emulator == TerminalEmulator::kXtermSixel) {
+      start.arguments.insert(start.arguments.end(), {"-xrm", "XTerm*decGraphicsID: vt340"});
+    }
+    start.arguments.insert(start.arguments.end(), {"-e", "/bin/sh", "-c", command});
+  }
+  emulator_ = std::make_unique<RunningChild>(start);
+  if (!emulator_->started()) return;
+  const auto found =
+      x_.Shell(std::string("xdotool search --sync --onlyvisible ") +
+               (emulator == TerminalEmulator::kKitty ? "--class" : "--name") + " difftest");
+  if (!found) return;
+  window_ = found->substr(0, found->find('\n'));
+  if (!x_.Shell("xdotool windowfocus --sync " + window_)) window_.clear();
+}
+
+TerminalWindow::~TerminalWindow() = default;
+
+bool TerminalWindow::Type(const std::string& text, int delay_ms) const {
+  // Through a file: the text may hold any character the shell would take.
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  return x_
+      .Shell("xdotool windowfocus --sync " + window_ + " type --delay " + std::to_string(delay_ms) +
+             " " + quoted)
+      .has_value();
+}
+
+std::optional<RgbImage> TerminalWindow::Shot() const {
+  const auto dump = x_.Shell("xwd -silent -id " + window_);
+  if (!dump) return std::nullopt;
+  return ParseXwd(*dump);
+}
+
+std::optional<Offset> FindPicture(const RgbImage& shot, const RgbImage& expected,
+                                  const platform::Palette& palette, bool nearest, int max_left) {
+  const auto matches = [&](platform::Rgb seen, platform::Rgb wanted) {
+    return nearest ? Nearest(seen, palette) == wanted : seen == wanted;
+  };
+  for (int oy = 0; oy + expected.height <= shot.height; ++oy) {
+    for (int ox = 0; ox <= max_left && ox + expected.width <= shot.width; ++ox) {
+      bool all = true;
+      for (int y = 0; y < expected.height && all; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+          if (!matches(shot.At(ox + x, oy + y), expected.At(x, y))) {
+            all = false;
+            break;
+          }
+        }
+      }
+      if (all) return Offset{ox, oy};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace test_support

@@ -1,0 +1,133 @@
+// The Explore view's setup and the page's address that holds it: the barrier
+// as 400 cells in the editor's order (column by column, each from the top),
+// true where open; the numbers as typed; the model and how the field is shown.
+export const kSize = 20;
+export const kPoints = 100;
+// The optical axis: the screen point facing the barrier's centre.
+export const kAxis = 29.5;
+
+// A wavelength and distance where each named barrier shows its own pattern
+// (at the prompts' 100 and 50 every barrier gives the same rings).
+export const kPresetSetups = {
+  'single-slit': ['5', '30'],
+  'double-slit': ['4', '25'],
+  square: ['5', '30'],
+  pinhole: ['2', '20'],
+  cross: ['4', '25'],
+  grating: ['3', '30'],
+  ring: ['4', '25'],
+  open: ['5', '30'],
+  closed: ['5', '30'],
+};
+
+const kModels = ['instant', 'intensity'];
+const kContrasts = ['share', 'auto', 'sqrt', 'log'];
+
+export function newSetup() {
+  return {
+    cells: new Array(kSize * kSize).fill(false),
+    wavelength: '4',
+    distance: '25',
+    model: 'instant',
+    colormap: 'viridis',
+    contrast: 'share',
+    profile: { line: 'row', index: 30 },
+  };
+}
+
+export const cellIndex = (column, row) => (column - 1) * kSize + (row - 1);
+// The cells as the program's cell keys: a space open, '#' opaque.
+export const cellKeys = (cells) => cells.map((open) => (open ? ' ' : '#')).join('');
+export const cellsOfKeys = (keys) => [...keys].map((key) => key === ' ');
+
+// The barrier in the renderer's file format, 20 lines of 20 characters.
+export function barrierRows(cells) {
+  return Array.from({ length: kSize }, (_, row) => Array.from({ length: kSize },
+    (__, column) => (cells[cellIndex(column + 1, row + 1)] ? '.' : '#')).join(''));
+}
+
+// The program's stops in plain words.
+export function stopWords(status, report) {
+  if (status === 106) {
+    return report.endsWith('0001:0001.') ? 'the wavelength is not a number the program reads'
+      : 'the distance is not a number the program reads';
+  }
+  if (status === 200) {
+    return report.endsWith('0005:0002.') ? 'no cell is open' : 'the wavelength is 0';
+  }
+  if (status === 205) return 'the numbers overflow';
+  return 'the program stops';
+}
+
+// 20 rows of 5 hexadecimal digits, the top bit column 1, 1 for open.
+export function barrierHex(cells) {
+  let text = '';
+  for (let row = 1; row <= kSize; ++row) {
+    let bits = 0;
+    for (let column = 1; column <= kSize; ++column) {
+      bits = bits * 2 + (cells[cellIndex(column, row)] ? 1 : 0);
+    }
+    text += bits.toString(16).padStart(5, '0');
+  }
+  return text;
+}
+
+export function cellsFromHex(text) {
+  if (!/^[0-9a-fA-F]{100}$/.test(text)) return null;
+  const cells = new Array(kSize * kSize).fill(false);
+  for (let row = 1; row <= kSize; ++row) {
+    const bits = parseInt(text.slice(5 * (row - 1), 5 * row), 16);
+    for (let column = 1; column <= kSize; ++column) {
+      cells[cellIndex(column, row)] = ((bits >> (kSize - column)) & 1) === 1;
+    }
+  }
+  return cells;
+}
+
+export function presetOfCells(cells, presets) {
+  const keys = cellKeys(cells);
+  return presets.find((preset) => preset.keys === keys) ?? null;
+}
+
+// The page's address for a view; for Explore, the whole setup.
+export function addressOfSetup(setup, presets, viewName) {
+  const parameters = new URLSearchParams();
+  parameters.set('view', viewName);
+  if (viewName === 'explore') {
+    parameters.set('wavelength', setup.wavelength);
+    parameters.set('distance', setup.distance);
+    parameters.set('model', setup.model);
+    const preset = presetOfCells(setup.cells, presets);
+    if (preset) parameters.set('preset', preset.name);
+    else parameters.set('barrier', barrierHex(setup.cells));
+    parameters.set('colours', setup.colormap);
+    parameters.set('contrast', setup.contrast);
+    parameters.set('profile', `${setup.profile.line}-${setup.profile.index}`);
+  }
+  return `${location.pathname}?${parameters}`;
+}
+
+// What an address says of the setup, into `setup`; anything it does not say
+// or says wrongly stays as it was.
+export function takeAddress(setup, parameters, presets, colourMaps) {
+  const text = (name) => parameters.get(name);
+  if (text('wavelength') !== null) setup.wavelength = text('wavelength');
+  if (text('distance') !== null) setup.distance = text('distance');
+  if (kModels.includes(text('model'))) setup.model = text('model');
+  if (colourMaps[text('colours')]) setup.colormap = text('colours');
+  if (kContrasts.includes(text('contrast'))) setup.contrast = text('contrast');
+  const profile = /^(row|column)-(\d+)$/.exec(text('profile') ?? '');
+  if (profile && Number(profile[2]) >= 1 && Number(profile[2]) <= kPoints) {
+    setup.profile = { line: profile[1], index: Number(profile[2]) };
+  }
+  const fromHex = text('barrier') !== null ? cellsFromHex(text('barrier')) : null;
+  const preset = presets.find((p) => p.name === text('preset'));
+  if (fromHex) {
+    setup.cells = fromHex;
+  } else if (preset) {
+    setup.cells = cellsOfKeys(preset.keys);
+    if (text('wavelength') === null && text('distance') === null) {
+      [setup.wavelength, setup.distance] = kPresetSetups[preset.name] ?? ['4', '25'];
+    }
+  }
+}

@@ -1,0 +1,74 @@
+// The Explore view's computation, off the page's thread: one setup at a
+// time, each answered with the field, the program's picture and its stop.
+/* global createExplore, importScripts */
+'use strict';
+
+importScripts('explore-module.js');
+
+const ready = createExplore().then((program) => {
+  if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
+  const palette = program.HEAPU8.slice(program._explore_palette(), program._explore_palette() + 48);
+  const presets = program.UTF8ToString(program._explore_presets()).split('\n').filter(Boolean)
+    .map((line) => {
+      const [name, description, keys] = line.split('\t');
+      return { name, description, keys };
+    });
+  const regimeRule = program.UTF8ToString(program._explore_regime_rule());
+  const models = [0, 1].map((model) => program.UTF8ToString(program._explore_model_description(model)));
+  postMessage({ kind: 'ready', palette, presets, regimeRule, models });
+  return program;
+});
+ready.catch((error) => postMessage({ kind: 'failed', message: String(error) }));
+
+function withStrings(program, strings, call) {
+  const pointers = strings.map((text) => {
+    const size = program.lengthBytesUTF8(text) + 1;
+    const pointer = program._malloc(size);
+    program.stringToUTF8(text, pointer, size);
+    return pointer;
+  });
+  try {
+    return call(...pointers);
+  } finally {
+    pointers.forEach((pointer) => program._free(pointer));
+  }
+}
+
+function compute(program, setup) {
+  const started = performance.now();
+  const status = withStrings(program, [setup.wavelength, setup.distance, setup.keys],
+    (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys,
+      setup.model === 'intensity' ? 1 : 0));
+  const answer = {
+    kind: 'computed',
+    id: setup.id,
+    status,
+    report: program.UTF8ToString(program._explore_report()),
+    openCells: program._explore_open_cells(),
+    fresnel: program._explore_fresnel_number(),
+    regime: program.UTF8ToString(program._explore_regime()),
+    field: null,
+    picture: null,
+  };
+  if (status === 0) {
+    const field = program._explore_field() / 8;
+    answer.field = program.HEAPF64.slice(field, field + 10000);
+    const picture = program._explore_picture();
+    answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
+  }
+  answer.milliseconds = performance.now() - started;
+  return answer;
+}
+
+onmessage = async (event) => {
+  const program = await ready;
+  const request = event.data;
+  if (request.kind === 'compute') {
+    const answer = compute(program, request);
+    const transfer = answer.field ? [answer.field.buffer, answer.picture.buffer] : [];
+    postMessage(answer, transfer);
+  } else if (request.kind === 'csv') {
+    compute(program, request);
+    postMessage({ kind: 'csv', id: request.id, text: program.UTF8ToString(program._explore_csv()) });
+  }
+};

@@ -1,0 +1,414 @@
+// The Explore view in headless Chromium: its downloads are the native
+// renderer's bytes, its address restores the setup, its picture is the
+// program's, its stops are the program's, and the keyboard reaches it all.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import {
+  barrierFromRows, canvasPixels, firstDifference, pngPixels, renderNative, requiredEnv,
+  servedPageAndBrowser,
+} from './harness.mjs';
+
+const site = servedPageAndBrowser();
+
+// The native renderer's --field table for a preset or a barrier file's text.
+function nativeCsv({ wavelength, distance, model, preset = null, barrierText = null }) {
+  const args = ['--wavelength', wavelength, '--distance', distance, '--model', model,
+    '--field', '-'];
+  if (preset) args.push('--preset', preset);
+  else args.push('--aperture', '-');
+  const result = spawnSync(requiredEnv('DIFFRACTION_RENDER_PROGRAM'), args,
+    { input: barrierText ?? '', maxBuffer: 1 << 24 });
+  assert.equal(result.status, 0, String(result.stderr));
+  return result.stdout;
+}
+
+async function openExplore(query) {
+  const page = await site.chromium.browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(message.text());
+  });
+  page.problems = problems;
+  await page.setViewport({ width: 1366, height: 768 });
+  await page.goto(`${site.server.url}?${query}`, { waitUntil: 'load' });
+  await settled(page);
+  return page;
+}
+
+function settled(page) {
+  return page.waitForFunction(() => window.diffractionExplore?.settled());
+}
+
+// Clicks a button and returns the one file the browser saved, with its ending.
+async function download(page, button, ending) {
+  const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-download-'));
+  try {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
+    const done = new Promise((resolve, reject) => {
+      cdp.on('Browser.downloadProgress', (event) => {
+        if (event.state === 'completed') resolve();
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+      });
+    });
+    await page.click(button);
+    await done;
+    const files = readdirSync(dir);
+    assert.equal(files.length, 1, `downloaded ${files}`);
+    assert.ok(files[0].endsWith(ending), files[0]);
+    return readFileSync(join(dir, files[0]));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function downloadCsv(page) {
+  return download(page, '#explore-csv', '.csv');
+}
+
+async function chooseModel(page, model) {
+  await page.click(`input[name="model"][value="${model}"]`);
+  await settled(page);
+}
+
+function expectSameBytes(actual, expected, what) {
+  if (actual.equals(expected)) return;
+  const a = actual.toString().split('\n');
+  const e = expected.toString().split('\n');
+  const line = a.findIndex((text, k) => text !== e[k]);
+  assert.fail(`${what}: line ${line + 1} is "${a[line]}", the renderer's "${e[line]}"`);
+}
+
+test('a preset from the address: the CSV of both models is the renderer\'s', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  for (const model of ['instant', 'intensity']) {
+    await chooseModel(page, model);
+    expectSameBytes(await downloadCsv(page),
+      nativeCsv({ wavelength: '4', distance: '25', model, preset: 'double-slit' }),
+      `double slit, ${model}`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// A small barrier of a few cells drawn by clicking, one cell clicked twice.
+const kDrawn = barrierFromRows(Array.from({ length: 20 }, (_, row) => {
+  const open = { 3: [4, 5], 9: [10], 15: [16, 17, 18] }[row] ?? [];
+  return Array.from({ length: 20 }, (__, column) => (open.includes(column) ? '.' : '#')).join('');
+}));
+
+async function drawBarrier(page, barrier) {
+  await page.click('#barrier-clear');
+  await page.click('button.cell[aria-label="column 1 row 1"]');
+  for (let row = 0; row < 20; ++row) {
+    for (let column = 0; column < 20; ++column) {
+      if (barrier.rows[row][column] === '.') {
+        await page.click(`button.cell[aria-label="column ${column + 1} row ${row + 1}"]`);
+      }
+    }
+  }
+  await page.click('button.cell[aria-label="column 1 row 1"]');
+  await settled(page);
+}
+
+test('a barrier drawn by clicking cells: the CSV of both models is the renderer\'s', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=7.5&distance=40');
+  await drawBarrier(page, kDrawn);
+  const pressed = await page.$$eval('button.cell[aria-pressed="true"]',
+    (cells) => cells.map((cell) => cell.getAttribute('aria-label')));
+  assert.deepEqual(pressed.sort(), ['column 11 row 10', 'column 17 row 16', 'column 18 row 16',
+    'column 19 row 16', 'column 5 row 4', 'column 6 row 4'].sort());
+  for (const model of ['instant', 'intensity']) {
+    await chooseModel(page, model);
+    expectSameBytes(await downloadCsv(page),
+      nativeCsv({ wavelength: '7.5', distance: '40', model, barrierText: kDrawn.text }),
+      `drawn barrier, ${model}`);
+  }
+  await page.close();
+});
+
+test('a wavelength typed in its box is in the address: reloading it gives the same CSV', async () => {
+  const page = await openExplore('view=explore&preset=single-slit&wavelength=4&distance=25');
+  await drawBarrier(page, kDrawn);
+  await chooseModel(page, 'intensity');
+  const box = await page.$('#wavelength-box');
+  await box.click({ clickCount: 3 });
+  await box.type('3.25');
+  await settled(page);
+  const address = await page.evaluate(() => window.diffractionExplore.address());
+  const before = await downloadCsv(page);
+  await page.close();
+
+  const again = await site.chromium.browser.newPage();
+  await again.goto(address, { waitUntil: 'load' });
+  await settled(again);
+  assert.equal(await again.$eval('#wavelength-box', (input) => input.value), '3.25');
+  assert.equal(await again.$eval('input[name="model"]:checked', (input) => input.value), 'intensity');
+  const after = await downloadCsv(again);
+  expectSameBytes(after, before, 'after the reload');
+  expectSameBytes(after, nativeCsv({ wavelength: '3.25', distance: '25', model: 'intensity',
+    barrierText: kDrawn.text }), 'the reloaded setup');
+  await again.close();
+});
+
+test('the program\'s picture beside the map is the renderer\'s, pixel for pixel', async () => {
+  const page = await openExplore('view=explore&preset=ring&wavelength=4&distance=25');
+  const shown = Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('explore-picture');
+    return [...canvas.getContext('2d').getImageData(0, 0, 200, 200).data];
+  }));
+  const rows = (await page.evaluate(() => window.diffractionExplore.barrierRows()));
+  const native = renderNative('4', '25', `${rows.join('\n')}\n`);
+  assert.equal(native.status, 0);
+  const screen = await pngPixels(page, native.png);
+  // The picture's 200 by 200 pixels from (302, 52) of the 640 by 480 screen.
+  const expected = Buffer.alloc(200 * 200 * 4);
+  for (let y = 0; y < 200; ++y) {
+    screen.copy(expected, y * 200 * 4, ((52 + y) * 640 + 302) * 4, ((52 + y) * 640 + 502) * 4);
+  }
+  assert.equal(firstDifference(shown, expected, 200), null);
+  await page.close();
+});
+
+test('the program\'s stops in plain words, with its own report', async () => {
+  const cases = [
+    ['preset=double-slit&wavelength=0&distance=25', 'the wavelength is 0',
+      'Runtime error 200 at 0004:0007.'],
+    ['preset=closed&wavelength=4&distance=25', 'no cell is open', 'Runtime error 200 at 0005:0002.'],
+    ['preset=ring&wavelength=100&distance=2e19', 'the numbers overflow',
+      'Runtime error 205 at 0004:0001.'],
+    ['preset=ring&wavelength=4x&distance=25', 'the wavelength is not a number',
+      'Runtime error 106 at 0001:0001.'],
+  ];
+  const page = await site.chromium.browser.newPage();
+  for (const [query, words, report] of cases) {
+    await page.goto(`${site.server.url}?view=explore&${query}`, { waitUntil: 'load' });
+    await settled(page);
+    const text = await page.$eval('#explore-stop', (line) => (line.hidden ? '' : line.textContent));
+    assert.ok(text.includes(words), `${query}: "${text}"`);
+    assert.ok(text.includes(report), `${query}: "${text}"`);
+    assert.equal(await page.$eval('#explore-csv', (button) => button.disabled), true);
+  }
+  // Back to numbers the program takes: the stop line goes.
+  const box = await page.$('#wavelength-box');
+  await box.click({ clickCount: 3 });
+  await box.type('4');
+  await settled(page);
+  assert.equal(await page.$eval('#explore-stop', (line) => line.hidden), true);
+  await page.close();
+});
+
+test('the keyboard: Tab reaches every control once, the grid moves with arrows and Space toggles', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  const controls = await page.$$eval(
+    '#views a, #explore-view button:not(.cell), #explore-view input, #explore-view select',
+    (elements) => elements.filter((e) => !e.disabled).map((e) => e.id || `${e.name}=${e.value}`));
+  await page.focus('#tab-run');
+  const reached = [];
+  for (let k = 0; k < 60; ++k) {
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => {
+      const e = document.activeElement;
+      if (e.classList.contains('cell')) return 'grid';
+      return e.id || `${e.name}=${e.value}`;
+    });
+    if (focused === 'tab-run' || focused === 'BODY' || !focused) break;
+    reached.push(focused);
+  }
+  // One tab stop in the grid; a group of radio buttons is one stop, its checked one.
+  const expected = controls.filter((id) => id !== 'tab-run' && !/^(model|profile-line)=/.test(id));
+  for (const id of [...expected, 'grid', 'model=instant', 'profile-line=row']) {
+    assert.equal(reached.filter((r) => r === id).length, 1, `${id} in ${reached.join(' ')}`);
+  }
+
+  // In the grid: from the cell that has the tab stop, right and down, Space.
+  await page.focus('button.cell[tabindex="0"]');
+  const start = await page.evaluate(() => document.activeElement.getAttribute('aria-label'));
+  const [, column, row] = /column (\d+) row (\d+)/.exec(start).map(Number);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowDown');
+  const label = `column ${Math.min(20, column + 1)} row ${Math.min(20, row + 1)}`;
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), label);
+  const pressedBefore = await page.$eval(`button.cell[aria-label="${label}"]`,
+    (cell) => cell.getAttribute('aria-pressed'));
+  await page.keyboard.press('Space');
+  await settled(page);
+  assert.equal(await page.$eval(`button.cell[aria-label="${label}"]`,
+    (cell) => cell.getAttribute('aria-pressed')), pressedBefore === 'true' ? 'false' : 'true');
+  assert.equal(await page.$$eval('button.cell[tabindex="0"]', (cells) => cells.length), 1);
+  // Undo puts it back.
+  await page.click('#barrier-undo');
+  await settled(page);
+  assert.equal(await page.$eval(`button.cell[aria-label="${label}"]`,
+    (cell) => cell.getAttribute('aria-pressed')), pressedBefore);
+
+  // The profile's line without the mouse: the column, then its number.
+  await page.focus('input[name="profile-line"][value="row"]');
+  await page.keyboard.press('ArrowRight');
+  const index = await page.$('#profile-index');
+  await index.click({ clickCount: 3 });
+  await index.type('45');
+  assert.match(await page.$eval('#explore-profile-caption', (p) => p.textContent), /column i = 45/);
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()), /profile=column-45/);
+  await page.close();
+});
+
+test('"Open in the program" types the setup into a run: its screen is the renderer\'s', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  await drawBarrier(page, kDrawn);
+  await page.click('#explore-open-run');
+  await page.waitForFunction(() => window.diffractionPage.idle()
+    && window.diffractionPage.consoleText().includes('(20-100):'), { timeout: 30000 });
+  assert.equal(await page.$eval('#run-view', (element) => element.hidden), false);
+  assert.equal(await page.$eval('#explore-view', (element) => element.hidden), true);
+  const native = renderNative('4', '25', kDrawn.text);
+  assert.equal(native.status, 0);
+  assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, native.png)), null);
+  await page.close();
+});
+
+test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
+  const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
+  const updates = await page.evaluate(async () => {
+    performance.clearMeasures('explore-update');
+    const slider = document.getElementById('distance-slider');
+    // Fifty positions in one go, as a fast drag delivers them between answers.
+    for (let k = 1; k <= 50; ++k) {
+      slider.value = String(25 + k / 4);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    while (!window.diffractionExplore.settled()) await new Promise((resolve) => setTimeout(resolve, 5));
+    return performance.getEntriesByName('explore-update').length;
+  });
+  // The first position, then the newest once the first is answered.
+  assert.equal(updates, 2);
+  assert.equal(await page.$eval('#distance-box', (input) => input.value), '37.5');
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()), /distance=37\.5&/);
+  expectSameBytes(await downloadCsv(page),
+    nativeCsv({ wavelength: '4', distance: '37.5', model: 'instant', preset: 'open' }),
+    'the last position');
+  await page.close();
+});
+
+test('"Save figure" is a PNG of the map as shown, "Copy link" copies the address', async () => {
+  const page = await openExplore('view=explore&preset=grating&wavelength=3&distance=30&colours=magma');
+  const map = Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('explore-map');
+    return [...canvas.getContext('2d').getImageData(0, 0, 400, 400).data];
+  }));
+  const png = await download(page, '#explore-save', '.png');
+  const { width, pixels } = await page.evaluate(async (data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    const data16 = canvas.getContext('2d').getImageData(16, 40, 400, 400).data;
+    return { width: bitmap.width, pixels: [...data16] };
+  }, png.toString('base64'));
+  assert.ok(width >= 400 + 200 + 16);
+  assert.equal(firstDifference(Buffer.from(pixels), map, 400), null);
+
+  await page.browserContext().overridePermissions(site.server.url.replace(/\/some.*$/, ''),
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.click('#explore-copy-link');
+  await page.waitForFunction(() => document.getElementById('explore-action-note').textContent !== '');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.evaluate(() => location.href));
+  assert.match(copied, /view=explore&wavelength=3&distance=30&model=instant&preset=grating&colours=magma/);
+  await page.close();
+});
+
+test('the accessibility tree: named sliders and boxes, pressed cells, described pictures', async () => {
+  const page = await openExplore('view=explore&preset=pinhole&wavelength=2&distance=20');
+  const tree = await page.accessibility.snapshot({ interestingOnly: true });
+  const nodes = [];
+  const walk = (node) => {
+    nodes.push(node);
+    (node.children ?? []).forEach(walk);
+  };
+  walk(tree);
+  const named = (role, name) => nodes.filter((n) => n.role === role && n.name === name);
+  assert.equal(named('slider', 'Wavelength').length, 1);
+  assert.equal(named('slider', 'Distance').length, 1);
+  assert.equal(named('textbox', 'Wavelength').length, 1);
+  assert.equal(named('textbox', 'Distance').length, 1);
+  const cells = nodes.filter((n) => /^column \d+ row \d+$/.test(n.name ?? ''));
+  assert.equal(cells.length, 400);
+  const open = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  for (const cell of cells) {
+    const [, column, row] = /column (\d+) row (\d+)/.exec(cell.name).map(Number);
+    assert.equal(cell.pressed === true, open[row - 1][column - 1] === '.', cell.name);
+  }
+  const images = nodes.filter((n) => n.role === 'img' || n.role === 'image').map((n) => n.name);
+  assert.ok(images.some((name) => /^The instant field as colours, viridis: largest [\d.]+ % of n² at column i \d+, row j \d+$/.test(name)), images.join(' | '));
+  assert.ok(images.some((name) => name.startsWith("The program's picture")), images.join(' | '));
+  // Each model's radio button is described by the field module's own words.
+  const described = await page.$eval('input[name="model"][value="instant"]',
+    (radio) => document.getElementById(radio.getAttribute('aria-describedby')).textContent);
+  assert.match(described, /^instant: .*quarter-wavelength/);
+  await page.close();
+});
+
+test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
+  const page = await site.chromium.browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().includes('explore-module')) request.respond({ status: 404, body: '' });
+    else request.continue();
+  });
+  await page.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
+  await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+  assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
+  await page.close();
+
+  // A module this browser cannot compile.
+  const other = await site.chromium.browser.newPage();
+  // Attached to its worker, so that the worker's requests are intercepted too.
+  other.on('workercreated', () => {});
+  await other.setRequestInterception(true);
+  other.on('request', (request) => {
+    if (request.url().endsWith('explore-module.wasm')) {
+      request.respond({ status: 200, contentType: 'application/wasm', body: 'not a module' });
+    } else {
+      request.continue();
+    }
+  });
+  await other.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
+  await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+  assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
+    /could not start its computation: it needs WebAssembly with exceptions/);
+  await other.close();
+});
+
+test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', async () => {
+  const page = await openExplore('view=explore&preset=closed&wavelength=4&distance=25');
+  const centre = (column, row) => page.$eval(`button.cell[aria-label="column ${column} row ${row}"]`,
+    (cell) => {
+      const box = cell.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+  const start = await centre(3, 7);
+  const end = await centre(9, 7);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps: 12 });
+  await page.mouse.up();
+  await settled(page);
+  const rows = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  assert.equal(rows[6], '##.......###########');
+  assert.ok(rows.every((row, k) => k === 6 || row === '#'.repeat(20)));
+
+  const tap = await centre(15, 12);
+  await page.touchscreen.tap(tap.x, tap.y);
+  await settled(page);
+  const tapped = await page.evaluate(() => window.diffractionExplore.barrierRows());
+  assert.equal(tapped[11], `${'#'.repeat(14)}.#####`);
+  await page.close();
+});
