@@ -3,14 +3,16 @@
 // program's, its stops are the program's, and the keyboard reaches it all.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
   barrierFromRows, canvasPixels, firstDifference, pngPixels, renderNative, requiredEnv,
-  servedPageAndBrowser,
+  servedPageAndBrowser, servePage,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -356,35 +358,53 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   await page.close();
 });
 
-test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
-  const page = await site.chromium.browser.newPage();
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url().includes('explore-module')) request.respond({ status: 404, body: '' });
-    else request.continue();
-  });
-  await page.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
-  await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-  assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
-  await page.close();
+// The page's folder copied with its module files changed by `change`, and
+// served on a port of its own: the worker's requests get the changed files
+// from its first one on, with nothing to intercept.
+async function servedChangedCopy(change) {
+  const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-page-'));
+  cpSync(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), dir, { recursive: true });
+  change(dir);
+  const server = await servePage(dir);
+  return {
+    url: server.url,
+    close: async () => {
+      await server.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
 
-  // A module this browser cannot compile.
-  const other = await site.chromium.browser.newPage();
-  // Attached to its worker, so that the worker's requests are intercepted too.
-  other.on('workercreated', () => {});
-  await other.setRequestInterception(true);
-  other.on('request', (request) => {
-    if (request.url().endsWith('explore-module.wasm')) {
-      request.respond({ status: 200, contentType: 'application/wasm', body: 'not a module' });
-    } else {
-      request.continue();
+test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
+  const missing = await servedChangedCopy((dir) => {
+    for (const name of readdirSync(dir)) {
+      if (name.includes('explore-module')) rmSync(join(dir, name));
     }
   });
-  await other.goto(`${site.server.url}?view=explore`, { waitUntil: 'load' });
-  await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-  assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
-    /could not start its computation: it needs WebAssembly with exceptions/);
-  await other.close();
+  try {
+    const page = await site.chromium.browser.newPage();
+    await page.goto(`${missing.url}?view=explore`, { waitUntil: 'load' });
+    await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+    assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
+    await page.close();
+  } finally {
+    await missing.close();
+  }
+
+  // A module this browser cannot compile.
+  const broken = await servedChangedCopy((dir) => {
+    writeFileSync(join(dir, 'explore-module.wasm'), 'not a module');
+  });
+  try {
+    const other = await site.chromium.browser.newPage();
+    await other.goto(`${broken.url}?view=explore`, { waitUntil: 'load' });
+    await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+    assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
+      /could not start its computation: it needs WebAssembly with exceptions/);
+    await other.close();
+  } finally {
+    await broken.close();
+  }
 });
 
 test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', async () => {
