@@ -170,10 +170,13 @@ export function createDrawing(setup, palette) {
   function drawProfile(answer) {
     const context = profileCanvas.getContext('2d');
     const { width, height } = profileCanvas;
-    const left = 48;
-    const bottom = height - 28;
+    // The labels keep their size on the page where the canvas is shown
+    // smaller than it is drawn (a phone).
+    const grow = Math.min(2, Math.max(1, width / Math.max(1, profileCanvas.clientWidth)));
+    const left = 48 * grow;
+    const bottom = height - 28 * grow;
     const top = 12;
-    const right = width - 12;
+    const right = width - 12 * grow;
     context.fillStyle = '#111317';
     context.fillRect(0, 0, width, height);
     const most = answer.openCells * answer.openCells;
@@ -183,17 +186,17 @@ export function createDrawing(setup, palette) {
     const y = (percent) => bottom - (percent / ceiling) * (bottom - top);
     context.strokeStyle = '#3a3f4a';
     context.fillStyle = '#b4bac6';
-    context.font = '12px system-ui, sans-serif';
+    context.font = `${Math.round(12 * grow)}px system-ui, sans-serif`;
     context.lineWidth = 1;
     for (let percent = 0; percent <= ceiling; percent += 25) {
       context.beginPath();
       context.moveTo(left, y(percent));
       context.lineTo(right, y(percent));
       context.stroke();
-      context.fillText(`${percent} %`, 6, y(percent) + 4);
+      context.fillText(`${percent} %`, 6, y(percent) + 4 * grow);
     }
     context.textAlign = 'center';
-    for (const k of [1, 25, 50, 75, 100]) context.fillText(String(k), x(k), height - 10);
+    for (const k of [1, 25, 50, 75, 100]) context.fillText(String(k), x(k), height - 10 * grow);
     context.textAlign = 'start';
     // The optical axis.
     context.strokeStyle = '#8d93a0';

@@ -63,29 +63,34 @@ class ColumnBoard {
     return column;
   }
 
+  // A finished column is marked without a lock; only a column the drawing
+  // thread waits for takes the lock, to wake it.
   void Finish(int column, bool stopped) {
     if (stopped) {
       int current = first_stopped_.load();
       while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
       }
     }
-    {
-      std::lock_guard lock(mutex_);
-      done_[static_cast<std::size_t>(column)] = true;
+    done_[static_cast<std::size_t>(column)].store(true);
+    if (waiting_for_.load() == column) {
+      const std::lock_guard lock(mutex_);
+      changed_.notify_all();
     }
-    changed_.notify_all();
   }
 
-  // Waits for column i, at most `timeout`; true when it is done.
+  // Waits for column i, at most `timeout`; true when it is done. Either
+  // the worker that finishes it sees it waited for, or this sees it done.
   bool WaitFor(int column, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout,
-                             [&] { return done_[static_cast<std::size_t>(column)]; });
+    waiting_for_.store(column);
+    const bool done = changed_.wait_for(
+        lock, timeout, [&] { return done_[static_cast<std::size_t>(column)].load(); });
+    waiting_for_.store(0);
+    return done;
   }
 
-  bool Done(int column) {
-    std::lock_guard lock(mutex_);
-    return done_[static_cast<std::size_t>(column)];
+  bool Done(int column) const {
+    return done_[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
   }
 
   void Cancel() { cancelled_.store(true); }
@@ -94,9 +99,10 @@ class ColumnBoard {
   std::atomic<int> next_{1};
   std::atomic<int> first_stopped_{kColumns + 1};
   std::atomic<bool> cancelled_{false};
+  std::array<std::atomic<bool>, kColumns + 1> done_{};
+  std::atomic<int> waiting_for_{0};  // the column the drawing thread waits for
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::array<bool, kColumns + 1> done_{};
 };
 
 // Ends the workers' job early on every way out, a raised stop included.

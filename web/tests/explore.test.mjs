@@ -3,9 +3,7 @@
 // program's, its stops are the program's, and the keyboard reaches it all.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import {
-  cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
-} from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -358,52 +356,35 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   await page.close();
 });
 
-// The page's folder copied with its module files changed by `change`, and
-// served on a port of its own: the worker's requests get the changed files
-// from its first one on, with nothing to intercept.
-async function servedChangedCopy(change) {
+test('a missing or broken module: the view says so, instead of waiting for ever', async () => {
+  // A copy of the page with its module taken away, then with one that no
+  // browser compiles.
   const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-page-'));
-  cpSync(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), dir, { recursive: true });
-  change(dir);
-  const server = await servePage(dir);
-  return {
-    url: server.url,
-    close: async () => {
-      await server.close();
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
-
-test('a missing module: the view says it could not load, instead of waiting for ever', async () => {
-  const missing = await servedChangedCopy((dir) => {
-    for (const name of readdirSync(dir)) {
-      if (name.includes('explore-module')) rmSync(join(dir, name));
+  try {
+    cpSync(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), dir, { recursive: true });
+    const cases = [
+      [() => rmSync(join(dir, 'explore-module.js')), /could not load its computation/],
+      [() => {
+        cpSync(join(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), 'explore-module.js'),
+          join(dir, 'explore-module.js'));
+        writeFileSync(join(dir, 'explore-module.wasm'), 'not a module');
+      }, /could not start its computation: it needs WebAssembly with exceptions/],
+    ];
+    for (const [damage, words] of cases) {
+      damage();
+      const server = await servePage(dir);
+      const page = await site.chromium.browser.newPage();
+      try {
+        await page.goto(`${server.url}?view=explore`, { waitUntil: 'load' });
+        await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
+        assert.match(await page.$eval('#explore-stop', (line) => line.textContent), words);
+      } finally {
+        await page.close();
+        await server.close();
+      }
     }
-  });
-  try {
-    const page = await site.chromium.browser.newPage();
-    await page.goto(`${missing.url}?view=explore`, { waitUntil: 'load' });
-    await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-    assert.match(await page.$eval('#explore-stop', (line) => line.textContent), /could not load/);
-    await page.close();
   } finally {
-    await missing.close();
-  }
-
-  // A module this browser cannot compile.
-  const broken = await servedChangedCopy((dir) => {
-    writeFileSync(join(dir, 'explore-module.wasm'), 'not a module');
-  });
-  try {
-    const other = await site.chromium.browser.newPage();
-    await other.goto(`${broken.url}?view=explore`, { waitUntil: 'load' });
-    await other.waitForFunction(() => !document.getElementById('explore-stop').hidden);
-    assert.match(await other.$eval('#explore-stop', (line) => line.textContent),
-      /could not start its computation: it needs WebAssembly with exceptions/);
-    await other.close();
-  } finally {
-    await broken.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
 

@@ -88,6 +88,15 @@ void WaitOnSources(Keyboard& keyboard, std::chrono::milliseconds budget) {
   TakeArrivedKeys();
   if (AnythingPending(keyboard)) return;
   bool waited = WaitOnDescriptors(keyboard, budget);
+  // What woke the wait may make no key (a window's other events): the
+  // descriptors again for the rest of the budget, a few times at most.
+  constexpr int kMoreDescriptorWaits = 8;
+  for (int more = 0; waited && more < kMoreDescriptorWaits && !AnythingPending(keyboard); ++more) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        budget - (std::chrono::steady_clock::now() - start));
+    if (left.count() <= 0) break;
+    waited = WaitOnDescriptors(keyboard, left);
+  }
   for (std::size_t i = 0; i < keyboard.sources.size() && !waited; ++i) {
     if (!keyboard.sources[i]->Exhausted()) {
       keyboard.sources[i]->Pump(static_cast<int>(budget.count()));

@@ -54,22 +54,12 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSystemAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSystemAllocator = false;
-#else
-constexpr bool kSystemAllocator = true;
-#endif
-#else
-constexpr bool kSystemAllocator = true;
-#endif
-
 TEST(FramebufferTest, ALargeScreenTouchesOnlyThePagesDrawnOn) {
-  if (!kSystemAllocator) GTEST_SKIP() << "the sanitizer's allocator fills its blocks itself";
   // 64 MB, always fresh pages of the system: cleared by being new, not
   // by a write to each of its 16,384 pages.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator writes the shadow of every page it hands out";
+#endif
   const long before = MinorFaults();
   Framebuffer fb(8192, 8192);
   fb.Set(100, 100, 7);
