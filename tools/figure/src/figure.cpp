@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "canvas.h"
 #include "layout_rules.h"
@@ -117,14 +119,21 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 // The maps' squares are the SVG's only even-odd fills (Canvas::Squares):
 // drawn with crisp edges, so that no viewer blends neighbouring squares.
-std::string CrispSquares(std::string svg) {
-  const std::string mark = "fill-rule:evenodd;";
-  const std::string crisp = "shape-rendering:crispEdges;";
-  for (std::size_t at = svg.find(mark); at != std::string::npos;
-       at = svg.find(mark, at + mark.size() + crisp.size())) {
-    svg.insert(at, crisp);
+// Copied in one pass: inserting in place moves the rest of the file at each
+// of the thousands of marks, time that grows with the square of its size.
+std::string CrispSquares(const std::string& svg) {
+  const std::string_view mark = "fill-rule:evenodd;";
+  const std::string_view crisp = "shape-rendering:crispEdges;";
+  std::string marked;
+  marked.reserve(svg.size() + svg.size() / 8);
+  std::size_t copied = 0;
+  for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+    marked.append(svg, copied, at - copied);
+    marked.append(crisp);
+    copied = at;
   }
-  return svg;
+  marked.append(svg, copied);
+  return marked;
 }
 
 // The image as a PNG, through the screen's PNG writer.
@@ -219,7 +228,7 @@ std::string DrawFigure(const Figure& figure) {
     throw std::runtime_error(cairo_status_to_string(cairo_surface_status(surface.get())));
   }
   surface.reset();
-  if (figure.format == Format::kSvg) bytes = CrispSquares(std::move(bytes));
+  if (figure.format == Format::kSvg) bytes = CrispSquares(bytes);
   return bytes;
 }
 

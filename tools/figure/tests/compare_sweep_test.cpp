@@ -162,5 +162,27 @@ TEST(SweepFigure, ThirtySixPanelsFitASheet) {
   EXPECT_EQ(image->height, layout.pixel_height);
 }
 
+// Every map square of an SVG (its only even-odd fills) asks for crisp edges,
+// in every panel, and nothing else does.
+TEST(SweepFigure, EverySquareOfAnSvgHasCrispEdges) {
+  const test_support::TempDirectory scratch;
+  const fs::path svg = scratch.path() / "sweep.svg";
+  const auto run = Render({"--distance", "25", "--preset", "double-slit", "--sweep",
+                           "wavelength=3:4:0.5", "--figure", svg.string()});
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const std::string text = test_support::ReadFile(svg);
+  const auto count = [&](const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  const std::size_t squares = count("fill-rule:evenodd;");
+  EXPECT_GE(squares, 3U) << "a path of squares in each panel";
+  EXPECT_EQ(count("shape-rendering:crispEdges;fill-rule:evenodd;"), squares);
+  EXPECT_EQ(count("crispEdges"), squares);
+}
+
 }  // namespace
 }  // namespace tools::figure

@@ -83,7 +83,9 @@ inline pid_t StartChild(const std::vector<std::string>& arguments, const Start& 
 }
 
 // The raw wait status, or nothing when it did not end in time (then killed).
-inline std::optional<int> Reap(pid_t pid, std::chrono::milliseconds timeout = 60s) {
+// The deadline only catches a run that never ends: a sanitized build's runs
+// to the end take up to a minute on a loaded machine.
+inline std::optional<int> Reap(pid_t pid, std::chrono::milliseconds timeout = 300s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     int status = 0;
@@ -128,8 +130,9 @@ inline std::string Expected(const std::vector<std::string>& run, const std::stri
   return test_support::ReadFile(out);
 }
 
-// Waits until `ready` holds, for at most `timeout`.
-inline bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds timeout = 10s) {
+// Waits until `ready` holds, for at most `timeout` (generous: it is only
+// reached when what is awaited never comes).
+inline bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds timeout = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -49,7 +49,9 @@ struct InputChunk {
 struct ChildOptions : ChildCommand {
   std::vector<InputChunk> input;
   bool close_input = true;  // end of file after the last chunk
-  std::chrono::milliseconds timeout{60000};
+  // Only a guard against a run that never ends: a sanitized build on a
+  // loaded machine takes many times its usual time.
+  std::chrono::milliseconds timeout{300000};
 };
 
 struct ChildResult {

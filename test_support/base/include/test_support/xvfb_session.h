@@ -11,7 +11,8 @@ namespace test_support {
 class XvfbSession {
  public:
   // Starts Xvfb with one true-colour screen of the given size on a free
-  // display; check Started().
+  // display drawn at random from a wide range, so that its number is not
+  // the next server's on this machine once it is gone; check Started().
   XvfbSession(int width, int height);
   ~XvfbSession();
   XvfbSession(const XvfbSession&) = delete;
