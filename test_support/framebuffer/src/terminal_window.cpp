@@ -66,12 +66,23 @@ TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
   }
   emulator_ = std::make_unique<RunningChild>(start);
   if (!emulator_->started()) return;
-  const auto found =
-      x_.Shell(std::string("xdotool search --sync --onlyvisible ") +
-               (emulator == TerminalEmulator::kKitty ? "--class" : "--name") + " difftest");
-  if (!found) return;
-  window_ = found->substr(0, found->find('\n'));
-  if (!x_.Shell("xdotool windowfocus --sync " + window_)) window_.clear();
+  // A window found may not take the focus yet (or be one the emulator
+  // replaces while it starts): looked for again until one does, 40 seconds
+  // at most.
+  const std::string search = std::string("xdotool search --onlyvisible ") +
+                             (emulator == TerminalEmulator::kKitty ? "--class" : "--name") +
+                             " difftest";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto found = x_.Shell(search)) {
+      const std::string window = found->substr(0, found->find('\n'));
+      if (x_.Shell("xdotool windowfocus --sync " + window)) {
+        window_ = window;
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 TerminalWindow::~TerminalWindow() = default;
