@@ -5,7 +5,7 @@
 // page uses while nothing changes.
 //
 //   node web/tests/explore_bench.mjs [build-web/page]
-import { readdirSync, readFileSync } from 'node:fs';
+import { idleCpu, median, ms } from './bench_measures.mjs';
 
 import { launchBrowser, servePage } from './harness.mjs';
 
@@ -14,49 +14,6 @@ const kSteps = Number(process.env.EXPLORE_BENCH_STEPS ?? 40);
 
 const server = await servePage(pageDir);
 const chromium = await launchBrowser();
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-const ms = (value) => `${value.toFixed(1)} ms`;
-
-// CPU ticks of the browser and every process below it, by process.
-function browserTicks() {
-  const root = chromium.browser.process().pid;
-  const parents = new Map();
-  const times = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // the process has gone
-    }
-  }
-  const ticks = new Map();
-  for (const [pid, time] of times) {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === root) {
-        ticks.set(pid, time);
-        break;
-      }
-    }
-  }
-  return ticks;
-}
-
-// CPU seconds between two samples, over the processes alive in both.
-function cpuSecondsBetween(before, after) {
-  let ticks = 0;
-  for (const [pid, time] of after) {
-    if (before.has(pid)) ticks += time - before.get(pid);
-  }
-  return ticks / 100;  // USER_HZ
-}
 
 async function open(query) {
   const page = await chromium.browser.newPage();
@@ -118,17 +75,9 @@ for (const preset of ['open', 'double-slit']) {
 }
 
 const page = await open('preset=double-slit&wavelength=4&distance=25');
-const cdp = await page.createCDPSession();
-await cdp.send('Performance.enable');
-const task = async () => (await cdp.send('Performance.getMetrics')).metrics
-  .find((m) => m.name === 'TaskDuration').value;
-await new Promise((resolve) => setTimeout(resolve, 500));
-const [task0, cpu0, wall0] = [await task(), browserTicks(), performance.now()];
-await new Promise((resolve) => setTimeout(resolve, 5000));
-const [task1, cpu1, wall1] = [await task(), browserTicks(), performance.now()];
-const wall = (wall1 - wall0) / 1000;
+const idle = await idleCpu(chromium, page, 5);
 console.log(`CPU while nothing changes (5 s, share of one core): page ` +
-  `${((100 * (task1 - task0)) / wall).toFixed(2)} %, browser ${((100 * cpuSecondsBetween(cpu0, cpu1)) / wall).toFixed(2)} %`);
+  `${idle.page.toFixed(2)} %, browser ${idle.browser.toFixed(2)} %`);
 
 await chromium.close();
 await server.close();

@@ -7,11 +7,11 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
+import { median } from './bench_measures.mjs';
 
 const require = createRequire(import.meta.url);
 const kRounds = Number(process.env.EXPLORE_BENCH_ROUNDS ?? 60);
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function load(path) {
   // The wasm handed over: this Node.js has a fetch that takes no file paths.

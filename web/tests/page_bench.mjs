@@ -3,8 +3,7 @@
 // to the finished picture, and the CPU the page uses while it waits for a key.
 //
 //   node web/tests/page_bench.mjs [build-web/page] [build/diffraction-render]
-import { readdirSync, readFileSync } from 'node:fs';
-
+import { idleCpu, median, ms } from './bench_measures.mjs';
 import {
   endedText, launchBrowser, openPage, press, servePage, type, waitForBarrier, waitForIdle,
 } from './harness.mjs';
@@ -14,53 +13,6 @@ const kRounds = 7;
 
 const server = await servePage(pageDir);
 const chromium = await launchBrowser();
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-const ms = (value) => `${value.toFixed(1)} ms`;
-
-// CPU seconds of the browser and every process below it.
-function browserCpuSeconds() {
-  const root = chromium.browser.process().pid;
-  const parents = new Map();
-  const times = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // the process has gone
-    }
-  }
-  let ticks = 0;
-  for (const [pid, time] of times) {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === root) {
-        ticks += time;
-        break;
-      }
-    }
-  }
-  return ticks / 100;  // USER_HZ
-}
-
-async function idleCpu(page, seconds) {
-  const cdp = await page.createCDPSession();
-  await cdp.send('Performance.enable');
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics
-    .find((m) => m.name === 'TaskDuration').value;
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  const [task0, cpu0, wall0] = [await task(), browserCpuSeconds(), performance.now()];
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const [task1, cpu1, wall1] = [await task(), browserCpuSeconds(), performance.now()];
-  const wall = (wall1 - wall0) / 1000;
-  return { page: (100 * (task1 - task0)) / wall, browser: (100 * (cpu1 - cpu0)) / wall };
-}
 
 const loads = [];
 for (let round = 0; round < kRounds; ++round) {
@@ -112,18 +64,18 @@ for (const preset of ['open', 'double-slit', 'closed']) {
 }
 
 const page = await openPage(chromium.browser, server.url);
-const atPrompt = await idleCpu(page, 5);
+const atPrompt = await idleCpu(chromium, page, 5);
 await type(page, '100 50');
 await press(page, 'Enter');
 await type(page, ' #'.repeat(50));
 await waitForIdle(page);
-const inEditor = await idleCpu(page, 5);
+const inEditor = await idleCpu(chromium, page, 5);
 await page.evaluate(() => window.diffractionPage.typeCellKeys(' '.repeat(300)));
 await waitForIdle(page);
-const atEnd = await idleCpu(page, 5);
+const atEnd = await idleCpu(chromium, page, 5);
 await type(page, 'k');
 await endedText(page);
-const ended = await idleCpu(page, 5);
+const ended = await idleCpu(chromium, page, 5);
 const cpu = (c) => `page ${c.page.toFixed(2)} %, browser ${c.browser.toFixed(2)} %`;
 console.log(`CPU while waiting for a key (5 s each, share of one core): at the prompt ${cpu(atPrompt)}; ` +
   `in the editor ${cpu(inEditor)}; for "k" ${cpu(atEnd)}; after the end ${cpu(ended)}`);
