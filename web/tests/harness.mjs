@@ -243,6 +243,18 @@ export function barrierFromRows(rows) {
   return { rows, text, keys };
 }
 
+// The program's two prompts, as the console shows them.
+export const kFirstPrompt = 'Podaj długość fali (50-200):';
+export const kSecondPrompt = 'Podaj odległość do ekranu (20-100):';
+
+// A double slit with a bar across it: open and opaque cells in every column,
+// so that a cell more or less shifts the whole picture.
+export const kBarredDoubleSlit = barrierFromRows(Array.from({ length: 20 }, (_, row) => {
+  if (row < 3 || row > 16) return '####################';
+  if (row === 9) return '##..##########..####';
+  return '##...##########...##';
+}));
+
 // The first pixel where two RGBA pictures differ, or null.
 export function firstDifference(actual, expected, width = 640) {
   if (actual.length !== expected.length) return `sizes ${actual.length} and ${expected.length}`;

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import {
   canvasPixels, endedText, openPage, press, servedPageAndBrowser, type, waitForBarrier,
-  waitForIdle,
+  waitForIdle, kFirstPrompt, kSecondPrompt,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -91,7 +91,7 @@ test('the console\'s log only grows, and its Polish is marked as Polish', async 
     live: document.getElementById('console-log').getAttribute('role'),
   }));
   assert.deepEqual(log, {
-    lines: ['Podaj długość fali (50-200):', '100 50', 'Podaj odległość do ekranu (20-100):'],
+    lines: [kFirstPrompt, '100 50', kSecondPrompt],
     changes: [],
     langs: ['pl', 'pl'],
     live: 'log',

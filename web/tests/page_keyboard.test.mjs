@@ -5,23 +5,14 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
+  canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
   press, renderNative, renderPreset, servedPageAndBrowser, type, waitForBarrier,
   waitForIdle,
+  kBarredDoubleSlit, kFirstPrompt, kSecondPrompt,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
 
-const kFirstPrompt = 'Podaj długość fali (50-200):';
-const kSecondPrompt = 'Podaj odległość do ekranu (20-100):';
-
-// Open and opaque cells in every column, so that a cell more or less shifts
-// the whole picture.
-const kBarrier = barrierFromRows(Array.from({ length: 20 }, (_, row) => {
-  if (row < 3 || row > 16) return '####################';
-  if (row === 9) return '##..##########..####';
-  return '##...##########...##';
-}));
 
 // The browser's shortcuts, as [key, modifiers].
 const kBrowserKeys = [
@@ -53,7 +44,7 @@ test('the browser\'s keys go to the browser and decide no cell', async () => {
   await type(page, '3.5 25');
   await press(page, 'Enter');
   await waitForBarrier(page);
-  await type(page, kBarrier.keys.slice(0, 200));
+  await type(page, kBarredDoubleSlit.keys.slice(0, 200));
   assert.equal(await cellsDecided(page), '200');
   await watchDefaults(page);
   for (const [key, modifiers] of kBrowserKeys) await press(page, key, modifiers);
@@ -73,14 +64,14 @@ test('the browser\'s keys go to the browser and decide no cell', async () => {
   await type(page, '3.5 25');
   await press(page, 'Enter');
   await waitForBarrier(page);
-  await type(page, kBarrier.keys.slice(0, 137));
+  await type(page, kBarredDoubleSlit.keys.slice(0, 137));
   await press(page, 'Equal', ['Control']);
   await press(page, 'Minus', ['Control']);
-  await type(page, kBarrier.keys.slice(137));
+  await type(page, kBarredDoubleSlit.keys.slice(137));
   await waitForIdle(page);
   await type(page, 'k');
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
-  const expected = renderNative('3.5', '25', kBarrier.text);
+  const expected = renderNative('3.5', '25', kBarredDoubleSlit.text);
   const difference = firstDifference(await canvasPixels(page), await pngPixels(page, expected.png));
   assert.equal(difference, null);
   assert.deepEqual(page.problems, []);
@@ -121,7 +112,7 @@ test('a named barrier or a file types only into an empty barrier at the barrier'
     await page.waitForSelector('#type-preset:not([disabled])');
     await page.click('#type-preset');
     assert.match(await message(), /^Nothing typed: the barrier comes after the two numbers/);
-    await typeFile(kBarrier.text);
+    await typeFile(kBarredDoubleSlit.text);
     await page.waitForFunction(() => document.getElementById('barrier-message').textContent
       .startsWith('Nothing typed: the barrier comes after'));
     assert.equal(await consoleText(page), kFirstPrompt);
@@ -139,7 +130,7 @@ test('a named barrier or a file types only into an empty barrier at the barrier'
   await t.test('waiting for k', async () => {
     await type(page, ' '.repeat(340));
     await waitForIdle(page);
-    await typeFile(kBarrier.text);
+    await typeFile(kBarredDoubleSlit.text);
     await page.waitForFunction(() => document.getElementById('barrier-message').textContent
       .includes('the barrier is complete'));
     await type(page, 'k');

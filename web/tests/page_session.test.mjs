@@ -8,22 +8,14 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  barrierFromRows, canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
+  canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
   press, renderNative, renderPreset, servedPageAndBrowser, type, waitForBarrier, waitForConsoleLine,
   waitForIdle,
+  kBarredDoubleSlit, kFirstPrompt, kSecondPrompt,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
 
-const kFirstPrompt = 'Podaj długość fali (50-200):';
-const kSecondPrompt = 'Podaj odległość do ekranu (20-100):';
-
-// A double slit with a bar across it: open and opaque cells in every column.
-const kBarrier = barrierFromRows(Array.from({ length: 20 }, (_, row) => {
-  if (row < 3 || row > 16) return '####################';
-  if (row === 9) return '##..##########..####';
-  return '##...##########...##';
-}));
 
 test('a session typed into the page ends with the renderer\'s picture', async () => {
   const page = await openPage(site.chromium.browser, site.server.url);
@@ -34,7 +26,7 @@ test('a session typed into the page ends with the renderer\'s picture', async ()
   await waitForConsoleLine(page, kSecondPrompt);
   assert.equal(await consoleText(page), `${kFirstPrompt}\n3.5 25\n${kSecondPrompt}`);
 
-  await type(page, kBarrier.keys);
+  await type(page, kBarredDoubleSlit.keys);
   await waitForIdle(page);
   await type(page, 'K ');  // neither ends the wait
   await waitForIdle(page);
@@ -42,7 +34,7 @@ test('a session typed into the page ends with the renderer\'s picture', async ()
   await type(page, 'k');
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
 
-  const expected = renderNative('3.5', '25', kBarrier.text);
+  const expected = renderNative('3.5', '25', kBarredDoubleSlit.text);
   assert.equal(expected.status, 0, expected.stdout);
   const difference = firstDifference(await canvasPixels(page), await pngPixels(page, expected.png));
   assert.equal(difference, null);
@@ -79,7 +71,7 @@ test('the keys of a line are edited as the console edits them', async () => {
 
 // The page's own extras type the 400 cell keys for the user.
 test('a preset and a barrier file type the barrier; the picture is saved as shown', async (t) => {
-  const expected = renderNative('2.5', '30', kBarrier.text);
+  const expected = renderNative('2.5', '30', kBarredDoubleSlit.text);
   await t.test('a barrier file', async () => {
     const page = await openPage(site.chromium.browser, site.server.url);
     await type(page, '2.5 30');
@@ -89,14 +81,14 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
     const message = await page.evaluate((text) => {
       window.diffractionPage.typeBarrierFile('slit.txt', text);
       return document.getElementById('barrier-message').textContent;
-    }, kBarrier.text.replace('##..##########', '##.o##########'));
+    }, kBarredDoubleSlit.text.replace('##..##########', '##.o##########'));
     assert.match(message, /^slit\.txt:10:4: /);
     // Pasted, the barrier is typed; then, in a new run, the same barrier as a
     // file dropped on the page.
     await page.evaluate((text) => {
       document.getElementById('own-barrier').open = true;
       document.getElementById('barrier-text').value = text;
-    }, kBarrier.text);
+    }, kBarredDoubleSlit.text);
     await page.click('#type-barrier');
     await waitForIdle(page);
     await page.click('#new-run');
@@ -109,7 +101,7 @@ test('a preset and a barrier file type the barrier; the picture is saved as show
       files.items.add(new File([text], 'double.txt', { type: 'text/plain' }));
       document.getElementById('canvas').dispatchEvent(
         new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
-    }, kBarrier.text);
+    }, kBarredDoubleSlit.text);
     await page.waitForFunction(() => document.getElementById('barrier-message').textContent
       === 'double.txt: 400 cell keys typed.');
     await type(page, 'k');
@@ -163,7 +155,7 @@ test('New run starts the program afresh', async () => {
   assert.equal(await page.evaluate(() => window.diffractionPage.endedText()), null);
   await type(page, '100 50');
   await press(page, 'Enter');
-  await type(page, kBarrier.keys + 'k');
+  await type(page, kBarredDoubleSlit.keys + 'k');
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
   await page.close();
 });
@@ -180,14 +172,14 @@ test('on a touch screen a line and three buttons type the run', async () => {
   await page.waitForFunction(() => document.getElementById('canvas-note').hidden);
   assert.equal(await consoleText(page), `${kFirstPrompt}\n3.5 25\n${kSecondPrompt}`);
   // The first cells by the buttons, the rest typed ahead.
-  for (const key of kBarrier.keys.slice(0, 60)) {
+  for (const key of kBarredDoubleSlit.keys.slice(0, 60)) {
     await page.tap(key === ' ' ? '#touch-keys [data-key=" "]' : '#touch-keys [data-key="#"]');
   }
-  await page.evaluate((keys) => window.diffractionPage.typeCellKeys(keys), kBarrier.keys.slice(60));
+  await page.evaluate((keys) => window.diffractionPage.typeCellKeys(keys), kBarredDoubleSlit.keys.slice(60));
   await waitForIdle(page);
   await page.tap('#touch-keys [data-key="k"]');
   assert.equal(await endedText(page), 'The run ended with exit status 0: "k" pressed');
-  const expected = renderNative('3.5', '25', kBarrier.text);
+  const expected = renderNative('3.5', '25', kBarredDoubleSlit.text);
   assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, expected.png)), null);
   await page.close();
 });

@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import {
   barrierFromRows, canvasPixels, consoleText, endedText, openPage, pngPixels, press,
   renderNative, servedPageAndBrowser, type, waitForBarrier, waitForConsoleLine, waitForIdle,
+  kFirstPrompt,
 } from './harness.mjs';
 
 const site = servedPageAndBrowser();
@@ -76,7 +77,7 @@ test('a typed token that is no number: 106', async () => {
   assert.equal(await endedText(page),
     'The run ended with exit status 106: Runtime error 106 at 0001:0001.');
   assert.equal(await consoleText(page),
-    'Podaj długość fali (50-200):\n12abc\nRuntime error 106 at 0001:0001.');
+    `${kFirstPrompt}\n12abc\nRuntime error 106 at 0001:0001.`);
   // No picture: the graphics never started.
   assert.equal(await page.evaluate(() => document.getElementById('canvas-note').hidden), false);
   await page.close();
