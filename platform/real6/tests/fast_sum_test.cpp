@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -187,6 +191,34 @@ TEST(FastSum, WidestLanesAreTheBaselineLanesBitForBitMarksIncluded) {
     }
   }
   EXPECT_GT(marked, 0);
+}
+
+// What the CPU and the system say, asked here directly: the feature bit of
+// leaf 7 and the register state the system saves (XCR0).
+bool CpuAndSystemHave(unsigned leaf7_ebx_bit, std::uint64_t xcr0_bits) {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+  std::uint32_t xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  const std::uint64_t xcr0 = (std::uint64_t{xcr0_high} << 32) | xcr0_low;
+  if ((xcr0 & xcr0_bits) != xcr0_bits) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx & leaf7_ebx_bit) != 0;
+}
+
+TEST(FastSum, WidthsAreThoseTheCpuAndTheSystemHave) {
+  constexpr std::uint64_t kSseAndAvxState = 0x6;                  // XMM, YMM
+  constexpr std::uint64_t kAvx512State = kSseAndAvxState | 0xE0;  // opmask, ZMM
+  const struct {
+    const char* width;
+    bool has;
+    bool expected;
+  } cases[] = {
+      {"four lanes (AVX2)", fast_sum::HasWideLanes(), CpuAndSystemHave(bit_AVX2, kSseAndAvxState)},
+      {"eight lanes (AVX-512)", fast_sum::HasWidestLanes(),
+       CpuAndSystemHave(bit_AVX512F, kAvx512State)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.has, c.expected) << c.width;
 }
 #endif
 

@@ -18,6 +18,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "platform/real6/real6.h"
@@ -134,9 +137,18 @@ using WideLanes = double __attribute__((vector_size(kWideLanes * sizeof(double))
 using WideBits = std::uint64_t __attribute__((vector_size(kWideLanes * sizeof(double))));
 using WideMarks = std::int64_t __attribute__((vector_size(kWideLanes * sizeof(double))));
 
+// The C library's answers, found at its start already: the compiler's own
+// detection would add a start-up constructor that asks the CPU again, and
+// each question costs microseconds under a hypervisor.
+#if defined(CPU_FEATURE_ACTIVE)
+inline bool HasWideLanes() {
+  return CPU_FEATURE_ACTIVE(AVX2);
+}
+#else
 inline bool HasWideLanes() {
   return __builtin_cpu_supports("avx2");
 }
+#endif
 
 [[gnu::always_inline]] inline void AddWideLanes(WideLanes& sum, const WideLanes& term,
                                                 WideMarks& marks) {
@@ -152,9 +164,15 @@ inline constexpr std::size_t kWidestLanes = 8;
 using WidestLanes = double __attribute__((vector_size(kWidestLanes * sizeof(double))));
 using WidestMarks = __mmask8;
 
+#if defined(CPU_FEATURE_ACTIVE)
+inline bool HasWidestLanes() {
+  return CPU_FEATURE_ACTIVE(AVX512F);
+}
+#else
 inline bool HasWidestLanes() {
   return __builtin_cpu_supports("avx512f");
 }
+#endif
 
 [[gnu::target("avx512f")]] inline void AddWidestLanes(WidestLanes& sum, const WidestLanes& term,
                                                       WidestMarks& marks) {
