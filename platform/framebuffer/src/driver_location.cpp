@@ -4,32 +4,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <climits>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/framebuffer/driver_file.h"
 
 namespace platform {
 namespace {
 
-// Non-blocking, so a pipe or a device of that name is refused at once
-// instead of holding the start.
+// Asked of the name without opening it: a pipe or a device of that name is
+// refused at once, and the driver file is opened only by the one that
+// reads it.
 bool IsReadableRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
 
 std::string ProgramDirectory() {
 #if defined(__linux__)
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !program.is_absolute()) return {};
+  // One readlink: the link's own status (what read_symlink asks first) says
+  // nothing here.
+  std::array<char, PATH_MAX> target;
+  const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+  const std::filesystem::path program(std::string(target.data(), static_cast<std::size_t>(length)));
+  if (!program.is_absolute()) return {};
   return program.parent_path().string();
 #else
   return {};
@@ -52,6 +55,8 @@ std::string DriverFileFor(std::string_view driver_path) {
 }
 
 std::string RelocatableDriverPath(std::string_view from_program, std::string_view configured) {
+  // A program with nothing to look for beside it does not ask where it is.
+  if (from_program.empty()) return std::string(configured);
   return ChooseDriverPath(ProgramDirectory(), from_program, configured);
 }
 

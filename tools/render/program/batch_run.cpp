@@ -45,10 +45,9 @@ void TypeAperture(const state::ApertureGrid& barrier) {
 // label drawn, and no wait for "k". A stop leaves the screen as it was.
 class BatchRun final : public app::Run {
  public:
-  BatchRun(const Numbers& numbers, const state::ApertureGrid& barrier, Kernel kernel,
-           ProgressBar& progress)
-      : app::Run(platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM,
-                                                 DIFFRACTION_DRIVER_PATH)),
+  BatchRun(std::string_view driver_path, const Numbers& numbers, const state::ApertureGrid& barrier,
+           Kernel kernel, ProgressBar& progress)
+      : app::Run(driver_path),
         numbers_(numbers),
         aperture_(barrier),
         kernel_(kernel),
@@ -99,10 +98,11 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
   Outputs outputs;
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
+  // Found once: the outputs are checked against the driver file the run reads.
+  const std::string driver_path =
+      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH);
   if (const auto message =
-          RefuseInputsAsOutputs(options,
-                                platform::DriverFileFor(platform::RelocatableDriverPath(
-                                    DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH)),
+          RefuseInputsAsOutputs(options, platform::DriverFileFor(driver_path),
                                 {{"--png", options.png_file, outputs.png},
                                  {"--field", options.field_file, outputs.field},
                                  {"--figure", options.figure.file, outputs.figure}})) {
@@ -114,8 +114,8 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
 
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-  BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
-               progress);
+  BatchRun run(driver_path, std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier),
+               options.kernel, progress);
   try {
     run.Execute();
   } catch (const platform::RunError& error) {
