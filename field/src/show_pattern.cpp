@@ -37,10 +37,29 @@ constexpr std::array<BlockColours, kGreyBands> kBandBlocks = {{
 }};
 
 void DrawBand(platform::Framebuffer& framebuffer, int x, int y, std::size_t band) {
+  // Every point's block lies inside a screen the graphics start: its two
+  // rows are written straight. Only a smaller framebuffer clips.
+  if (x >= 0 && y >= 0 && x + 1 < framebuffer.width() && y + 1 < framebuffer.height()) {
+    std::uint8_t* const top = framebuffer.Row(y) + x;
+    std::uint8_t* const bottom = framebuffer.Row(y + 1) + x;
+    if (band == 0) {
+      top[0] = kBlack;  // removes the progress dot
+    } else if (band == 1) {
+      top[0] = kDarkGrey;  // over the progress dot
+      bottom[1] = kDarkGrey;
+    } else {
+      const BlockColours& block = kBandBlocks[band];
+      top[0] = platform::PaletteIndex(block[0]);
+      bottom[0] = platform::PaletteIndex(block[1]);
+      top[1] = platform::PaletteIndex(block[2]);
+      bottom[1] = platform::PaletteIndex(block[3]);
+    }
+    return;
+  }
   if (band == 0) {
-    framebuffer.Set(x, y, kBlack);  // removes the progress dot
+    framebuffer.Set(x, y, kBlack);
   } else if (band == 1) {
-    framebuffer.Set(x, y, kDarkGrey);  // over the progress dot
+    framebuffer.Set(x, y, kDarkGrey);
     framebuffer.Set(x + 1, y + 1, kDarkGrey);
   } else {
     const BlockColours& block = kBandBlocks[band];

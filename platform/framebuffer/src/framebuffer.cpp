@@ -20,9 +20,9 @@ void FillRect(Framebuffer& fb, int x1, int y1, int x2, int y2, int colour) {
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), fb.height() - 1);
   const std::uint8_t index = PaletteIndex(colour);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) fb.Set(x, y, index);
-  }
+  if (left > right) return;
+  const auto span = static_cast<std::size_t>(right - left + 1);
+  for (int y = top; y <= bottom; ++y) std::fill_n(fb.Row(y) + left, span, index);
 }
 
 void DrawRectOutline(Framebuffer& fb, int x1, int y1, int x2, int y2, int colour) {

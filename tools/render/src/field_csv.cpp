@@ -1,18 +1,36 @@
 #include "tools/render/field_csv.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "field/show_pattern.h"
 
 namespace tools::render {
 
+namespace {
+
+// The order of the values as integers: the exponent byte above the 39 stored
+// significand bits, negated for a negative value, 0 for every zero. Inline
+// and a few instructions, where the value as a double is a call.
+std::int64_t OrderOf(platform::Real6 x) {
+  if (x.IsZero()) return 0;
+  constexpr int kSignificandBits = 39;
+  constexpr std::uint64_t kSignificandMask = (std::uint64_t{1} << kSignificandBits) - 1;
+  const std::uint64_t word = x.ToWord();
+  const auto magnitude = static_cast<std::int64_t>((word & 0xFF) << kSignificandBits |
+                                                   ((word >> 8) & kSignificandMask));
+  return x.IsNegative() ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 std::string SummaryLine(const state::ProgramState& state) {
   int best_i = 1;
   int best_j = 1;
-  double best = state.ScreenField(1, 1).ToDouble();
+  std::int64_t best = OrderOf(state.ScreenField(1, 1));
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      const double value = state.ScreenField(i, j).ToDouble();
+      const std::int64_t value = OrderOf(state.ScreenField(i, j));
       if (value > best) {
         best = value;
         best_i = i;

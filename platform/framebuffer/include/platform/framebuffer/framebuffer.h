@@ -75,6 +75,7 @@ class Framebuffer {
   }
   // Row y, width() indices from the left; y must lie inside.
   const std::uint8_t* Row(int y) const { return pixels_.data() + Index(0, y); }
+  std::uint8_t* Row(int y) { return pixels_.data() + Index(0, y); }
   const Pixels& pixels() const { return pixels_; }
 
   // Sets a pixel inside the framebuffer; anything outside is ignored.
