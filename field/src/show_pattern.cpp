@@ -1,13 +1,16 @@
 #include "field/show_pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "at_step.h"
 #include "field/screen_points.h"
 #include "platform/graphics/graphics.h"
+#include "platform/real6/real6_unpacked.h"
 #include "state/step_address.h"
 
 namespace field {
@@ -115,22 +118,53 @@ class BandFinder {
     if (!usable_ || field.IsNegative()) return std::nullopt;
     const std::uint64_t key = OrderKey(field);
     if (key > cap_key_) return std::nullopt;
-    std::size_t band = 0;
-    for (const std::uint64_t least : least_above_) band += key >= least ? 1 : 0;
-    return band;
+    return CountAtOrAbove(key, std::make_index_sequence<kGreyLevelThresholds.size()>{});
   }
 
  private:
+  // The thresholds at or below `key`, every comparison on its own: the
+  // picture's most frequent work, where a loop would chain them.
+  template <std::size_t... k>
+  std::size_t CountAtOrAbove(std::uint64_t key, std::index_sequence<k...>) const {
+    return (std::size_t{key >= least_above_[k]} + ...);
+  }
+
   std::int16_t Level(std::uint64_t key) const {
     return IntensityLevelOf(FromOrderKey(key), open_cell_count_);
   }
 
   // The least field from 0 to n*n whose level exceeds `threshold`; past
-  // n*n when there is none.
+  // n*n when there is none. Looked for from where the level's formula puts
+  // it, (threshold + 1/2) n*n / 100: its roundings move the answer by a few
+  // steps, which steps doubling from there bracket and a bisection settles.
   std::uint64_t LeastKeyAbove(int threshold) const {
     if (Level(cap_key_) <= threshold) return cap_key_ + 1;
-    std::uint64_t at_most = 0;  // level 0
-    std::uint64_t above = cap_key_;
+    std::uint64_t at_most = 0;       // level 0
+    std::uint64_t above = cap_key_;  // level above the threshold
+    const double cells = open_cell_count_;
+    const std::uint64_t guess = std::min(
+        cap_key_, OrderKey(Real6::FromExactDouble((threshold + 0.5) * cells * cells / 100)));
+    if (Level(guess) > threshold) {
+      above = guess;
+      for (std::uint64_t step = 1; step < above - at_most; step *= 2) {
+        const std::uint64_t lower = above - step;
+        if (Level(lower) <= threshold) {
+          at_most = lower;
+          break;
+        }
+        above = lower;
+      }
+    } else {
+      at_most = guess;
+      for (std::uint64_t step = 1; step < above - at_most; step *= 2) {
+        const std::uint64_t higher = at_most + step;
+        if (Level(higher) > threshold) {
+          above = higher;
+          break;
+        }
+        at_most = higher;
+      }
+    }
     while (above - at_most > 1) {
       const std::uint64_t middle = at_most + (above - at_most) / 2;
       (Level(middle) > threshold ? above : at_most) = middle;
