@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+
+#if !defined(__EMSCRIPTEN__)
+#include <zlib.h>
+#endif
 
 namespace platform {
 namespace {
@@ -25,6 +30,8 @@ constexpr std::size_t kFontBytes = 256 * kGlyphSize;
 constexpr std::size_t kChecksumOffset = kFontOffset + kFontBytes;
 static_assert(kChecksumOffset + 4 == kDriverFileSize);
 
+#if defined(__EMSCRIPTEN__)
+// The page's build has no zlib: the checksum a byte at a time.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -35,6 +42,7 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
   return table;
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+#endif
 
 std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -93,9 +101,21 @@ DriverLoad ReadDriverFile(int fd, DriverData& data) {
 }  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+#if defined(__EMSCRIPTEN__)
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const std::uint8_t byte : bytes) crc = kCrcTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
+#else
+  // zlib's CRC-32, the same checksum several bytes a step: a byte at a time
+  // it was a fifth of starting the graphics. zlib comes with the PNG library.
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!bytes.empty()) {
+    const std::size_t part = std::min<std::size_t>(bytes.size(), 1u << 30);
+    crc = crc32(crc, bytes.data(), static_cast<uInt>(part));
+    bytes = bytes.subspan(part);
+  }
+  return static_cast<std::uint32_t>(crc);
+#endif
 }
 
 std::vector<std::uint8_t> EncodeDriverFile(const DriverData& data) {
