@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -31,6 +29,8 @@ namespace field {
 namespace {
 
 constexpr int kColumns = state::kScreenSize;
+// Helpers of the table begin this many |dx| apart (prime to their count).
+constexpr int kHelperSpread = 7;
 
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
@@ -63,30 +63,18 @@ class ColumnBoard {
     return column;
   }
 
-  // A finished column is marked without a lock; only a column the drawing
-  // thread waits for takes the lock, to wake it.
+  // A finished column is marked without a lock: the drawing thread never
+  // sleeps on it (it sums a column it would wait for itself).
   void Finish(int column, bool stopped) {
-    if (stopped) {
-      int current = first_stopped_.load();
-      while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
-      }
-    }
-    done_[static_cast<std::size_t>(column)].store(true);
-    if (waiting_for_.load() == column) {
-      const std::lock_guard lock(mutex_);
-      changed_.notify_all();
-    }
+    if (stopped) Stopped(column);
+    done_[static_cast<std::size_t>(column)].store(true, std::memory_order_release);
   }
 
-  // Waits for column i, at most `timeout`; true when it is done. Either
-  // the worker that finishes it sees it waited for, or this sees it done.
-  bool WaitFor(int column, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    waiting_for_.store(column);
-    const bool done = changed_.wait_for(
-        lock, timeout, [&] { return done_[static_cast<std::size_t>(column)].load(); });
-    waiting_for_.store(0);
-    return done;
+  // No column after this one is worth summing.
+  void Stopped(int column) {
+    int current = first_stopped_.load();
+    while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
+    }
   }
 
   bool Done(int column) const {
@@ -100,9 +88,6 @@ class ColumnBoard {
   std::atomic<int> first_stopped_{kColumns + 1};
   std::atomic<bool> cancelled_{false};
   std::array<std::atomic<bool>, kColumns + 1> done_{};
-  std::atomic<int> waiting_for_{0};  // the column the drawing thread waits for
-  std::mutex mutex_;
-  std::condition_variable changed_;
 };
 
 // Ends the workers' job early on every way out, a raised stop included.
@@ -161,7 +146,7 @@ class FieldRun {
   void Compute() {
     const unsigned thread_count = WorkerCount(options_.workers);
     if (thread_count == 1) {
-      BuildTable();
+      BuildTable(false);
       SumAlone();
     } else {
       SumWithWorkers(thread_count);
@@ -170,15 +155,38 @@ class FieldRun {
 
  private:
   // The table is shared out by |dx|; whoever is free takes the next one, so a
-  // thread that starts late holds nobody up.
-  void BuildTable() {
+  // thread that starts late holds nobody up. Once none is left to take, a
+  // thread computes again those taken but not yet written, and the first to
+  // finish one writes it: on a shared machine a CPU can be taken away for a
+  // few hundred microseconds, and the |dx| its thread holds with it.
+  void BuildTable(bool on_worker) {
     if (!any_term_) return;
     for (int m = next_magnitude_++; m < FieldTerms::kMagnitudes; m = next_magnitude_++) {
-      terms_.ComputeMagnitude(m);
-      if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
+      if (options_.piece_taken) options_.piece_taken(WorkPiece::kTableMagnitude, m, on_worker);
+      ComputeAndWrite(m);
+    }
+    // Each helper begins at another |dx|, so that two of them seldom
+    // compute the same one again.
+    const int first = next_helper_++ * kHelperSpread;
+    for (int k = 0; k < FieldTerms::kMagnitudes &&
+                    magnitudes_done_.load(std::memory_order_relaxed) < FieldTerms::kMagnitudes;
+         ++k) {
+      const int m = (first + k) % FieldTerms::kMagnitudes;
+      if (!magnitude_claimed_[static_cast<std::size_t>(m)].load(std::memory_order_relaxed)) {
+        ComputeAndWrite(m);
+      }
     }
   }
 
+  void ComputeAndWrite(int m) {
+    FieldTerms::MagnitudeTerms terms;
+    terms_.ComputeMagnitude(m, terms);
+    if (magnitude_claimed_[static_cast<std::size_t>(m)].exchange(true)) return;  // written already
+    terms_.WriteMagnitude(m, terms);
+    if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
+  }
+
+  // Only a |dx| that another thread is writing out is left by now.
   void WaitForTable() {
     if (!any_term_) return;
     for (int done = magnitudes_done_.load(); done < FieldTerms::kMagnitudes;
@@ -189,47 +197,52 @@ class FieldRun {
 
   ColumnOutcome& Outcome(int column) { return storage_.outcomes[static_cast<std::size_t>(column)]; }
 
-  void Drawn(int column) {
-    DrawColumn(state_, column, Outcome(column));
+  void Drawn(int column, const ColumnOutcome& outcome) {
+    DrawColumn(state_, column, outcome);
     if (options_.column_drawn) options_.column_drawn(column);
   }
 
   void SumAlone() {
     for (int i = 1; i <= kColumns; ++i) {
       summer_.Sum(i, Outcome(i));
-      Drawn(i);
+      Drawn(i, Outcome(i));
     }
   }
 
   // The pool's workers and this thread share the table, then the columns:
   // this thread draws them in order and, while the one it is to draw is not
-  // done, sums the next free column itself.
+  // done, sums the next free column itself; with none left, it sums the one
+  // it is to draw again rather than wait for the thread that took it.
   void SumWithWorkers(unsigned thread_count) {
     ColumnBoard board;
-    const auto sum_taken = [&](int column) {
+    const auto sum_taken = [&](int column, bool by_worker) {
+      if (options_.piece_taken) options_.piece_taken(WorkPiece::kColumn, column, by_worker);
       ColumnOutcome& outcome = Outcome(column);
       summer_.Sum(column, outcome);
       board.Finish(column, outcome.stopped_row != 0);
     };
     const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [&] {
-      BuildTable();
+      BuildTable(true);
       WaitForTable();
-      while (const int column = board.Take()) sum_taken(column);
+      while (const int column = board.Take()) sum_taken(column, true);
     });
     const CancelOnExit cancel_on_exit(board);
-    BuildTable();
+    BuildTable(false);
     WaitForTable();
+    ColumnOutcome own;
     for (int i = 1; i <= kColumns; ++i) {
+      const ColumnOutcome* outcome = &Outcome(i);
       while (!board.Done(i)) {
         if (const int column = board.Take()) {
-          sum_taken(column);
-        } else if (!board.WaitFor(i, std::chrono::milliseconds(16))) {
-          // The dots show as they are drawn (the graphics library presents
-          // while drawing goes on); a wait in short steps shows them too.
-          platform::PresentFramebuffer();
+          sum_taken(column, false);
+          continue;
         }
+        summer_.Sum(i, own);
+        if (own.stopped_row != 0) board.Stopped(i);
+        outcome = &own;
+        break;
       }
-      Drawn(i);
+      Drawn(i, *outcome);
     }
   }
 
@@ -242,6 +255,8 @@ class FieldRun {
   FieldTerms& terms_;
   const ColumnSummer summer_;
   std::atomic<int> next_magnitude_{0};
+  std::atomic<int> next_helper_{0};
+  std::array<std::atomic<bool>, FieldTerms::kMagnitudes> magnitude_claimed_{};
   std::atomic<int> magnitudes_done_{0};
 };
 
@@ -260,6 +275,10 @@ unsigned UsableCpuCount() {
 void StartFieldWorkers(const FieldOptions& options) {
   const unsigned thread_count = WorkerCount(options.workers);
   if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
+}
+
+void EndWorkersWithNextField() {
+  WorkerPool::Shared().EndWithNextJob();
 }
 
 void ComputeField(state::ProgramState& state) {

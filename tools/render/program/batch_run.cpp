@@ -113,6 +113,8 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
     return ReportStop(standard_output, *error);
   }
 
+  // A figure's second barrier is summed after this run's field.
+  if (!compare_aperture) field::EndWorkersWithNextField();
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
   BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
                progress);
