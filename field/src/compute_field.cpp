@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,18 +91,6 @@ class ColumnBoard {
   std::array<std::atomic<bool>, kColumns + 1> done_{};
 };
 
-// Ends the workers' job early on every way out, a raised stop included.
-class CancelOnExit {
- public:
-  explicit CancelOnExit(ColumnBoard& board) : board_(board) {}
-  CancelOnExit(const CancelOnExit&) = delete;
-  CancelOnExit& operator=(const CancelOnExit&) = delete;
-  ~CancelOnExit() { board_.Cancel(); }
-
- private:
-  ColumnBoard& board_;
-};
-
 // What a run of the wave sum works in: the table and the finished columns,
 // a quarter of a megabyte, kept for the process and reused by every run.
 // Static and all zero at first, so it costs nothing until written (no
@@ -125,14 +114,19 @@ unsigned WorkerCount(unsigned requested) {
 }
 
 // One run of the wave sum: the table of terms, built by every thread at
-// hand, then the columns, summed alone or by the workers while this thread
-// draws them in order.
+// hand, then the columns, summed alone or by the workers, and drawn in order
+// by the calling thread. The workers begin when the run is made; the
+// columns are drawn, and the stop raised, when the caller draws.
 class FieldRun {
  public:
-  FieldRun(state::ProgramState& state, const FieldOptions& options)
-      : state_(state),
+  FieldRun(const state::ApertureGrid& mask, platform::Real6 distance, platform::Real6 wavelength,
+           const FieldOptions& options)
+      : mask_(mask),
+        distance_(distance),
+        wavelength_(wavelength),
         options_(options),
-        cells_(OpenCells(state.ApertureMask)),
+        thread_count_(WorkerCount(options.workers)),
+        cells_(OpenCells(mask)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
         storage_(TheRunStorage()),
@@ -140,16 +134,59 @@ class FieldRun {
         // Prepare and ComputeMagnitude write every entry the sum reads.
         terms_(storage_.terms),
         summer_(terms_, cells_, options.lanes) {
-    if (any_term_) terms_.Prepare(state.ScreenDistance, state.Wavelength);
+    if (any_term_) terms_.Prepare(distance, wavelength);
+    if (thread_count_ > 1) {
+      job_.emplace(WorkerPool::Shared(), thread_count_ - 1, [this] {
+        BuildTable(true);
+        WaitForTable();
+        while (const int column = board_.Take()) SumTaken(column, true);
+      });
+    }
+  }
+  FieldRun(const FieldRun&) = delete;
+  FieldRun& operator=(const FieldRun&) = delete;
+  // The workers' calls not begun are dropped; those running are waited for.
+  ~FieldRun() {
+    board_.Cancel();
+    job_.reset();
   }
 
-  void Compute() {
-    const unsigned thread_count = WorkerCount(options_.workers);
-    if (thread_count == 1) {
+  // Whether this run sums the field `state` asks for.
+  bool SumsFor(const state::ProgramState& state) const {
+    return state.ApertureMask == mask_ && state.ScreenDistance == distance_ &&
+           state.Wavelength == wavelength_;
+  }
+
+  // Draws every column in order into the state and the screen, summing
+  // alongside the workers; raises the stop at its point.
+  void Draw(state::ProgramState& state, const ColumnDrawn& column_drawn) {
+    if (!job_) {
       BuildTable(false);
-      SumAlone();
-    } else {
-      SumWithWorkers(thread_count);
+      for (int i = 1; i <= kColumns; ++i) {
+        summer_.Sum(i, Outcome(i));
+        Drawn(state, column_drawn, i, Outcome(i));
+      }
+      return;
+    }
+    BuildTable(false);
+    WaitForTable();
+    // While the column to draw is not done, this thread sums the next free
+    // column; with none left, it sums the one to draw again rather than
+    // wait for the thread that took it.
+    ColumnOutcome own;
+    for (int i = 1; i <= kColumns; ++i) {
+      const ColumnOutcome* outcome = &Outcome(i);
+      while (!board_.Done(i)) {
+        if (const int column = board_.Take()) {
+          SumTaken(column, false);
+          continue;
+        }
+        summer_.Sum(i, own);
+        if (own.stopped_row != 0) board_.Stopped(i);
+        outcome = &own;
+        break;
+      }
+      Drawn(state, column_drawn, i, *outcome);
     }
   }
 
@@ -197,68 +234,45 @@ class FieldRun {
 
   ColumnOutcome& Outcome(int column) { return storage_.outcomes[static_cast<std::size_t>(column)]; }
 
-  void Drawn(int column, const ColumnOutcome& outcome) {
-    DrawColumn(state_, column, outcome);
-    if (options_.column_drawn) options_.column_drawn(column);
+  void SumTaken(int column, bool by_worker) {
+    if (options_.piece_taken) options_.piece_taken(WorkPiece::kColumn, column, by_worker);
+    ColumnOutcome& outcome = Outcome(column);
+    summer_.Sum(column, outcome);
+    board_.Finish(column, outcome.stopped_row != 0);
   }
 
-  void SumAlone() {
-    for (int i = 1; i <= kColumns; ++i) {
-      summer_.Sum(i, Outcome(i));
-      Drawn(i, Outcome(i));
-    }
+  static void Drawn(state::ProgramState& state, const ColumnDrawn& column_drawn, int column,
+                    const ColumnOutcome& outcome) {
+    DrawColumn(state, column, outcome);
+    if (column_drawn) column_drawn(column);
   }
 
-  // The pool's workers and this thread share the table, then the columns:
-  // this thread draws them in order and, while the one it is to draw is not
-  // done, sums the next free column itself; with none left, it sums the one
-  // it is to draw again rather than wait for the thread that took it.
-  void SumWithWorkers(unsigned thread_count) {
-    ColumnBoard board;
-    const auto sum_taken = [&](int column, bool by_worker) {
-      if (options_.piece_taken) options_.piece_taken(WorkPiece::kColumn, column, by_worker);
-      ColumnOutcome& outcome = Outcome(column);
-      summer_.Sum(column, outcome);
-      board.Finish(column, outcome.stopped_row != 0);
-    };
-    const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [&] {
-      BuildTable(true);
-      WaitForTable();
-      while (const int column = board.Take()) sum_taken(column, true);
-    });
-    const CancelOnExit cancel_on_exit(board);
-    BuildTable(false);
-    WaitForTable();
-    ColumnOutcome own;
-    for (int i = 1; i <= kColumns; ++i) {
-      const ColumnOutcome* outcome = &Outcome(i);
-      while (!board.Done(i)) {
-        if (const int column = board.Take()) {
-          sum_taken(column, false);
-          continue;
-        }
-        summer_.Sum(i, own);
-        if (own.stopped_row != 0) board.Stopped(i);
-        outcome = &own;
-        break;
-      }
-      Drawn(i, *outcome);
-    }
-  }
-
-  state::ProgramState& state_;
-  const FieldOptions& options_;
+  const state::ApertureGrid mask_;
+  const platform::Real6 distance_;
+  const platform::Real6 wavelength_;
+  const FieldOptions options_;
+  const unsigned thread_count_;
   const std::vector<OpenCell> cells_;
   const bool any_term_;
   RunStorage& storage_;
   const std::lock_guard<std::mutex> hold_;
   FieldTerms& terms_;
   const ColumnSummer summer_;
+  ColumnBoard board_;
   std::atomic<int> next_magnitude_{0};
   std::atomic<int> next_helper_{0};
   std::array<std::atomic<bool>, FieldTerms::kMagnitudes> magnitude_claimed_{};
   std::atomic<int> magnitudes_done_{0};
+  std::optional<WorkerPool::Job> job_;  // last: it ends first
 };
+
+// The run begun ahead of its ComputeField, if any; the calling thread's.
+std::optional<FieldRun>& RunAhead() {
+  // Never destroyed: a process that ends before drawing it has its workers
+  // stopped with it.
+  static auto* const run = new std::optional<FieldRun>;
+  return *run;
+}
 
 }  // namespace
 
@@ -285,8 +299,25 @@ void ComputeField(state::ProgramState& state) {
   ComputeField(state, {});
 }
 
+void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
+                     platform::Real6 distance, const FieldOptions& options) {
+  std::optional<FieldRun>& ahead = RunAhead();
+  ahead.reset();
+  ahead.emplace(mask, distance, wavelength, options);
+}
+
 void ComputeField(state::ProgramState& state, const FieldOptions& options) {
-  FieldRun(state, options).Compute();
+  std::optional<FieldRun>& ahead = RunAhead();
+  if (ahead && ahead->SumsFor(state)) {
+    // Ended (its workers' calls waited for) on every way out, a stop too.
+    const std::unique_ptr<FieldRun, void (*)(FieldRun*)> end_ahead(
+        &*ahead, [](FieldRun*) { RunAhead().reset(); });
+    ahead->Draw(state, options.column_drawn);
+    return;
+  }
+  ahead.reset();
+  FieldRun(state.ApertureMask, state.ScreenDistance, state.Wavelength, options)
+      .Draw(state, options.column_drawn);
 }
 
 }  // namespace field

@@ -38,6 +38,14 @@ unsigned UsableCpuCount();
 // time it sums. ComputeField starts them itself otherwise.
 void StartFieldWorkers(const FieldOptions& options = {});
 
+// Begins the field of this barrier, wavelength and distance on the workers,
+// and returns: the caller goes on with its set-up while they sum (the batch
+// renderer knows its barrier and numbers from the start). The next
+// ComputeField of the same barrier and numbers draws this run, with the
+// options given here but its own column_drawn; another drops it.
+void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
+                     platform::Real6 distance, const FieldOptions& options = {});
+
 // The process sums no field after the next one: the workers end with it
 // rather than wait for another, so that the process's end has no waiting
 // thread to wake and stop. A later field is summed on the calling thread.

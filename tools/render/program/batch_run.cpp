@@ -113,8 +113,14 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
     return ReportStop(standard_output, *error);
   }
 
-  // A figure's second barrier is summed after this run's field.
-  if (!compare_aperture) field::EndWorkersWithNextField();
+  // The field is summed while the run draws the screen and types the
+  // barrier; a figure's second barrier is summed after it.
+  if (options.kernel != Kernel::kReference) {
+    if (!compare_aperture) field::EndWorkersWithNextField();
+    field::BeginFieldAhead(std::get<state::ApertureGrid>(barrier),
+                           std::get<Numbers>(numbers).wavelength,
+                           std::get<Numbers>(numbers).distance);
+  }
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
   BatchRun run(std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier), options.kernel,
                progress);
