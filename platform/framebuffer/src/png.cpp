@@ -61,7 +61,7 @@ enum class PictureKind {
 // programs (bench_png measures them; the README has the table). The
 // screens and the figures are runs of flat colour and repeated rows, which
 // zlib's fastest level finds in a third to a fifth of the default level's
-// time, for files at most about twice as large and still small; a row
+// time, for files two to three times as large and still small; a row
 // filter adds work and saves next to nothing on such pictures. A memory
 // level below zlib's default (8) is faster still: less to set up and
 // clear, and blocks that suit these pictures.
