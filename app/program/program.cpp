@@ -30,6 +30,9 @@ int RunProgram(std::string_view driver_path) {
   // The wave sum's threads start while the user types: they are up when
   // the last cell is decided.
   field::StartFieldWorkers();
+  // The run sums one field: no thread waits idle while the picture is
+  // looked at, nor has to be stopped at the end.
+  field::EndWorkersWithNextField();
   // Program-wide and zeroed, as every variable of the run.
   static Run run{driver_path};
   const int status = ExecuteToExitStatus(run);

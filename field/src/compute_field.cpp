@@ -11,11 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +30,8 @@ namespace field {
 namespace {
 
 constexpr int kColumns = state::kScreenSize;
+// Helpers of the table begin this many |dx| apart (prime to their count).
+constexpr int kHelperSpread = 7;
 
 // Puts column i into the state and draws its dots, in point order; raises the
 // recorded stop at its point, after the dots of the points before it.
@@ -63,30 +64,18 @@ class ColumnBoard {
     return column;
   }
 
-  // A finished column is marked without a lock; only a column the drawing
-  // thread waits for takes the lock, to wake it.
+  // A finished column is marked without a lock: the drawing thread never
+  // sleeps on it (it sums a column it would wait for itself).
   void Finish(int column, bool stopped) {
-    if (stopped) {
-      int current = first_stopped_.load();
-      while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
-      }
-    }
-    done_[static_cast<std::size_t>(column)].store(true);
-    if (waiting_for_.load() == column) {
-      const std::lock_guard lock(mutex_);
-      changed_.notify_all();
-    }
+    if (stopped) Stopped(column);
+    done_[static_cast<std::size_t>(column)].store(true, std::memory_order_release);
   }
 
-  // Waits for column i, at most `timeout`; true when it is done. Either
-  // the worker that finishes it sees it waited for, or this sees it done.
-  bool WaitFor(int column, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    waiting_for_.store(column);
-    const bool done = changed_.wait_for(
-        lock, timeout, [&] { return done_[static_cast<std::size_t>(column)].load(); });
-    waiting_for_.store(0);
-    return done;
+  // No column after this one is worth summing.
+  void Stopped(int column) {
+    int current = first_stopped_.load();
+    while (column < current && !first_stopped_.compare_exchange_weak(current, column)) {
+    }
   }
 
   bool Done(int column) const {
@@ -100,21 +89,6 @@ class ColumnBoard {
   std::atomic<int> first_stopped_{kColumns + 1};
   std::atomic<bool> cancelled_{false};
   std::array<std::atomic<bool>, kColumns + 1> done_{};
-  std::atomic<int> waiting_for_{0};  // the column the drawing thread waits for
-  std::mutex mutex_;
-  std::condition_variable changed_;
-};
-
-// Ends the workers' job early on every way out, a raised stop included.
-class CancelOnExit {
- public:
-  explicit CancelOnExit(ColumnBoard& board) : board_(board) {}
-  CancelOnExit(const CancelOnExit&) = delete;
-  CancelOnExit& operator=(const CancelOnExit&) = delete;
-  ~CancelOnExit() { board_.Cancel(); }
-
- private:
-  ColumnBoard& board_;
 };
 
 // What a run of the wave sum works in: the table and the finished columns,
@@ -140,14 +114,19 @@ unsigned WorkerCount(unsigned requested) {
 }
 
 // One run of the wave sum: the table of terms, built by every thread at
-// hand, then the columns, summed alone or by the workers while this thread
-// draws them in order.
+// hand, then the columns, summed alone or by the workers, and drawn in order
+// by the calling thread. The workers begin when the run is made; the
+// columns are drawn, and the stop raised, when the caller draws.
 class FieldRun {
  public:
-  FieldRun(state::ProgramState& state, const FieldOptions& options)
-      : state_(state),
+  FieldRun(const state::ApertureGrid& mask, platform::Real6 distance, platform::Real6 wavelength,
+           const FieldOptions& options)
+      : mask_(mask),
+        distance_(distance),
+        wavelength_(wavelength),
         options_(options),
-        cells_(OpenCells(state.ApertureMask)),
+        thread_count_(WorkerCount(options.workers)),
+        cells_(OpenCells(mask)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
         storage_(TheRunStorage()),
@@ -155,30 +134,96 @@ class FieldRun {
         // Prepare and ComputeMagnitude write every entry the sum reads.
         terms_(storage_.terms),
         summer_(terms_, cells_, options.lanes) {
-    if (any_term_) terms_.Prepare(state.ScreenDistance, state.Wavelength);
+    if (any_term_) terms_.Prepare(distance, wavelength);
+    if (thread_count_ > 1) {
+      job_.emplace(WorkerPool::Shared(), thread_count_ - 1, [this] {
+        BuildTable(true);
+        WaitForTable();
+        while (const int column = board_.Take()) SumTaken(column, true);
+      });
+    }
+  }
+  FieldRun(const FieldRun&) = delete;
+  FieldRun& operator=(const FieldRun&) = delete;
+  // The workers' calls not begun are dropped; those running are waited for.
+  ~FieldRun() {
+    board_.Cancel();
+    job_.reset();
   }
 
-  void Compute() {
-    const unsigned thread_count = WorkerCount(options_.workers);
-    if (thread_count == 1) {
-      BuildTable();
-      SumAlone();
-    } else {
-      SumWithWorkers(thread_count);
+  // Whether this run sums the field `state` asks for.
+  bool SumsFor(const state::ProgramState& state) const {
+    return state.ApertureMask == mask_ && state.ScreenDistance == distance_ &&
+           state.Wavelength == wavelength_;
+  }
+
+  // Draws every column in order into the state and the screen, summing
+  // alongside the workers; raises the stop at its point.
+  void Draw(state::ProgramState& state, const ColumnDrawn& column_drawn) {
+    if (!job_) {
+      BuildTable(false);
+      for (int i = 1; i <= kColumns; ++i) {
+        summer_.Sum(i, Outcome(i));
+        Drawn(state, column_drawn, i, Outcome(i));
+      }
+      return;
+    }
+    BuildTable(false);
+    WaitForTable();
+    // While the column to draw is not done, this thread sums the next free
+    // column; with none left, it sums the one to draw again rather than
+    // wait for the thread that took it.
+    ColumnOutcome own;
+    for (int i = 1; i <= kColumns; ++i) {
+      const ColumnOutcome* outcome = &Outcome(i);
+      while (!board_.Done(i)) {
+        if (const int column = board_.Take()) {
+          SumTaken(column, false);
+          continue;
+        }
+        summer_.Sum(i, own);
+        if (own.stopped_row != 0) board_.Stopped(i);
+        outcome = &own;
+        break;
+      }
+      Drawn(state, column_drawn, i, *outcome);
     }
   }
 
  private:
   // The table is shared out by |dx|; whoever is free takes the next one, so a
-  // thread that starts late holds nobody up.
-  void BuildTable() {
+  // thread that starts late holds nobody up. Once none is left to take, a
+  // thread computes again those taken but not yet written, and the first to
+  // finish one writes it: on a shared machine a CPU can be taken away for a
+  // few hundred microseconds, and the |dx| its thread holds with it.
+  void BuildTable(bool on_worker) {
     if (!any_term_) return;
     for (int m = next_magnitude_++; m < FieldTerms::kMagnitudes; m = next_magnitude_++) {
-      terms_.ComputeMagnitude(m);
-      if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
+      if (options_.piece_taken) options_.piece_taken(WorkPiece::kTableMagnitude, m, on_worker);
+      ComputeAndWrite(m);
+    }
+    // Each helper begins at another |dx|, so that two of them seldom
+    // compute the same one again.
+    const int first = next_helper_++ * kHelperSpread;
+    for (int k = 0; k < FieldTerms::kMagnitudes &&
+                    magnitudes_done_.load(std::memory_order_relaxed) < FieldTerms::kMagnitudes;
+         ++k) {
+      const int m = (first + k) % FieldTerms::kMagnitudes;
+      if (!magnitude_claimed_[static_cast<std::size_t>(m)].load(std::memory_order_relaxed)) {
+        ComputeAndWrite(m);
+      }
     }
   }
 
+  void ComputeAndWrite(int m) {
+    FieldTerms::MagnitudeTerms terms;
+    terms_.ComputeMagnitude(m, terms);
+    if (magnitude_claimed_[static_cast<std::size_t>(m)].exchange(true)) return;  // written already
+    terms_.WriteMagnitude(m, terms);
+    if (++magnitudes_done_ == FieldTerms::kMagnitudes) magnitudes_done_.notify_all();
+  }
+
+  // Only a |dx| that another thread is writing out is left by now.
   void WaitForTable() {
     if (!any_term_) return;
     for (int done = magnitudes_done_.load(); done < FieldTerms::kMagnitudes;
@@ -189,61 +234,45 @@ class FieldRun {
 
   ColumnOutcome& Outcome(int column) { return storage_.outcomes[static_cast<std::size_t>(column)]; }
 
-  void Drawn(int column) {
-    DrawColumn(state_, column, Outcome(column));
-    if (options_.column_drawn) options_.column_drawn(column);
+  void SumTaken(int column, bool by_worker) {
+    if (options_.piece_taken) options_.piece_taken(WorkPiece::kColumn, column, by_worker);
+    ColumnOutcome& outcome = Outcome(column);
+    summer_.Sum(column, outcome);
+    board_.Finish(column, outcome.stopped_row != 0);
   }
 
-  void SumAlone() {
-    for (int i = 1; i <= kColumns; ++i) {
-      summer_.Sum(i, Outcome(i));
-      Drawn(i);
-    }
+  static void Drawn(state::ProgramState& state, const ColumnDrawn& column_drawn, int column,
+                    const ColumnOutcome& outcome) {
+    DrawColumn(state, column, outcome);
+    if (column_drawn) column_drawn(column);
   }
 
-  // The pool's workers and this thread share the table, then the columns:
-  // this thread draws them in order and, while the one it is to draw is not
-  // done, sums the next free column itself.
-  void SumWithWorkers(unsigned thread_count) {
-    ColumnBoard board;
-    const auto sum_taken = [&](int column) {
-      ColumnOutcome& outcome = Outcome(column);
-      summer_.Sum(column, outcome);
-      board.Finish(column, outcome.stopped_row != 0);
-    };
-    const WorkerPool::Job job(WorkerPool::Shared(), thread_count - 1, [&] {
-      BuildTable();
-      WaitForTable();
-      while (const int column = board.Take()) sum_taken(column);
-    });
-    const CancelOnExit cancel_on_exit(board);
-    BuildTable();
-    WaitForTable();
-    for (int i = 1; i <= kColumns; ++i) {
-      while (!board.Done(i)) {
-        if (const int column = board.Take()) {
-          sum_taken(column);
-        } else if (!board.WaitFor(i, std::chrono::milliseconds(16))) {
-          // The dots show as they are drawn (the graphics library presents
-          // while drawing goes on); a wait in short steps shows them too.
-          platform::PresentFramebuffer();
-        }
-      }
-      Drawn(i);
-    }
-  }
-
-  state::ProgramState& state_;
-  const FieldOptions& options_;
+  const state::ApertureGrid mask_;
+  const platform::Real6 distance_;
+  const platform::Real6 wavelength_;
+  const FieldOptions options_;
+  const unsigned thread_count_;
   const std::vector<OpenCell> cells_;
   const bool any_term_;
   RunStorage& storage_;
   const std::lock_guard<std::mutex> hold_;
   FieldTerms& terms_;
   const ColumnSummer summer_;
+  ColumnBoard board_;
   std::atomic<int> next_magnitude_{0};
+  std::atomic<int> next_helper_{0};
+  std::array<std::atomic<bool>, FieldTerms::kMagnitudes> magnitude_claimed_{};
   std::atomic<int> magnitudes_done_{0};
+  std::optional<WorkerPool::Job> job_;  // last: it ends first
 };
+
+// The run begun ahead of its ComputeField, if any; the calling thread's.
+std::optional<FieldRun>& RunAhead() {
+  // Never destroyed: a process that ends before drawing it has its workers
+  // stopped with it.
+  static auto* const run = new std::optional<FieldRun>;
+  return *run;
+}
 
 }  // namespace
 
@@ -262,12 +291,33 @@ void StartFieldWorkers(const FieldOptions& options) {
   if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
 }
 
+void EndWorkersWithNextField() {
+  WorkerPool::Shared().EndWithNextJob();
+}
+
 void ComputeField(state::ProgramState& state) {
   ComputeField(state, {});
 }
 
+void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
+                     platform::Real6 distance, const FieldOptions& options) {
+  std::optional<FieldRun>& ahead = RunAhead();
+  ahead.reset();
+  ahead.emplace(mask, distance, wavelength, options);
+}
+
 void ComputeField(state::ProgramState& state, const FieldOptions& options) {
-  FieldRun(state, options).Compute();
+  std::optional<FieldRun>& ahead = RunAhead();
+  if (ahead && ahead->SumsFor(state)) {
+    // Ended (its workers' calls waited for) on every way out, a stop too.
+    const std::unique_ptr<FieldRun, void (*)(FieldRun*)> end_ahead(
+        &*ahead, [](FieldRun*) { RunAhead().reset(); });
+    ahead->Draw(state, options.column_drawn);
+    return;
+  }
+  ahead.reset();
+  FieldRun(state.ApertureMask, state.ScreenDistance, state.Wavelength, options)
+      .Draw(state, options.column_drawn);
 }
 
 }  // namespace field

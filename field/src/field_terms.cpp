@@ -54,13 +54,12 @@ void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
   any_stop_.store(false, std::memory_order_relaxed);
 }
 
-void FieldTerms::ComputeMagnitude(int dx_magnitude) {
+void FieldTerms::ComputeMagnitude(int dx_magnitude, MagnitudeTerms& terms) const {
   namespace step = state::step;
   const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
   const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
-  // The terms of this |dx| by |dy|, then written out at once.
-  std::array<double, kMagnitudes> values;
-  std::array<KeptStop, kStopRowLength> stops{};
+  std::array<double, kMagnitudes>& values = terms.values;
+  std::array<KeptStop, kMagnitudes>& stops = terms.stops;
   bool any_stop = false;
   for (int dy_magnitude = 0; dy_magnitude < kMagnitudes; ++dy_magnitude) {
     const auto at = static_cast<std::size_t>(dy_magnitude);
@@ -70,6 +69,7 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
       try {
         values[at] =
             Sin(wave_number_.value * Sqrt(path_squared.value + Squared(dy_magnitude))).ToDouble();
+        stops[at] = {};
         continue;
       } catch (const platform::RunError&) {
       }
@@ -91,9 +91,17 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
     stops[at] = {term.stop.has_value(), term.stop.value_or(TermStop{})};
     values[at] = term.value.ToDouble();
   }
-  std::copy(stops.begin(), stops.end(),
-            stops_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(dx_magnitude) *
-                                                         kStopRowLength));
+  terms.any_stop = any_stop;
+}
+
+void FieldTerms::WriteMagnitude(int dx_magnitude, const MagnitudeTerms& terms) {
+  const std::array<double, kMagnitudes>& values = terms.values;
+  const auto m = static_cast<std::size_t>(dx_magnitude);
+  if (terms.any_stop) {
+    std::copy(terms.stops.begin(), terms.stops.end(),
+              stops_.begin() + static_cast<std::ptrdiff_t>(m * kStopRowLength));
+  }
+  magnitude_stops_[m] = terms.any_stop;
   // The row of dy = kLowestOffset..kHighestOffset: the same term for either
   // sign of dy, and the same row for either sign of dx.
   std::array<double, kRowLength> row{};
@@ -107,7 +115,7 @@ void FieldTerms::ComputeMagnitude(int dx_magnitude) {
   };
   write_row(dx_magnitude);
   if (dx_magnitude != 0 && -dx_magnitude >= kLowestOffset) write_row(-dx_magnitude);
-  if (any_stop) any_stop_.store(true, std::memory_order_relaxed);
+  if (terms.any_stop) any_stop_.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace field

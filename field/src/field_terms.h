@@ -13,9 +13,14 @@
 
 namespace field {
 
-// The stop a term meets, raised only when the sum reaches that term.
+// The stop a term meets, raised only when the sum reaches that term. Its
+// default is all zero bits, like every other default of the run's storage:
+// that storage then lies in zero-filled memory, whose pages cost nothing
+// until written (a non-zero default would put it in the program's file, a
+// page read and copied at the first write to it, with every other CPU's
+// address translations flushed).
 struct TermStop {
-  platform::RunErrorCode code = platform::RunErrorCode::kDivisionByZero;
+  platform::RunErrorCode code{};
   platform::StepAddress where{};
 };
 
@@ -38,12 +43,33 @@ class FieldTerms {
   static constexpr std::size_t kRowLength = 120;  // kOffsets doubles, padded
   static_assert(kRowLength >= kOffsets && kRowLength * sizeof(double) % kCacheLine == 0);
 
+  // The stop of one term, kept once per |dx|, |dy|.
+  struct KeptStop {
+    bool stops;
+    TermStop stop;
+  };
+
+  // The terms of one |dx| by |dy|, computed apart from the table: two
+  // threads may compute the same |dx| (when the one that took it is held
+  // up), and one of them writes it.
+  struct MagnitudeTerms {
+    std::array<double, kMagnitudes> values;
+    std::array<KeptStop, kMagnitudes> stops;
+    bool any_stop;
+  };
+
   // Every term, each by the operations of the literal algorithm in their
   // order; a stop is recorded, not raised. In three steps so that threads
-  // can share the middle one: Prepare, then ComputeMagnitude for every |dx|
-  // (different ones at once), then the table is read.
+  // can share the middle one: Prepare, then the terms of every |dx|
+  // computed and written (different ones at once), then the table is read.
   void Prepare(platform::Real6 distance, platform::Real6 wavelength);
-  void ComputeMagnitude(int dx_magnitude);
+  void ComputeMagnitude(int dx_magnitude, MagnitudeTerms& terms) const;
+  void WriteMagnitude(int dx_magnitude, const MagnitudeTerms& terms);
+  void ComputeMagnitude(int dx_magnitude) {
+    MagnitudeTerms terms;
+    ComputeMagnitude(dx_magnitude, terms);
+    WriteMagnitude(dx_magnitude, terms);
+  }
   void Compute(platform::Real6 distance, platform::Real6 wavelength) {
     Prepare(distance, wavelength);
     for (int m = 0; m < kMagnitudes; ++m) ComputeMagnitude(m);
@@ -58,8 +84,11 @@ class FieldTerms {
   // The terms as doubles (every Real6 is one exactly), for the fast sum.
   const double* Values() const { return values_.data(); }
   // Whether the term at Index(dx, dy) stops the run, and how.
-  bool StopsAt(std::size_t index) const { return Stop(index).stops; }
-  TermStop StopAt(std::size_t index) const { return Stop(index).stop; }
+  bool StopsAt(std::size_t index) const {
+    const KeptStop* stop = Stop(index);
+    return stop != nullptr && stop->stops;
+  }
+  TermStop StopAt(std::size_t index) const { return Stop(index)->stop; }
   bool AnyStop() const { return any_stop_.load(std::memory_order_relaxed); }
 
  private:
@@ -68,21 +97,20 @@ class FieldTerms {
   TermOutcome wave_number_;
   std::array<TermOutcome, kMagnitudes> first_root_;
 
-  // The stop of one term, kept once per |dx|, |dy|; the values are kept for
-  // every sign, side by side for the sum.
-  struct KeptStop {
-    bool stops;
-    TermStop stop;
-  };
+  // The stops are kept once per |dx|, |dy|, and written only for a |dx|
+  // with a stop; the values are kept for every sign, side by side for the
+  // sum.
   static constexpr std::size_t kStopRowLength = (kMagnitudes * sizeof(KeptStop) + kCacheLine - 1) /
                                                 kCacheLine * kCacheLine / sizeof(KeptStop);
   static_assert(kStopRowLength * sizeof(KeptStop) % kCacheLine == 0);
 
-  const KeptStop& Stop(std::size_t index) const {
+  // The stop kept for the term at `index`; none when its |dx| has none.
+  const KeptStop* Stop(std::size_t index) const {
     const int dx = static_cast<int>(index / kRowLength) + kLowestOffset;
     const int dy = static_cast<int>(index % kRowLength) + kLowestOffset;
-    return stops_[static_cast<std::size_t>(dx < 0 ? -dx : dx) * kStopRowLength +
-                  static_cast<std::size_t>(dy < 0 ? -dy : dy)];
+    const auto dx_magnitude = static_cast<std::size_t>(dx < 0 ? -dx : dx);
+    if (!magnitude_stops_[dx_magnitude]) return nullptr;
+    return &stops_[dx_magnitude * kStopRowLength + static_cast<std::size_t>(dy < 0 ? -dy : dy)];
   }
 
   // Every element is written by ComputeMagnitude before it is read; the
@@ -90,6 +118,7 @@ class FieldTerms {
   // made at compile time (the wave sum keeps one in static storage).
   alignas(kCacheLine) std::array<double, kOffsets * kRowLength> values_{};
   alignas(kCacheLine) std::array<KeptStop, kMagnitudes * kStopRowLength> stops_{};
+  std::array<bool, kMagnitudes> magnitude_stops_{};  // whether |dx|'s row of stops_ holds one
   std::atomic<bool> any_stop_{false};
 };
 

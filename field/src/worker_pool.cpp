@@ -144,7 +144,10 @@ void WorkerPool::Serve() {
       work_();
       EndCall();
     }
-    if (stopping_.load(std::memory_order_acquire)) return;
+    if (stopping_.load(std::memory_order_acquire) ||
+        last_job_posted_.load(std::memory_order_acquire)) {
+      return;
+    }
     jobs_posted_.wait(seen, std::memory_order_acquire);
     seen = jobs_posted_.load(std::memory_order_acquire);
   }
@@ -156,6 +159,11 @@ void WorkerPool::StartAhead(unsigned count) {
     Want(count);
   }
   StartThreads(1);
+}
+
+void WorkerPool::EndWithNextJob() {
+  const std::lock_guard hold(job_mutex_);
+  end_with_next_job_ = true;
 }
 
 void WorkerPool::Want(unsigned count) {
@@ -180,6 +188,10 @@ WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> wor
   // No thread reads the work before it takes a call, and the last job's
   // calls have all returned.
   pool_.work_ = std::move(work);
+  last_ = std::exchange(pool_.end_with_next_job_, false);
+  // Seen by every thread that takes no call of this job (and by those that
+  // do, after their calls), as they see the job.
+  if (last_) pool_.last_job_posted_.store(true, std::memory_order_relaxed);
   pool_.calls_.store(std::uint64_t{count} << kToBeginShift, std::memory_order_release);
   pool_.jobs_posted_.fetch_add(1, std::memory_order_release);
   pool_.jobs_posted_.notify_all();
@@ -194,6 +206,8 @@ WorkerPool::Job::~Job() {
     pool_.calls_.wait(calls, std::memory_order_acquire);
   }
   pool_.work_ = nullptr;
+  // No thread is started after the last job.
+  if (last_) pool_.stopping_.store(true, std::memory_order_release);
 }
 
 }  // namespace field

@@ -43,11 +43,19 @@ class WorkerPool {
    private:
     WorkerPool& pool_;
     std::unique_lock<std::mutex> hold_;
+    bool last_ = false;
   };
 
   // Starts threads up to `count` ahead of a job, without waiting for them:
   // they are then up (or nearly) when the job comes.
   void StartAhead(unsigned count);
+
+  // The next job is the last: each thread ends as soon as it has no call of
+  // it left to begin, instead of waiting for another job. A process that
+  // ends soon after then has no waiting thread to wake and stop (waking an
+  // idle CPU can cost a few hundred microseconds). Later jobs find no
+  // threads, and their callers do all of the work.
+  void EndWithNextJob();
 
   // The threads started so far, for tests.
   unsigned ThreadCount();
@@ -80,6 +88,8 @@ class WorkerPool {
   std::atomic<std::uint32_t> jobs_posted_{0};  // the threads wait on it; also bumped at the end
   std::function<void()> work_;
   std::atomic<bool> stopping_{false};
+  bool end_with_next_job_ = false;  // set and read by the jobs' callers
+  std::atomic<bool> last_job_posted_{false};
   // The threads' start, under mutex_.
   std::mutex mutex_;
   std::condition_variable finished_;  // the last thread being started is in the list

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -70,6 +72,44 @@ TEST(WorkerPool, ThreadsStartedAheadServeTheNextJob) {
   }
   EXPECT_EQ(gathering.arrived(), 5U + 1);
   EXPECT_EQ(pool.ThreadCount(), 5U);
+}
+
+// The threads of this process, from the system's list.
+std::size_t ProcessThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// Waits up to ten seconds for the process to have `count` threads.
+bool ThreadsBecome(std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ProcessThreads() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(WorkerPool, AfterTheLastJobItsThreadsEndAndLaterJobsRunOnTheCaller) {
+  const std::size_t before = ProcessThreads();
+  WorkerPool pool;
+  pool.StartAhead(4);
+  ASSERT_TRUE(ThreadsBecome(before + 4));
+  pool.EndWithNextJob();
+  Gathering gathering(4 + 1);
+  {
+    const WorkerPool::Job job(pool, 4, [&] { gathering.Arrive(); });
+    gathering.Arrive();
+  }
+  EXPECT_EQ(gathering.arrived(), 4U + 1) << "the last job ran on every thread";
+  EXPECT_TRUE(ThreadsBecome(before)) << ProcessThreads() - before << " threads still wait";
+  std::atomic<unsigned> calls{0};
+  {
+    const WorkerPool::Job job(pool, 4, [&] { ++calls; });
+  }
+  EXPECT_EQ(calls.load(), 0U) << "no thread is left to begin a call";
 }
 
 #if defined(__GLIBC__)

@@ -12,13 +12,20 @@ namespace field {
 // drawn; the batch renderer shows its progress from it.
 using ColumnDrawn = std::function<void(int column)>;
 
+// A piece of the wave sum's work: one |dx| of the table of terms, or one
+// screen column.
+enum class WorkPiece { kTableMagnitude, kColumn };
+
 struct FieldOptions {
-  unsigned workers = 0;      // threads that sum the points; 0: UsableCpuCount()
-  ColumnDrawn column_drawn;  // may be empty
+  unsigned workers = 0;        // threads that sum the points; 0: UsableCpuCount()
+  ColumnDrawn column_drawn{};  // may be empty
   // Points summed side by side in one vector register: 2, 4 (AVX2) or 8
   // (AVX-512), the same bits at every width, for tests and benchmarks; 0 or
   // a width the CPU lacks: the widest it has, up to the one asked for.
   unsigned lanes = 0;
+  // For tests: told as a thread takes a piece (the |dx| or the column),
+  // `by_worker` false on the calling thread; a test may hold it up there.
+  std::function<void(WorkPiece piece, int index, bool by_worker)> piece_taken{};
 };
 
 // The CPUs this process may run on: its affinity mask, as taskset or a
@@ -30,6 +37,19 @@ unsigned UsableCpuCount();
 // waiting for them: a short process (the batch renderer) has them up by the
 // time it sums. ComputeField starts them itself otherwise.
 void StartFieldWorkers(const FieldOptions& options = {});
+
+// Begins the field of this barrier, wavelength and distance on the workers,
+// and returns: the caller goes on with its set-up while they sum (the batch
+// renderer knows its barrier and numbers from the start). The next
+// ComputeField of the same barrier and numbers draws this run, with the
+// options given here but its own column_drawn; another drops it.
+void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
+                     platform::Real6 distance, const FieldOptions& options = {});
+
+// The process sums no field after the next one: the workers end with it
+// rather than wait for another, so that the process's end has no waiting
+// thread to wake and stop. A later field is summed on the calling thread.
+void EndWorkersWithNextField();
 
 // The shipping kernel: bit for bit the values, the stop (code and address)
 // and the dots of the reference kernel. The terms are computed once per

@@ -1,6 +1,7 @@
 #include "platform/framebuffer/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -41,11 +42,48 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-// How the picture's pixels are stored.
+// How a picture is compressed: zlib's level and memory level, and the row
+// filters libpng may choose from.
+struct Compression {
+  int level = Z_DEFAULT_COMPRESSION;
+  int memory_level = 8;
+  int filters = PNG_FILTER_NONE;
+};
+
+// The kinds of picture the programs write as PNG.
+enum class PictureKind {
+  kScreenFile,      // the screen in a file (--png, PrtScr)
+  kScreenTerminal,  // the screen as a terminal's image
+  kFigure,          // a figure, in RGB
+};
+
+// How hard each kind is compressed, decided here for every PNG of the
+// programs (bench_png measures them; the README has the table). The
+// screens and the figures are runs of flat colour and repeated rows, which
+// zlib's fastest level finds in a third to a fifth of the default level's
+// time, for files two to three times as large and still small; a row
+// filter adds work and saves next to nothing on such pictures. A memory
+// level below zlib's default (8) is faster still: less to set up and
+// clear, and blocks that suit these pictures.
+constexpr Compression CompressionFor(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::kScreenFile:
+      return {1, 5, PNG_FILTER_NONE};
+    case PictureKind::kScreenTerminal:
+      // Sent again for every frame: zlib's default level, for half the
+      // bytes through the terminal.
+      return {Z_DEFAULT_COMPRESSION, 8, PNG_FILTER_NONE};
+    case PictureKind::kFigure:
+      return {1, 7, PNG_FILTER_NONE};
+  }
+  return {};
+}
+
+// How the picture's pixels are stored, and what kind of picture it is.
 struct PixelKind {
   int colour_type = PNG_COLOR_TYPE_PALETTE;
   const Palette* palette = nullptr;  // for PNG_COLOR_TYPE_PALETTE
-  bool fast = false;  // the fastest compression, with the filter that suits flat colour
+  PictureKind picture = PictureKind::kScreenFile;
 };
 
 // libpng reports errors by longjmp; this function holds nothing that needs
@@ -75,13 +113,14 @@ int EncodeRows(EncoderReport& report, const PixelKind& kind, int width, int heig
       colours[i] = png_color{rgb.r, rgb.g, rgb.b};
     }
     png_set_PLTE(png, info, colours, kPaletteSize);
-    // Our indices are 0..15, all in the palette: no check of every pixel.
-    png_set_check_for_invalid_index(png, 1);
+    // Our indices are 0..15, all in the palette: libpng's pass over every
+    // pixel to find the largest is turned off (0; 1 turns it on).
+    png_set_check_for_invalid_index(png, 0);
   }
-  if (kind.fast) {
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  }
+  const Compression compression = CompressionFor(kind.picture);
+  png_set_compression_level(png, compression.level);
+  png_set_compression_mem_level(png, compression.memory_level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -91,8 +130,8 @@ int EncodeRows(EncoderReport& report, const PixelKind& kind, int width, int heig
 
 }  // namespace
 
-int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
-              std::string& bytes) noexcept {
+int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale, std::string& bytes,
+              PngUse use) noexcept {
   if (framebuffer.width() == 0 || framebuffer.height() == 0 || scale < 1 || scale > kMaxScale)
     return EINVAL;
   try {
@@ -125,8 +164,11 @@ int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
       }
     }
     EncoderReport report;
-    const int result =
-        EncodeRows(report, {PNG_COLOR_TYPE_PALETTE, &palette, false}, width, height, rows.data());
+    const int result = EncodeRows(
+        report,
+        {PNG_COLOR_TYPE_PALETTE, &palette,
+         use == PngUse::kTerminal ? PictureKind::kScreenTerminal : PictureKind::kScreenFile},
+        width, height, rows.data());
     if (result == 0) bytes = std::move(report.bytes);
     return result;
   } catch (...) {
@@ -148,8 +190,8 @@ int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
           rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
     }
     EncoderReport report;
-    const int result =
-        EncodeRows(report, {PNG_COLOR_TYPE_RGB, nullptr, true}, width, height, rows.data());
+    const int result = EncodeRows(report, {PNG_COLOR_TYPE_RGB, nullptr, PictureKind::kFigure},
+                                  width, height, rows.data());
     if (result == 0) bytes = std::move(report.bytes);
     return result;
   } catch (...) {

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-int EncodePng(const Framebuffer&, const Palette&, int, std::string&) noexcept {
+int EncodePng(const Framebuffer&, const Palette&, int, std::string&, PngUse) noexcept {
   return ENOTSUP;
 }
 

@@ -50,13 +50,13 @@ std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, i
   scale = std::clamp(scale, 1, 16);
   std::string png;
   if (width == framebuffer.width() && height == framebuffer.height()) {
-    if (EncodePng(framebuffer, palette, scale, png) != 0) return {};
+    if (EncodePng(framebuffer, palette, scale, png, PngUse::kTerminal) != 0) return {};
   } else {
     Framebuffer part(width, height);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) part.Set(x, y, framebuffer.At(x, y));
     }
-    if (EncodePng(part, palette, scale, png) != 0) return {};
+    if (EncodePng(part, palette, scale, png, PngUse::kTerminal) != 0) return {};
   }
   const std::string data = Base64(png);
 

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/framebuffer/png.h"
 
 namespace test_support {
 
@@ -33,19 +38,19 @@ std::optional<RgbImage> NotAnXwd(std::string* problem, const char* why) {
 }  // namespace
 
 bool WritePng(const RgbImage& image, const std::filesystem::path& path) {
-  png_image out{};
-  out.version = PNG_IMAGE_VERSION;
-  out.width = static_cast<png_uint_32>(image.width);
-  out.height = static_cast<png_uint_32>(image.height);
-  out.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> bytes;
-  bytes.reserve(image.pixels.size() * 3);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(image.pixels.size() * 3);
   for (const platform::Rgb& pixel : image.pixels) {
-    bytes.push_back(pixel.r);
-    bytes.push_back(pixel.g);
-    bytes.push_back(pixel.b);
+    rgb.push_back(pixel.r);
+    rgb.push_back(pixel.g);
+    rgb.push_back(pixel.b);
   }
-  return png_image_write_to_file(&out, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+  std::string bytes;
+  if (platform::EncodeRgbPng(image.width, image.height, rgb, bytes) != 0) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
 }
 
 std::optional<RgbImage> ReadPng(const std::filesystem::path& path) {

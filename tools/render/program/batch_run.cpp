@@ -84,10 +84,24 @@ class BatchRun final : public app::Run {
 }  // namespace
 
 int RenderBatch(const Options& options, StandardOutput& standard_output) {
-  if (options.kernel != Kernel::kReference) field::StartFieldWorkers();
-  if (options.figure.sweep) return RenderSweep(options, standard_output);
+  const bool fast_kernel = options.kernel != Kernel::kReference;
+  if (options.figure.sweep) {
+    if (fast_kernel) field::StartFieldWorkers();
+    return RenderSweep(options, standard_output);
+  }
   const auto barrier = LoadAperture(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // Read now, an invalid one reported after the checks below, where the
+  // prompts would read them. The field is begun on the workers at once,
+  // summed while the checks run and the run draws the screen and types the
+  // barrier; a figure's second barrier is summed after it.
+  const auto numbers = ReadNumbers(options);
+  if (fast_kernel && std::holds_alternative<Numbers>(numbers)) {
+    if (options.figure.compare.empty()) field::EndWorkersWithNextField();
+    field::BeginFieldAhead(std::get<state::ApertureGrid>(barrier),
+                           std::get<Numbers>(numbers).wavelength,
+                           std::get<Numbers>(numbers).distance);
+  }
   // The figure's second barrier is read with the first.
   std::optional<state::ApertureGrid> compare_aperture;
   if (!options.figure.compare.empty()) {
@@ -108,7 +122,6 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
                                  {"--figure", options.figure.file, outputs.figure}})) {
     return UsageFailure(*message);
   }
-  const auto numbers = ReadNumbers(options);
   if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
     return ReportStop(standard_output, *error);
   }

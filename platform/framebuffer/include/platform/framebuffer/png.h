@@ -9,11 +9,18 @@
 
 namespace platform {
 
+// What a screen's PNG is for, which decides how hard it is compressed.
+enum class PngUse {
+  kFile,      // a file (--png, PrtScr): written once, the fastest compression
+  kTerminal,  // a terminal's image, sent for every frame: fewer bytes to carry
+};
+
 // The framebuffer as the bytes of an indexed-colour PNG with the given
-// palette, each pixel as a scale x scale square. Returns 0, or an errno
-// value: EINVAL for an empty framebuffer or a scale outside 1..16, ENOMEM.
-int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
-              std::string& bytes) noexcept;
+// palette, each pixel as a scale x scale square. The indices must be
+// 0..15: they are written as they are. Returns 0, or an errno value:
+// EINVAL for an empty framebuffer or a scale outside 1..16, ENOMEM.
+int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale, std::string& bytes,
+              PngUse use = PngUse::kFile) noexcept;
 
 // An RGB picture, `width` x `height` pixels of three bytes each, row by
 // row from the top, as the bytes of a PNG. The fastest compression: such
