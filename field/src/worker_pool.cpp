@@ -18,6 +18,8 @@ namespace {
 // first job then start in a tree, each after a few others, instead of one
 // after another on the caller.
 constexpr unsigned kThreadsStartedByEach = 2;
+// The same for waking the threads that wait for a job.
+constexpr unsigned kThreadsWokenByEach = 2;
 
 // The work needs a few kilobytes of stack; a stack is only address space
 // until it is used.
@@ -150,7 +152,15 @@ void WorkerPool::Serve() {
     }
     jobs_posted_.wait(seen, std::memory_order_acquire);
     seen = jobs_posted_.load(std::memory_order_acquire);
+    WakeWaitingThreads();
   }
+}
+
+void WorkerPool::WakeWaitingThreads() {
+  // Each wake-up costs the waker several microseconds (more with an idle
+  // CPU to wake): every woken thread wakes a few more, so that the wake-ups
+  // of a job spread in a tree, the caller's part of them short.
+  for (unsigned k = 0; k < kThreadsWokenByEach; ++k) jobs_posted_.notify_one();
 }
 
 void WorkerPool::StartAhead(unsigned count) {
@@ -194,7 +204,7 @@ WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> wor
   if (last_) pool_.last_job_posted_.store(true, std::memory_order_relaxed);
   pool_.calls_.store(std::uint64_t{count} << kToBeginShift, std::memory_order_release);
   pool_.jobs_posted_.fetch_add(1, std::memory_order_release);
-  pool_.jobs_posted_.notify_all();
+  pool_.WakeWaitingThreads();
   // One thread from here; the new threads start the others.
   pool_.StartThreads(1);
 }

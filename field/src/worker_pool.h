@@ -71,6 +71,9 @@ class WorkerPool {
   // Begins one of the running job's calls; false when none is left to begin.
   bool TakeCall();
   void EndCall();
+  // Wakes a few of the threads that wait for the next job, a job's caller
+  // and then each woken thread.
+  void WakeWaitingThreads();
   // Starts threads while fewer are started than wanted, at most `limit`.
   // Nothing here allocates on the thread that calls it: a thread that
   // allocates gets an allocator arena of its own, whose set-up holds the
