@@ -50,11 +50,15 @@ std::string RenderProgram() {
 
 void Measure(benchmark::State& state, std::vector<std::string> arguments, int expected_status = 0) {
   test_support::TempDirectory scratch;
-  const std::string output = (scratch.path() / "stdout").string();
   for (std::string& argument : arguments) {
     if (argument == "@png") argument = (scratch.path() / "open.png").string();
   }
+  // Each run's output goes to a new file: a file emptied and written again
+  // is flushed by the file system when the program closes it (ext4 does,
+  // some hundred microseconds), a cost of reusing the file, not of the run.
+  std::size_t run = 0;
   for (auto _ : state) {
+    const std::string output = (scratch.path() / ("stdout-" + std::to_string(run++))).string();
     if (!RunProcess(arguments, output, expected_status)) {
       state.SkipWithError("the program failed");
       return;
