@@ -53,9 +53,9 @@ unsigned WorkerPool::ThreadCount() {
 
 void WorkerPool::MakeStacks(unsigned count) {
   if (stacks_.size() >= count) return;
-  // All at once, below a guard page each, while the caller may still be
-  // the only thread: a change of the address space while threads run on
-  // other CPUs makes each of them flush its address translations.
+  // All in one mapping, each stack above a page of its own that becomes its
+  // guard: each thread protects its guard page itself as it starts, so
+  // the thread that starts the pool makes one mapping and no more.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t each = kStackSize + page;
   const std::size_t missing = count - stacks_.size();
@@ -64,9 +64,21 @@ void WorkerPool::MakeStacks(unsigned count) {
   if (block == MAP_FAILED) return;  // the threads then get the system's stacks
   stacks_.reserve(count);
   for (std::size_t k = 0; k < missing; ++k) {
-    std::byte* const guard = static_cast<std::byte*>(block) + k * each;
-    mprotect(guard, page, PROT_NONE);
-    stacks_.push_back(guard + page);
+    stacks_.push_back(static_cast<std::byte*>(block) + k * each + page);
+  }
+}
+
+void WorkerPool::ProtectOwnGuard() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto* here = static_cast<const std::byte*>(__builtin_frame_address(0));
+  const std::lock_guard lock(mutex_);
+  for (void* stack : stacks_) {
+    auto* const bottom = static_cast<std::byte*>(stack);
+    if (here >= bottom && here < bottom + kStackSize) {
+      // A page never touched: no other CPU has it in its translations.
+      mprotect(bottom - page, page, PROT_NONE);
+      return;
+    }
   }
 }
 
@@ -136,6 +148,7 @@ void WorkerPool::EndCall() {
 }
 
 void WorkerPool::Serve() {
+  ProtectOwnGuard();
   StartThreads(kThreadsStartedByEach);
   // Every thread waits on the count of jobs posted and takes its calls by
   // itself, so the threads a job wakes go to work side by side, none

@@ -66,6 +66,9 @@ class WorkerPool {
   void Want(unsigned count);
   // Stacks for the first `count` threads.
   void MakeStacks(unsigned count);
+  // Makes the page below the calling thread's stack, when it is one of the
+  // pool's, its guard: a fault instead of another thread's stack.
+  void ProtectOwnGuard();
   bool CreateThread(pthread_t& thread, unsigned index);
   void Serve();
   // Begins one of the running job's calls; false when none is left to begin.

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -110,6 +113,45 @@ TEST(WorkerPool, AfterTheLastJobItsThreadsEndAndLaterJobsRunOnTheCaller) {
     const WorkerPool::Job job(pool, 4, [&] { ++calls; });
   }
   EXPECT_EQ(calls.load(), 0U) << "no thread is left to begin a call";
+}
+
+// Whether the page below the mapping that holds `address` is mapped with no
+// access, from the system's list of the process's mappings.
+bool GuardedBelow(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  std::uintptr_t previous_end = 0;
+  std::string previous_access;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range;
+    std::string access;
+    fields >> range >> access;
+    const std::size_t dash = range.find('-');
+    const std::uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    if (at >= begin && at < end) return previous_end == begin && previous_access == "---p";
+    previous_end = end;
+    previous_access = access;
+  }
+  return false;
+}
+
+TEST(WorkerPool, EachThreadsStackHasAGuardPageBelowIt) {
+  WorkerPool pool;
+  constexpr unsigned kCalls = 4;
+  Gathering gathering(kCalls + 1);
+  std::atomic<unsigned> guarded{0};
+  {
+    const WorkerPool::Job job(pool, kCalls, [&] {
+      gathering.Arrive();  // every call on a thread of its own
+      if (GuardedBelow(__builtin_frame_address(0))) ++guarded;
+    });
+    gathering.Arrive();  // the caller's
+  }
+  ASSERT_EQ(gathering.arrived(), kCalls + 1);
+  EXPECT_EQ(guarded.load(), kCalls);
 }
 
 #if defined(__GLIBC__)
