@@ -151,10 +151,16 @@ class FieldRun {
     job_.reset();
   }
 
-  // Whether this run sums the field `state` asks for.
+  // Whether this run sums the field `state` asks for, and has not been drawn.
   bool SumsFor(const state::ProgramState& state) const {
-    return state.ApertureMask == mask_ && state.ScreenDistance == distance_ &&
+    return !ended_ && state.ApertureMask == mask_ && state.ScreenDistance == distance_ &&
            state.Wavelength == wavelength_;
+  }
+
+  // No piece is begun any more; those running go on to their end.
+  void EndSumming() {
+    ended_ = true;
+    board_.Cancel();
   }
 
   // Draws every column in order into the state and the screen, summing
@@ -263,6 +269,7 @@ class FieldRun {
   std::atomic<int> next_helper_{0};
   std::array<std::atomic<bool>, FieldTerms::kMagnitudes> magnitude_claimed_{};
   std::atomic<int> magnitudes_done_{0};
+  bool ended_ = false;
   std::optional<WorkerPool::Job> job_;  // last: it ends first
 };
 
@@ -292,6 +299,7 @@ void StartFieldWorkers(const FieldOptions& options) {
 }
 
 void EndWorkersWithNextField() {
+  RunAhead().reset();  // a job begun ahead is the pool's until then
   WorkerPool::Shared().EndWithNextJob();
 }
 
@@ -309,9 +317,12 @@ void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength
 void ComputeField(state::ProgramState& state, const FieldOptions& options) {
   std::optional<FieldRun>& ahead = RunAhead();
   if (ahead && ahead->SumsFor(state)) {
-    // Ended (its workers' calls waited for) on every way out, a stop too.
-    const std::unique_ptr<FieldRun, void (*)(FieldRun*)> end_ahead(
-        &*ahead, [](FieldRun*) { RunAhead().reset(); });
+    // Once drawn (or stopped) nothing more of it is summed, but a worker
+    // still in a piece is not waited for here: the run stays until the next
+    // field or the end of the process, so that the rest of this one is not
+    // held up by a thread whose CPU the machine has taken away.
+    const std::unique_ptr<FieldRun, void (*)(FieldRun*)> end_summing(
+        &*ahead, [](FieldRun* run) { run->EndSumming(); });
     ahead->Draw(state, options.column_drawn);
     return;
   }

@@ -76,6 +76,51 @@ TEST_P(HeldUpWorker, TheRunFinishesWithoutItAndTheFieldIsTheSame) {
   EXPECT_EQ(with_held_worker.screen.pixels(), alone.screen.pixels());
 }
 
+// A field begun ahead: ComputeField returns once every column is drawn,
+// with the worker still in its column.
+TEST(HeldUpWorkerAhead, ComputeFieldReturnsWithoutWaitingForIt) {
+  fixture::ClearHeadlessFramebuffer();
+  const state::ProgramState state = AllOpen(Number("100"), Number("50"));
+  const fixture::KernelRun alone =
+      RunKernel([](state::ProgramState& s) { ComputeField(s, {.workers = 1}); }, state);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool returned = false;
+  bool released = false;
+  bool gave_up = false;
+  FieldOptions options{.workers = 2};
+  options.piece_taken = [&](WorkPiece piece, int, bool by_worker) {
+    if (piece != WorkPiece::kColumn) return;
+    std::unique_lock lock(mutex);
+    if (!by_worker) {
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; });
+      return;
+    }
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    gave_up = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
+    released = true;
+    changed.notify_all();
+  };
+  fixture::ClearHeadlessFramebuffer();
+  BeginFieldAhead(state.ApertureMask, state.Wavelength, state.ScreenDistance, options);
+  const fixture::KernelRun drawn = RunKernel(fixture::Shipping, state);
+  {
+    std::unique_lock lock(mutex);
+    returned = true;
+    changed.notify_all();
+    // The hook's variables are this test's: its worker leaves it first.
+    changed.wait_for(lock, std::chrono::seconds(60), [&] { return released || !held; });
+  }
+  if (!held) GTEST_SKIP() << "no worker began a column (the pool could not start a thread)";
+  EXPECT_FALSE(gave_up) << "ComputeField waited for the held-up worker";
+  EXPECT_EQ(drawn.field, alone.field);
+  EXPECT_EQ(drawn.screen.pixels(), alone.screen.pixels());
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, HeldUpWorker,
                          ::testing::Values(HeldPiece{"TableMagnitude", WorkPiece::kTableMagnitude},
                                            HeldPiece{"Column", WorkPiece::kColumn}),
