@@ -273,11 +273,13 @@ class FieldRun {
   std::optional<WorkerPool::Job> job_;  // last: it ends first
 };
 
-// The run begun ahead of its ComputeField, if any; the calling thread's.
+// The run begun ahead of its ComputeField, if any: the calling thread's,
+// and held by it (the run's storage and the pool's job) until its next
+// field or the end of the process.
 std::optional<FieldRun>& RunAhead() {
-  // Never destroyed: a process that ends before drawing it has its workers
-  // stopped with it.
-  static auto* const run = new std::optional<FieldRun>;
+  // Never destroyed: a process that ends before drawing it, or with a
+  // worker still in a piece, has its workers stopped with it.
+  thread_local auto* const run = new std::optional<FieldRun>;
   return *run;
 }
 

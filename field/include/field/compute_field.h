@@ -40,9 +40,11 @@ void StartFieldWorkers(const FieldOptions& options = {});
 
 // Begins the field of this barrier, wavelength and distance on the workers,
 // and returns: the caller goes on with its set-up while they sum (the batch
-// renderer knows its barrier and numbers from the start). The next
-// ComputeField of the same barrier and numbers draws this run, with the
-// options given here but its own column_drawn; another drops it.
+// renderer knows its barrier and numbers from the start). The same
+// thread's next ComputeField of the same barrier and numbers draws this run,
+// with the options given here but its own column_drawn, and returns without
+// waiting for a worker still in a piece; another field drops it. Until its
+// next field the thread holds the run (one thread sums fields at a time).
 void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
                      platform::Real6 distance, const FieldOptions& options = {});
 
