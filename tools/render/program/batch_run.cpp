@@ -85,10 +85,10 @@ class BatchRun final : public app::Run {
 
 int RenderBatch(const Options& options, StandardOutput& standard_output) {
   const bool fast_kernel = options.kernel != Kernel::kReference;
-  if (options.figure.sweep) {
-    if (fast_kernel) field::StartFieldWorkers();
-    return RenderSweep(options, standard_output);
-  }
+  // The threads first: starting each takes a while, the more so on a busy
+  // machine, and they start one another while the barrier is read.
+  if (fast_kernel) field::StartFieldWorkers();
+  if (options.figure.sweep) return RenderSweep(options, standard_output);
   const auto barrier = LoadAperture(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
   // Read now, an invalid one reported after the checks below, where the
