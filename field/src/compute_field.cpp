@@ -125,8 +125,9 @@ class FieldRun {
         distance_(distance),
         wavelength_(wavelength),
         options_(options),
-        thread_count_(WorkerCount(options.workers)),
         cells_(OpenCells(mask)),
+        // With no open cell there is nothing to share out.
+        thread_count_(cells_.empty() ? 1 : WorkerCount(options.workers)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
         storage_(TheRunStorage()),
@@ -257,8 +258,8 @@ class FieldRun {
   const platform::Real6 distance_;
   const platform::Real6 wavelength_;
   const FieldOptions options_;
-  const unsigned thread_count_;
   const std::vector<OpenCell> cells_;
+  const unsigned thread_count_;
   const bool any_term_;
   RunStorage& storage_;
   const std::lock_guard<std::mutex> hold_;

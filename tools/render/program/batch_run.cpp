@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -85,12 +87,19 @@ class BatchRun final : public app::Run {
 
 int RenderBatch(const Options& options, StandardOutput& standard_output) {
   const bool fast_kernel = options.kernel != Kernel::kReference;
-  // The threads first: starting each takes a while, the more so on a busy
-  // machine, and they start one another while the barrier is read.
-  if (fast_kernel) field::StartFieldWorkers();
-  if (options.figure.sweep) return RenderSweep(options, standard_output);
+  if (options.figure.sweep) {
+    if (fast_kernel) field::StartFieldWorkers();
+    return RenderSweep(options, standard_output);
+  }
   const auto barrier = LoadAperture(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
+  // The threads first, where there is a term to sum: starting each takes a
+  // while, the more so on a busy machine, and they start one another while
+  // the rest is read and checked.
+  const auto& cells = std::get<state::ApertureGrid>(barrier);
+  const bool any_open_cell =
+      std::any_of(cells.begin(), cells.end(), [](std::int16_t cell) { return cell == 1; });
+  if (fast_kernel && any_open_cell) field::StartFieldWorkers();
   // Read now, an invalid one reported after the checks below, where the
   // prompts would read them. The field is begun on the workers at once,
   // summed while the checks run and the run draws the screen and types the
