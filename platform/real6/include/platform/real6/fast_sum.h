@@ -18,7 +18,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// glibc's header of the CPU features it found; its inline functions return
+// C's _Bool, which clang's C++ does not know (the fuzzers' and the checks'
+// compiler): there the compiler's own detection is used.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 #endif
