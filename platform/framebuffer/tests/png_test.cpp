@@ -101,6 +101,7 @@ std::optional<IndexedImage> DecodeIndexed(const std::string& bytes) {
     image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
   image.indices.resize(static_cast<std::size_t>(image.width) *
                        static_cast<std::size_t>(image.height));
+  rows.reserve(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
     rows.push_back(image.indices.data() +
                    static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
