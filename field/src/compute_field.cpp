@@ -113,6 +113,11 @@ unsigned WorkerCount(unsigned requested) {
   return std::clamp(count, 1U, static_cast<unsigned>(kColumns));
 }
 
+// The threads a field sums on: one with no open cell, nothing to share out.
+unsigned ThreadCount(const std::vector<OpenCell>& cells, const FieldOptions& options) {
+  return cells.empty() ? 1 : WorkerCount(options.workers);
+}
+
 // One run of the wave sum: the table of terms, built by every thread at
 // hand, then the columns, summed alone or by the workers, and drawn in order
 // by the calling thread. The workers begin when the run is made; the
@@ -126,8 +131,6 @@ class FieldRun {
         wavelength_(wavelength),
         options_(options),
         cells_(OpenCells(mask)),
-        // With no open cell there is nothing to share out.
-        thread_count_(cells_.empty() ? 1 : WorkerCount(options.workers)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
         storage_(TheRunStorage()),
@@ -136,8 +139,8 @@ class FieldRun {
         terms_(storage_.terms),
         summer_(terms_, cells_, options.lanes) {
     if (any_term_) terms_.Prepare(distance, wavelength);
-    if (thread_count_ > 1) {
-      job_.emplace(WorkerPool::Shared(), thread_count_ - 1, [this] {
+    if (const unsigned thread_count = ThreadCount(cells_, options); thread_count > 1) {
+      job_.emplace(WorkerPool::Shared(), thread_count - 1, [this] {
         BuildTable(true);
         WaitForTable();
         while (const int column = board_.Take()) SumTaken(column, true);
@@ -166,15 +169,8 @@ class FieldRun {
 
   // Draws every column in order into the state and the screen, summing
   // alongside the workers; raises the stop at its point.
+  // Alone, this thread takes every |dx| and every column in order.
   void Draw(state::ProgramState& state, const ColumnDrawn& column_drawn) {
-    if (!job_) {
-      BuildTable(false);
-      for (int i = 1; i <= kColumns; ++i) {
-        summer_.Sum(i, Outcome(i));
-        Drawn(state, column_drawn, i, Outcome(i));
-      }
-      return;
-    }
     BuildTable(false);
     WaitForTable();
     // While the column to draw is not done, this thread sums the next free
@@ -259,7 +255,6 @@ class FieldRun {
   const platform::Real6 wavelength_;
   const FieldOptions options_;
   const std::vector<OpenCell> cells_;
-  const unsigned thread_count_;
   const bool any_term_;
   RunStorage& storage_;
   const std::lock_guard<std::mutex> hold_;
@@ -298,6 +293,11 @@ unsigned UsableCpuCount() {
 
 void StartFieldWorkers(const FieldOptions& options) {
   const unsigned thread_count = WorkerCount(options.workers);
+  if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
+}
+
+void StartFieldWorkers(const state::ApertureGrid& mask, const FieldOptions& options) {
+  const unsigned thread_count = ThreadCount(OpenCells(mask), options);
   if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
 }
 

@@ -37,6 +37,9 @@ unsigned UsableCpuCount();
 // waiting for them: a short process (the batch renderer) has them up by the
 // time it sums. ComputeField starts them itself otherwise.
 void StartFieldWorkers(const FieldOptions& options = {});
+// The same for the field of this barrier: none without an open cell, whose
+// field has no term to share out.
+void StartFieldWorkers(const state::ApertureGrid& mask, const FieldOptions& options = {});
 
 // Begins the field of this barrier, wavelength and distance on the workers,
 // and returns: the caller goes on with its set-up while they sum (the batch

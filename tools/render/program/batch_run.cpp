@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -93,13 +91,9 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
   const auto barrier = LoadAperture(options);
   if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
-  // The threads first, where there is a term to sum: starting each takes a
-  // while, the more so on a busy machine, and they start one another while
-  // the rest is read and checked.
-  const auto& cells = std::get<state::ApertureGrid>(barrier);
-  const bool any_open_cell =
-      std::any_of(cells.begin(), cells.end(), [](std::int16_t cell) { return cell == 1; });
-  if (fast_kernel && any_open_cell) field::StartFieldWorkers();
+  // The threads first: starting each takes a while, the more so on a busy
+  // machine, and they start one another while the rest is read and checked.
+  if (fast_kernel) field::StartFieldWorkers(std::get<state::ApertureGrid>(barrier));
   // Read now, an invalid one reported after the checks below, where the
   // prompts would read them. The field is begun on the workers at once,
   // summed while the checks run and the run draws the screen and types the
