@@ -19,6 +19,74 @@ using fixture::AllOpen;
 using fixture::Number;
 using fixture::RunKernel;
 
+// Holds the first worker that takes a piece of the kind there until Release
+// (or gives up after a long while); the drawing thread takes its first piece
+// of the kind only once a worker holds one.
+class HeldWorker {
+ public:
+  explicit HeldWorker(WorkPiece piece) : piece_(piece) {}
+  HeldWorker(const HeldWorker&) = delete;
+  HeldWorker& operator=(const HeldWorker&) = delete;
+  // The worker may still be in the hook: it leaves it first.
+  ~HeldWorker() {
+    Release();
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return left_ || !held_; });
+  }
+
+  // The hook for FieldOptions::piece_taken.
+  void Taken(WorkPiece piece, bool by_worker) {
+    if (piece != piece_) return;
+    std::unique_lock lock(mutex_);
+    if (!by_worker) {
+      changed_.wait_for(lock, std::chrono::seconds(20), [&] { return held_; });
+      return;
+    }
+    if (held_) return;
+    held_ = true;
+    changed_.notify_all();
+    gave_up_ = !changed_.wait_for(lock, std::chrono::seconds(20), [&] { return released_; });
+    left_ = true;
+    changed_.notify_all();
+  }
+
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  bool held() {
+    const std::lock_guard lock(mutex_);
+    return held_;
+  }
+  bool gave_up() {
+    const std::lock_guard lock(mutex_);
+    return gave_up_;
+  }
+
+ private:
+  const WorkPiece piece_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+  bool left_ = false;
+  bool gave_up_ = false;
+};
+
+FieldOptions HoldingOptions(HeldWorker& held) {
+  FieldOptions options{.workers = 2};
+  options.piece_taken = [&held](WorkPiece piece, int, bool by_worker) {
+    held.Taken(piece, by_worker);
+  };
+  return options;
+}
+
+fixture::KernelRun Alone(const state::ProgramState& state) {
+  return RunKernel([](state::ProgramState& s) { ComputeField(s, {.workers = 1}); }, state);
+}
+
 struct HeldPiece {
   const char* name;
   WorkPiece piece;
@@ -33,90 +101,39 @@ class HeldUpWorker : public ::testing::TestWithParam<HeldPiece> {
   void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
 };
 
+// The worker is held until the drawing thread has drawn the last column.
 TEST_P(HeldUpWorker, TheRunFinishesWithoutItAndTheFieldIsTheSame) {
-  const HeldPiece& c = GetParam();
   const state::ProgramState state = AllOpen(Number("100"), Number("50"));
-  const fixture::KernelRun alone =
-      RunKernel([](state::ProgramState& s) { ComputeField(s, {.workers = 1}); }, state);
-
-  // The first worker to take a piece of the kind waits there until the
-  // drawing thread has drawn the last column (or gives up after a long
-  // while); the drawing thread takes its first piece of the kind only once
-  // a worker holds one.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false;
-  bool last_column_drawn = false;
-  bool gave_up = false;
-  FieldOptions options{.workers = 2};
-  options.column_drawn = [&](int column) {
-    if (column != state::kScreenSize) return;
-    const std::lock_guard lock(mutex);
-    last_column_drawn = true;
-    changed.notify_all();
-  };
-  options.piece_taken = [&](WorkPiece piece, int, bool by_worker) {
-    if (piece != c.piece) return;
-    std::unique_lock lock(mutex);
-    if (!by_worker) {
-      changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; });
-      return;
-    }
-    if (held) return;
-    held = true;
-    changed.notify_all();
-    gave_up = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return last_column_drawn; });
+  const fixture::KernelRun alone = Alone(state);
+  HeldWorker held(GetParam().piece);
+  FieldOptions options = HoldingOptions(held);
+  options.column_drawn = [&held](int column) {
+    if (column == state::kScreenSize) held.Release();
   };
   const fixture::KernelRun with_held_worker =
       RunKernel([&](state::ProgramState& s) { ComputeField(s, options); }, state);
 
-  if (!held) GTEST_SKIP() << "no worker began such a piece (the pool could not start a thread)";
-  EXPECT_FALSE(gave_up) << "the run waited for the held-up worker";
+  if (!held.held())
+    GTEST_SKIP() << "no worker began such a piece (the pool could not start a thread)";
+  EXPECT_FALSE(held.gave_up()) << "the run waited for the held-up worker";
   EXPECT_EQ(with_held_worker.field, alone.field);
   EXPECT_EQ(with_held_worker.screen.pixels(), alone.screen.pixels());
 }
 
 // A field begun ahead: ComputeField returns once every column is drawn,
-// with the worker still in its column.
+// with the worker still in its column (held until ComputeField returns).
 TEST(HeldUpWorkerAhead, ComputeFieldReturnsWithoutWaitingForIt) {
   fixture::ClearHeadlessFramebuffer();
   const state::ProgramState state = AllOpen(Number("100"), Number("50"));
-  const fixture::KernelRun alone =
-      RunKernel([](state::ProgramState& s) { ComputeField(s, {.workers = 1}); }, state);
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false;
-  bool returned = false;
-  bool released = false;
-  bool gave_up = false;
-  FieldOptions options{.workers = 2};
-  options.piece_taken = [&](WorkPiece piece, int, bool by_worker) {
-    if (piece != WorkPiece::kColumn) return;
-    std::unique_lock lock(mutex);
-    if (!by_worker) {
-      changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; });
-      return;
-    }
-    if (held) return;
-    held = true;
-    changed.notify_all();
-    gave_up = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
-    released = true;
-    changed.notify_all();
-  };
+  const fixture::KernelRun alone = Alone(state);
+  HeldWorker held(WorkPiece::kColumn);
   fixture::ClearHeadlessFramebuffer();
-  BeginFieldAhead(state.ApertureMask, state.Wavelength, state.ScreenDistance, options);
+  BeginFieldAhead(state.ApertureMask, state.Wavelength, state.ScreenDistance, HoldingOptions(held));
   const fixture::KernelRun drawn = RunKernel(fixture::Shipping, state);
-  {
-    std::unique_lock lock(mutex);
-    returned = true;
-    changed.notify_all();
-    // The hook's variables are this test's: its worker leaves it first.
-    changed.wait_for(lock, std::chrono::seconds(60), [&] { return released || !held; });
-  }
-  if (!held) GTEST_SKIP() << "no worker began a column (the pool could not start a thread)";
-  EXPECT_FALSE(gave_up) << "ComputeField waited for the held-up worker";
+  held.Release();
+
+  if (!held.held()) GTEST_SKIP() << "no worker began a column (the pool could not start a thread)";
+  EXPECT_FALSE(held.gave_up()) << "ComputeField waited for the held-up worker";
   EXPECT_EQ(drawn.field, alone.field);
   EXPECT_EQ(drawn.screen.pixels(), alone.screen.pixels());
 }
