@@ -42,21 +42,16 @@ Real6 Squared(int offset) {
 
 void FieldTerms::Prepare(Real6 distance, Real6 wavelength) {
   namespace step = state::step;
-  const Outcome distance_squared =
-      Evaluate(step::kDistanceSquared, [&] { return distance * distance; });
+  distance_squared_ = Evaluate(step::kDistanceSquared, [&] { return distance * distance; });
   wave_number_ = Evaluate(step::kWaveNumber, [&] { return platform::kTwoPi / wavelength; });
-  for (int m = 0; m < kMagnitudes; ++m) {
-    const Outcome sum =
-        Then(distance_squared, step::kFirstRootSum, [&](Real6 dd) { return dd + Squared(m); });
-    first_root_[static_cast<std::size_t>(m)] =
-        Then(sum, step::kFirstRoot, [](Real6 x) { return Sqrt(x); });
-  }
   any_stop_.store(false, std::memory_order_relaxed);
 }
 
 void FieldTerms::ComputeMagnitude(int dx_magnitude, MagnitudeTerms& terms) const {
   namespace step = state::step;
-  const Outcome& r = first_root_[static_cast<std::size_t>(dx_magnitude)];
+  const Outcome sum = Then(distance_squared_, step::kFirstRootSum,
+                           [&](Real6 dd) { return dd + Squared(dx_magnitude); });
+  const Outcome r = Then(sum, step::kFirstRoot, [](Real6 x) { return Sqrt(x); });
   const Outcome path_squared = Then(r, step::kPathSquared, [](Real6 x) { return x * x; });
   std::array<double, kMagnitudes>& values = terms.values;
   std::array<KeptStop, kMagnitudes>& stops = terms.stops;

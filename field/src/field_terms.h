@@ -60,8 +60,9 @@ class FieldTerms {
 
   // Every term, each by the operations of the literal algorithm in their
   // order; a stop is recorded, not raised. In three steps so that threads
-  // can share the middle one: Prepare, then the terms of every |dx|
-  // computed and written (different ones at once), then the table is read.
+  // can share the middle one: Prepare (D*D and 2*pi/lambda), then the terms
+  // of every |dx| computed and written (different ones at once), then the
+  // table is read.
   void Prepare(platform::Real6 distance, platform::Real6 wavelength);
   void ComputeMagnitude(int dx_magnitude, MagnitudeTerms& terms) const;
   void WriteMagnitude(int dx_magnitude, const MagnitudeTerms& terms);
@@ -93,9 +94,11 @@ class FieldTerms {
 
  private:
   // Shared by every term: D*D and 2*pi/lambda, met by the literal algorithm
-  // at its first term; the first root depends on |dx| alone.
+  // at its first term. The first root depends on |dx| alone, and is taken
+  // with its |dx|'s terms: the threads take the roots side by side, and a
+  // run's serial start is these two operations.
+  TermOutcome distance_squared_;
   TermOutcome wave_number_;
-  std::array<TermOutcome, kMagnitudes> first_root_;
 
   // The stops are kept once per |dx|, |dy|, and written only for a |dx|
   // with a stop; the values are kept for every sign, side by side for the
