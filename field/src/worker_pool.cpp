@@ -25,6 +25,13 @@ constexpr unsigned kThreadsWokenByEach = 2;
 // until it is used.
 constexpr std::size_t kStackSize = std::size_t{256} << 10;
 
+// madvise's guard region advice (Linux 6.13), in case the headers predate it.
+#if defined(MADV_GUARD_INSTALL)
+constexpr int kGuardInstall = MADV_GUARD_INSTALL;
+#else
+constexpr int kGuardInstall = 102;
+#endif
+
 }  // namespace
 
 WorkerPool& WorkerPool::Shared() {
@@ -71,15 +78,21 @@ void WorkerPool::MakeStacks(unsigned count) {
 void WorkerPool::ProtectOwnGuard() {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const auto* here = static_cast<const std::byte*>(__builtin_frame_address(0));
-  const std::lock_guard lock(mutex_);
-  for (void* stack : stacks_) {
-    auto* const bottom = static_cast<std::byte*>(stack);
-    if (here >= bottom && here < bottom + kStackSize) {
-      // A page never touched: no other CPU has it in its translations.
-      mprotect(bottom - page, page, PROT_NONE);
-      return;
+  std::byte* guard = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    for (void* stack : stacks_) {
+      auto* const bottom = static_cast<std::byte*>(stack);
+      if (here >= bottom && here < bottom + kStackSize) guard = bottom - page;
     }
   }
+  if (guard == nullptr) return;
+  // A guard region marks the page in the page table and leaves the mapping
+  // whole; a protected page splits it in three under the address space's
+  // write lock, which the threads starting alongside (and their first
+  // faults) then queue for. Kernels without guard regions refuse the advice.
+  // The page was never touched: no other CPU has it in its translations.
+  if (madvise(guard, page, kGuardInstall) != 0) mprotect(guard, page, PROT_NONE);
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {

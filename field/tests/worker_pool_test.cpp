@@ -15,9 +15,15 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -115,27 +121,45 @@ TEST(WorkerPool, AfterTheLastJobItsThreadsEndAndLaterJobsRunOnTheCaller) {
   EXPECT_EQ(calls.load(), 0U) << "no thread is left to begin a call";
 }
 
-// Whether the page below the mapping that holds `address` is mapped with no
-// access, from the system's list of the process's mappings.
-bool GuardedBelow(const void* address) {
+// Whether one byte at `address` can be read, asked of the system as another
+// process would read it: a fault in the reader becomes an error instead.
+bool Readable(const void* address) {
+  char byte = 0;
+  iovec local{&byte, 1};
+  iovec remote{const_cast<void*>(address), 1};
+  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == 1;
+}
+
+// The calling thread's stack: its lowest byte, and the byte below it.
+struct StackBottom {
+  bool readable;
+  bool below_readable;
+};
+
+StackBottom CallingThreadsStackBottom() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {false, true};
+  void* bottom = nullptr;
+  std::size_t size = 0;
+  pthread_attr_getstack(&attributes, &bottom, &size);
+  pthread_attr_destroy(&attributes);
+  const auto* lowest = static_cast<const char*>(bottom);
+  return {Readable(lowest), Readable(lowest - 1)};
+}
+
+// The range of the mapping that holds `address`, from the system's list of
+// the process's mappings; empty when none does.
+std::pair<std::uintptr_t, std::uintptr_t> MappingOf(const void* address) {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   std::ifstream maps("/proc/self/maps");
   std::string line;
-  std::uintptr_t previous_end = 0;
-  std::string previous_access;
   while (std::getline(maps, line)) {
-    std::istringstream fields(line);
-    std::string range;
-    std::string access;
-    fields >> range >> access;
-    const std::size_t dash = range.find('-');
-    const std::uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
-    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (at >= begin && at < end) return previous_end == begin && previous_access == "---p";
-    previous_end = end;
-    previous_access = access;
+    const std::size_t dash = line.find('-');
+    const std::uintptr_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+    const std::uintptr_t end = std::stoull(line.substr(dash + 1), nullptr, 16);
+    if (at >= begin && at < end) return {begin, end};
   }
-  return false;
+  return {0, 0};
 }
 
 TEST(WorkerPool, EachThreadsStackHasAGuardPageBelowIt) {
@@ -146,12 +170,46 @@ TEST(WorkerPool, EachThreadsStackHasAGuardPageBelowIt) {
   {
     const WorkerPool::Job job(pool, kCalls, [&] {
       gathering.Arrive();  // every call on a thread of its own
-      if (GuardedBelow(__builtin_frame_address(0))) ++guarded;
+      const StackBottom stack = CallingThreadsStackBottom();
+      if (stack.readable && !stack.below_readable) ++guarded;
     });
     gathering.Arrive();  // the caller's
   }
   ASSERT_EQ(gathering.arrived(), kCalls + 1);
   EXPECT_EQ(guarded.load(), kCalls);
+}
+
+// Whether this kernel marks guard pages without splitting their mapping.
+bool KernelHasGuardRegions() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  constexpr int kGuardInstall = 102;  // MADV_GUARD_INSTALL
+  const bool has = madvise(probe, page, kGuardInstall) == 0;
+  munmap(probe, page);
+  return has;
+}
+
+TEST(WorkerPool, ItsThreadsGuardsLeaveTheirStacksOneMapping) {
+  // Each protected page would cut the stacks' one mapping in three, every
+  // cut under the lock that the threads starting alongside wait for.
+  if (!KernelHasGuardRegions()) GTEST_SKIP() << "this kernel has no guard regions";
+  WorkerPool pool;
+  constexpr unsigned kCalls = 4;
+  Gathering gathering(kCalls + 1);
+  std::mutex mutex;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> mappings;
+  {
+    const WorkerPool::Job job(pool, kCalls, [&] {
+      gathering.Arrive();
+      const auto mapping = MappingOf(__builtin_frame_address(0));
+      const std::lock_guard hold(mutex);
+      mappings.push_back(mapping);
+    });
+    gathering.Arrive();
+  }
+  ASSERT_EQ(mappings.size(), kCalls);
+  for (const auto& mapping : mappings) EXPECT_EQ(mapping, mappings.front());
 }
 
 #if defined(__GLIBC__)
