@@ -75,18 +75,23 @@ void WorkerPool::MakeStacks(unsigned count) {
   }
 }
 
-void WorkerPool::ProtectOwnGuard() {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+std::optional<unsigned> WorkerPool::OwnStack() {
   const auto* here = static_cast<const std::byte*>(__builtin_frame_address(0));
+  const std::lock_guard lock(mutex_);
+  for (unsigned k = 0; k < stacks_.size(); ++k) {
+    const auto* const bottom = static_cast<const std::byte*>(stacks_[k]);
+    if (here >= bottom && here < bottom + kStackSize) return k;
+  }
+  return std::nullopt;
+}
+
+void WorkerPool::ProtectGuardOf(unsigned stack) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::byte* guard = nullptr;
   {
     const std::lock_guard lock(mutex_);
-    for (void* stack : stacks_) {
-      auto* const bottom = static_cast<std::byte*>(stack);
-      if (here >= bottom && here < bottom + kStackSize) guard = bottom - page;
-    }
+    guard = static_cast<std::byte*>(stacks_[stack]) - page;
   }
-  if (guard == nullptr) return;
   // A guard region marks the page in the page table and leaves the mapping
   // whole; a protected page splits it in three under the address space's
   // write lock, which the threads starting alongside (and their first
@@ -96,13 +101,23 @@ void WorkerPool::ProtectOwnGuard() {
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
-  // Nothing here allocates: the new threads run where the system places
-  // them, and inherit a signal mask that blocks every signal sent to the
+  // Nothing here allocates on a worker: the new threads inherit a signal mask that blocks every signal sent to the
   // process, so the thread that started the pool, whose handlers know the
   // run, takes them all (the faults stay with the thread that makes them).
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
+  // The system queues a new thread on the CPU of the thread that made it,
+  // where it waits until that thread sleeps or its turn ends. The first
+  // thread's maker goes on with the run: the first thread begins on the
+  // process's other CPUs and takes them all back as it starts (the threads
+  // it starts then go where the system sends them). Its maker is the
+  // pool's starter, whose allocations (the CPU set's copy) are its own.
+  if (index == 0 && index < stacks_.size() && process_cpus_known_) {
+    cpu_set_t others = process_cpus_;
+    if (const int own = sched_getcpu(); own >= 0) CPU_CLR(static_cast<std::size_t>(own), &others);
+    if (CPU_COUNT(&others) > 0) pthread_attr_setaffinity_np(&attributes, sizeof others, &others);
+  }
   sigset_t blocked;
   sigset_t previous;
   sigfillset(&blocked);
@@ -161,7 +176,12 @@ void WorkerPool::EndCall() {
 }
 
 void WorkerPool::Serve() {
-  ProtectOwnGuard();
+  if (const std::optional<unsigned> stack = OwnStack()) {
+    ProtectGuardOf(*stack);
+    if (*stack == 0 && process_cpus_known_) {
+      sched_setaffinity(0, sizeof process_cpus_, &process_cpus_);
+    }
+  }
   StartThreads(kThreadsStartedByEach);
   // Every thread waits on the count of jobs posted and takes its calls by
   // itself, so the threads a job wakes go to work side by side, none
@@ -210,6 +230,9 @@ void WorkerPool::Want(unsigned count) {
   // 128 MB mapping and its set-up under the address space's lock.
   if (threads_wanted_ == 0) mallopt(M_ARENA_MAX, 1);
 #endif
+  if (threads_wanted_ == 0) {
+    process_cpus_known_ = sched_getaffinity(0, sizeof process_cpus_, &process_cpus_) == 0;
+  }
   threads_wanted_ = count;
   threads_.reserve(count);
   MakeStacks(count);

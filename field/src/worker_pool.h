@@ -5,6 +5,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace field {
@@ -66,9 +68,11 @@ class WorkerPool {
   void Want(unsigned count);
   // Stacks for the first `count` threads.
   void MakeStacks(unsigned count);
-  // Makes the page below the calling thread's stack, when it is one of the
-  // pool's, its guard: a fault instead of another thread's stack.
-  void ProtectOwnGuard();
+  // Which of the pool's stacks the calling thread runs on, if any.
+  std::optional<unsigned> OwnStack();
+  // Makes the page below stack k its guard: a fault instead of another
+  // thread's stack.
+  void ProtectGuardOf(unsigned stack);
   bool CreateThread(pthread_t& thread, unsigned index);
   void Serve();
   // Begins one of the running job's calls; false when none is left to begin.
@@ -104,6 +108,9 @@ class WorkerPool {
   unsigned threads_starting_ = 0;
   std::vector<pthread_t> threads_;  // its room is made by the job's caller
   std::vector<void*> stacks_;       // thread k's stack, when there is one
+  // The CPUs the process may run on, as the pool first wanted threads.
+  cpu_set_t process_cpus_{};
+  bool process_cpus_known_ = false;
 };
 
 }  // namespace field

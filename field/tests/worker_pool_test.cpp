@@ -212,6 +212,50 @@ TEST(WorkerPool, ItsThreadsGuardsLeaveTheirStacksOneMapping) {
   for (const auto& mapping : mappings) EXPECT_EQ(mapping, mappings.front());
 }
 
+TEST(WorkerPool, ItsFirstThreadRunsBesideItsStarterNotAfterIt) {
+  // The starter goes on with its own work while the threads start: on two
+  // CPUs, the first thread runs on the other one at once, rather than
+  // waiting on the starter's for its turn.
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  const int current = sched_getcpu();
+  if (current < 0) GTEST_SKIP() << "the system does not say which CPU runs a thread";
+  const auto here = static_cast<std::size_t>(current);
+  std::size_t other = CPU_SETSIZE;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE && other == CPU_SETSIZE; ++cpu) {
+    if (cpu != here && CPU_ISSET(cpu, &own)) other = cpu;
+  }
+  if (other == CPU_SETSIZE) GTEST_SKIP() << "one CPU only";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  CPU_SET(here, &two);
+  CPU_SET(other, &two);
+  // On a thread of its own, so that the test's thread keeps its CPUs; a
+  // new pool each time, the system's placement being a matter of chance.
+  constexpr int kPools = 10;
+  int beside = 0;
+  std::thread starter([&] {
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    for (int k = 0; k < kPools; ++k) {
+      int starter_cpu = -1;
+      std::atomic<int> first_thread_cpu{-1};
+      WorkerPool pool;
+      const WorkerPool::Job job(pool, 1, [&] { first_thread_cpu = sched_getcpu(); });
+      // Busy, as a run is while its threads start (never asleep, which
+      // would hand its CPU over), for at most ten seconds.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (first_thread_cpu.load() < 0 && std::chrono::steady_clock::now() < give_up) {
+        starter_cpu = sched_getcpu();
+      }
+      ASSERT_GE(first_thread_cpu.load(), 0) << "the first thread never ran";
+      if (first_thread_cpu.load() != starter_cpu) ++beside;
+    }
+  });
+  starter.join();
+  EXPECT_EQ(beside, kPools);
+}
+
 #if defined(__GLIBC__)
 // The allocator's arenas, from its own report.
 int AllocatorArenas() {
