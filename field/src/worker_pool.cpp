@@ -101,9 +101,10 @@ void WorkerPool::ProtectGuardOf(unsigned stack) {
 }
 
 bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
-  // Nothing here allocates on a worker: the new threads inherit a signal mask that blocks every signal sent to the
-  // process, so the thread that started the pool, whose handlers know the
-  // run, takes them all (the faults stay with the thread that makes them).
+  // Nothing here allocates on a worker. The new threads inherit a signal
+  // mask that blocks every signal sent to the process, so the thread that
+  // started the pool, whose handlers know the run, takes them all (the
+  // faults stay with the thread that makes them).
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);

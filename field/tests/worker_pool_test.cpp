@@ -3,6 +3,10 @@
 #include "worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -19,11 +23,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -182,7 +181,8 @@ TEST(WorkerPool, EachThreadsStackHasAGuardPageBelowIt) {
 // Whether this kernel marks guard pages without splitting their mapping.
 bool KernelHasGuardRegions() {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* const probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* const probe =
+      mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (probe == MAP_FAILED) return false;
   constexpr int kGuardInstall = 102;  // MADV_GUARD_INSTALL
   const bool has = madvise(probe, page, kGuardInstall) == 0;
