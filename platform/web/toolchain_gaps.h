@@ -23,6 +23,17 @@ extern "C" inline int sched_getaffinity(pid_t, size_t, cpu_set_t*) {
 extern "C" inline int __sched_cpucount(size_t, const cpu_set_t*) {
   return 0;
 }
+extern "C" inline int sched_setaffinity(pid_t, size_t, const cpu_set_t*) {
+  errno = ENOSYS;
+  return -1;
+}
+extern "C" inline int sched_getcpu() {
+  errno = ENOSYS;
+  return -1;
+}
+extern "C" inline int pthread_attr_setaffinity_np(pthread_attr_t*, size_t, const cpu_set_t*) {
+  return ENOSYS;
+}
 
 // No thread starts in this build, so a thread's own stack is never used.
 extern "C" inline int pthread_attr_setstack(pthread_attr_t*, void*, size_t) {
