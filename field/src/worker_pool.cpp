@@ -75,23 +75,19 @@ void WorkerPool::MakeStacks(unsigned count) {
   }
 }
 
-std::optional<unsigned> WorkerPool::OwnStack() {
+std::optional<WorkerPool::Stack> WorkerPool::OwnStack() {
   const auto* here = static_cast<const std::byte*>(__builtin_frame_address(0));
   const std::lock_guard lock(mutex_);
   for (unsigned k = 0; k < stacks_.size(); ++k) {
-    const auto* const bottom = static_cast<const std::byte*>(stacks_[k]);
-    if (here >= bottom && here < bottom + kStackSize) return k;
+    auto* const bottom = static_cast<std::byte*>(stacks_[k]);
+    if (here >= bottom && here < bottom + kStackSize) return Stack{k, bottom};
   }
   return std::nullopt;
 }
 
-void WorkerPool::ProtectGuardOf(unsigned stack) {
+void WorkerPool::ProtectGuardBelow(std::byte* stack_bottom) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::byte* guard = nullptr;
-  {
-    const std::lock_guard lock(mutex_);
-    guard = static_cast<std::byte*>(stacks_[stack]) - page;
-  }
+  std::byte* const guard = stack_bottom - page;
   // A guard region marks the page in the page table and leaves the mapping
   // whole; a protected page splits it in three under the address space's
   // write lock, which the threads starting alongside (and their first
@@ -108,8 +104,8 @@ bool WorkerPool::CreateThread(pthread_t& thread, unsigned index) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   if (index < stacks_.size()) pthread_attr_setstack(&attributes, stacks_[index], kStackSize);
-  // The system queues a new thread on the CPU of the thread that made it,
-  // where it waits until that thread sleeps or its turn ends. The first
+  // The system may queue a new thread on the CPU of the thread that made
+  // it, where it waits until that thread sleeps or its turn ends. The first
   // thread's maker goes on with the run: the first thread begins on the
   // process's other CPUs and takes them all back as it starts (the threads
   // it starts then go where the system sends them). Its maker is the
@@ -177,9 +173,10 @@ void WorkerPool::EndCall() {
 }
 
 void WorkerPool::Serve() {
-  if (const std::optional<unsigned> stack = OwnStack()) {
-    ProtectGuardOf(*stack);
-    if (*stack == 0 && process_cpus_known_) {
+  if (const std::optional<Stack> stack = OwnStack()) {
+    ProtectGuardBelow(stack->bottom);
+    // The first thread began away from its starter's CPU (CreateThread).
+    if (stack->index == 0 && process_cpus_known_) {
       sched_setaffinity(0, sizeof process_cpus_, &process_cpus_);
     }
   }
@@ -225,13 +222,13 @@ void WorkerPool::EndWithNextJob() {
 
 void WorkerPool::Want(unsigned count) {
   if (threads_wanted_ >= count) return;
-#if defined(__GLIBC__)
-  // One allocator arena for the process: a thread that starts others
-  // allocates (the new thread's TLS), and an arena of its own would cost a
-  // 128 MB mapping and its set-up under the address space's lock.
-  if (threads_wanted_ == 0) mallopt(M_ARENA_MAX, 1);
-#endif
   if (threads_wanted_ == 0) {
+#if defined(__GLIBC__)
+    // One allocator arena for the process: a thread that starts others
+    // allocates (the new thread's TLS), and an arena of its own would cost a
+    // 128 MB mapping and its set-up under the address space's lock.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     process_cpus_known_ = sched_getaffinity(0, sizeof process_cpus_, &process_cpus_) == 0;
   }
   threads_wanted_ = count;

@@ -68,11 +68,16 @@ class WorkerPool {
   void Want(unsigned count);
   // Stacks for the first `count` threads.
   void MakeStacks(unsigned count);
-  // Which of the pool's stacks the calling thread runs on, if any.
-  std::optional<unsigned> OwnStack();
-  // Makes the page below stack k its guard: a fault instead of another
+  // One of the pool's stacks: its thread's index, and its lowest byte.
+  struct Stack {
+    unsigned index;
+    std::byte* bottom;
+  };
+  // The stack the calling thread runs on, when it is one of the pool's.
+  std::optional<Stack> OwnStack();
+  // Makes the page below a stack its guard: a fault instead of another
   // thread's stack.
-  void ProtectGuardOf(unsigned stack);
+  static void ProtectGuardBelow(std::byte* stack_bottom);
   bool CreateThread(pthread_t& thread, unsigned index);
   void Serve();
   // Begins one of the running job's calls; false when none is left to begin.
