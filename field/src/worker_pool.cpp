@@ -16,10 +16,13 @@ namespace {
 
 // How many threads a new thread starts before it serves: the threads of a
 // first job then start in a tree, each after a few others, instead of one
-// after another on the caller.
-constexpr unsigned kThreadsStartedByEach = 2;
-// The same for waking the threads that wait for a job.
-constexpr unsigned kThreadsWokenByEach = 2;
+// after another on the caller. Measured whole-process on 15 CPUs: two
+// each 1.27 ms, three 1.20, four 1.19, six 1.18, all 1.19.
+constexpr unsigned kThreadsStartedByEach = 4;
+// The same for waking the threads that wait for a job (each wake-up costs
+// the waker about 10 µs here): two 0.25 ms a field in one process, three
+// 0.24, four 0.245.
+constexpr unsigned kThreadsWokenByEach = 3;
 
 // The work needs a few kilobytes of stack; a stack is only address space
 // until it is used.
