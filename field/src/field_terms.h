@@ -66,15 +66,6 @@ class FieldTerms {
   void Prepare(platform::Real6 distance, platform::Real6 wavelength);
   void ComputeMagnitude(int dx_magnitude, MagnitudeTerms& terms) const;
   void WriteMagnitude(int dx_magnitude, const MagnitudeTerms& terms);
-  void ComputeMagnitude(int dx_magnitude) {
-    MagnitudeTerms terms;
-    ComputeMagnitude(dx_magnitude, terms);
-    WriteMagnitude(dx_magnitude, terms);
-  }
-  void Compute(platform::Real6 distance, platform::Real6 wavelength) {
-    Prepare(distance, wavelength);
-    for (int m = 0; m < kMagnitudes; ++m) ComputeMagnitude(m);
-  }
 
   // Where the term of (dx, dy) lies in Values(); the terms of one dx follow
   // each other by dy, in a row of kRowLength.
