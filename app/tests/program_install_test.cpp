@@ -67,4 +67,14 @@ TEST(InstalledPrograms, FindTheirDriverAfterTheTreeIsMoved) {
   EXPECT_NE(spoilt.output.find(kGraphicsMessage), std::string::npos) << spoilt.output;
 }
 
+// What an install gives a user beyond the programs: the files a packager and
+// a reader of the tree look for.
+TEST(InstalledPrograms, TheTreeHoldsTheLicence) {
+  test_support::TempDirectory scratch;
+  Install(scratch.path());
+  const fs::path licence = scratch.path() / "share" / "doc" / "diffraction" / "LICENSE";
+  ASSERT_TRUE(fs::is_regular_file(licence));
+  EXPECT_NE(test_support::ReadFile(licence).find("MIT License"), std::string::npos);
+}
+
 }  // namespace
