@@ -8,8 +8,8 @@
 #include "app/frame_and_labels.h"
 #include "app/run.h"
 #include "field/compute_field.h"
+#include "platform/exit_guard/exit_guard.h"
 #include "platform/graphics/display.h"
-#include "platform/run/run_guard.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/window/window_display.h"
@@ -19,7 +19,7 @@ namespace app {
 int RunProgram(std::string_view driver_path) {
   // Taken before the first phase, given back on every way out: the
   // signals, then the terminal's keys.
-  platform::RunGuard guard;
+  platform::exit_guard::Guard guard;
   platform::TerminalSession terminal;
   // A window where one can be opened; otherwise the terminal on standard
   // output. DIFFRACTION_DISPLAY=terminal or =window keeps to the one named.

@@ -23,6 +23,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/exit_guard/give_back.h"
+
 namespace platform {
 namespace {
 
@@ -51,6 +53,9 @@ struct PendingSlot {
 std::array<PendingSlot, 8> g_pending;
 
 int TakeSlot(int directory, const char* name) {
+  // Removed on every way out that unwinds nothing, as long as one is listed.
+  static const bool registered = (exit_guard::AddGiveBack(RemovePendingOutputFiles), true);
+  (void)registered;
   for (std::size_t i = 0; i < g_pending.size(); ++i) {
     if (g_pending[i].used != 0) continue;
     g_pending[i].directory = directory;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/console/write_all.h"
+#include "platform/exit_guard/give_back.h"
 #include "platform/graphics/presenter.h"
 #include "platform/terminal/terminal_image.h"
 #include "platform/terminal/terminal_picture.h"
@@ -203,6 +204,10 @@ namespace platform {
 void UseTerminalDisplay(int area_width, int area_height) {
   terminal::g_area_width = area_width;
   terminal::g_area_height = area_height;
+  exit_guard::AddGiveBack(RestoreTerminalDisplay);
+  // Whatever the shell wrote while the run was stopped is to be drawn over.
+  exit_guard::AddTakeAgain(NoteTerminalResized);
+  exit_guard::AddOnResize(NoteTerminalResized);
   graphics::AddDisplay(
       {.available = terminal::TerminalAvailable, .open = terminal::OpenTerminal, .close = nullptr});
 }

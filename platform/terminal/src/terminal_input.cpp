@@ -11,6 +11,8 @@
 #include <csignal>
 #include <string>
 
+#include "platform/exit_guard/give_back.h"
+
 namespace platform {
 namespace {
 
@@ -153,6 +155,10 @@ void KeepReadAhead(int fd, std::string_view bytes) {
 
 void TakeTerminal(int fd) {
   if (g_terminal_held != 0 || isatty(fd) != 1) return;
+  // Given back on every way out that unwinds nothing and while the run is
+  // stopped, taken again when it goes on.
+  exit_guard::AddGiveBack(GiveTerminalBack);
+  exit_guard::AddTakeAgain(RetakeTerminal);
   g_mode.fd = fd;
   g_terminal_held = 1;
   RetakeTerminal();

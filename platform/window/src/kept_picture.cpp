@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/run/run_guard.h"
+#include "platform/exit_guard/give_back.h"
 
 extern char** environ;
 
@@ -114,6 +115,16 @@ std::string KeeperPath(std::string& tried) {
   for (const std::filesystem::path& place : places) tried += place.string() + ", ";
   tried += "nor on PATH";
   return "";
+}
+
+// The keeper once started, 0 before: a run cut short ends it.
+volatile std::sig_atomic_t g_keeper = 0;
+
+// Async-signal-safe: registered with the exit guard.
+void EndKeeper() {
+  const pid_t keeper = static_cast<pid_t>(g_keeper);
+  g_keeper = 0;
+  if (keeper > 0) ::kill(keeper, SIGKILL);
 }
 
 // Starts the keeper with `socket` as its descriptor kKeeperSocket: its pid,
@@ -222,14 +233,15 @@ std::string HandToKeeper(const KeptPicture& picture) {
     return std::string("no socket for ") + keeper + " (" + std::strerror(errno) + ")";
   }
   // From its start the keeper is known to the signal handlers, which end it
-  // with the run: no signal may come between the two.
+  // with a run cut short: no signal may come between the two.
+  exit_guard::AddOnCutShort(EndKeeper);
   sigset_t every_signal;
   sigset_t previous;
   sigfillset(&every_signal);
   pthread_sigmask(SIG_BLOCK, &every_signal, &previous);
   const pid_t pid = StartKeeper(keeper, ends[1]);
   const int start_error = errno;
-  if (pid > 0) NoteKeeperProcess(pid);
+  if (pid > 0) g_keeper = static_cast<std::sig_atomic_t>(pid);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(ends[1]);
   if (pid < 0) {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/console/key_source.h"
+#include "platform/exit_guard/give_back.h"
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/run/run_guard.h"
 #include "platform/stop/stop.h"
 #include "platform/window/window_display.h"
 #include "screenshot.h"
@@ -355,8 +355,7 @@ class Window final : public graphics::Presenter, public KeySource {
 // status 1: the run ends as when its window is closed, the terminal given
 // back, nothing written, status 255. A kept picture just ends.
 int OnDisplayLost(Display*) {
-  EndKeeperProcess();
-  GiveEverythingBack();
+  exit_guard::CutShort();
   ::_exit(kExitBreak);
 }
 #endif

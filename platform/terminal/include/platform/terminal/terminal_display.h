@@ -1,5 +1,5 @@
 // The terminal of standard output as a display of the graphics screen, and
-// what the run's guards and signal handlers need of it.
+// what it gives back on every way out (registered with the exit guard).
 #pragma once
 
 namespace platform {
@@ -10,7 +10,8 @@ namespace platform {
 // DIFFRACTION_TERMINAL_GRAPHICS says): a terminal that draws sixel or kitty
 // images shows the whole screen as one where it fits; otherwise the half
 // blocks show the top-left area_width x area_height pixels of the screen,
-// the part the program draws on.
+// the part the program draws on. Registers the two calls below with the
+// exit guard.
 void UseTerminalDisplay(int area_width, int area_height);
 
 // Gives a terminal that shows the picture back in its normal state (colours

@@ -63,7 +63,8 @@ void KeepReadAhead(int fd, std::string_view bytes);
 // Holds the terminal on `fd` for the run and puts it in cbreak mode, keeping
 // the settings it found for GiveTerminalBack. Does nothing when fd is not a
 // terminal. A run in the background leaves the terminal alone until it is
-// brought to the foreground (RetakeTerminal on SIGCONT).
+// brought to the foreground (RetakeTerminal on SIGCONT). Registers
+// GiveTerminalBack and RetakeTerminal with the exit guard.
 void TakeTerminal(int fd);
 // Puts back the settings that taking the terminal found. Async-signal-safe;
 // works also from a background process group.

@@ -29,7 +29,7 @@ class ProbeOnTerminal : public test_support::ProgramOnTerminal {
  public:
   explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground,
                            std::initializer_list<int> ignored = {})
-      : ProgramOnTerminal(DIFFRACTION_TEST_RUN_GUARD_PROBE, mode, start, ignored) {}
+      : ProgramOnTerminal(DIFFRACTION_TEST_EXIT_GUARD_PROBE, mode, start, ignored) {}
 };
 
 bool InCbreak(const termios& t) {
@@ -44,7 +44,7 @@ void ExpectSameSettings(const termios& now, const termios& original) {
   EXPECT_EQ(now.c_cc[VTIME], original.c_cc[VTIME]);
 }
 
-TEST(RunGuardTest, TerminalInCbreakWhileRunningAndGivenBackAtTheEnd) {
+TEST(ExitGuardTest, TerminalInCbreakWhileRunningAndGivenBackAtTheEnd) {
   ProbeOnTerminal probe("keys");
   ASSERT_TRUE(probe.Ready());
   EXPECT_TRUE(InCbreak(probe.Settings()));
@@ -59,7 +59,7 @@ TEST(RunGuardTest, TerminalInCbreakWhileRunningAndGivenBackAtTheEnd) {
   ExpectSameSettings(probe.Settings(), probe.original());
 }
 
-TEST(RunGuardTest, TheLineEditorOnARealTerminal) {
+TEST(ExitGuardTest, TheLineEditorOnARealTerminal) {
   ProbeOnTerminal probe("tokens");
   ASSERT_TRUE(probe.Ready());
   probe.Type(
@@ -71,7 +71,7 @@ TEST(RunGuardTest, TheLineEditorOnARealTerminal) {
       << probe.output();
 }
 
-TEST(RunGuardTest, AStopGivesTheTerminalBack) {
+TEST(ExitGuardTest, AStopGivesTheTerminalBack) {
   ProbeOnTerminal probe("stop");
   ASSERT_TRUE(probe.Ready());
   probe.Type("x");
@@ -79,7 +79,7 @@ TEST(RunGuardTest, AStopGivesTheTerminalBack) {
   ExpectSameSettings(probe.Settings(), probe.original());
 }
 
-TEST(RunGuardTest, TheTerminalsCtrlCEndsTheRunAt255WritingNothing) {
+TEST(ExitGuardTest, TheTerminalsCtrlCEndsTheRunAt255WritingNothing) {
   ProbeOnTerminal probe("keys");
   ASSERT_TRUE(probe.Ready());
   probe.Type("\x03");
@@ -88,7 +88,7 @@ TEST(RunGuardTest, TheTerminalsCtrlCEndsTheRunAt255WritingNothing) {
   ExpectSameSettings(probe.Settings(), probe.original());
 }
 
-TEST(RunGuardTest, TerminationHangUpAndQuitEndTheRunAt255) {
+TEST(ExitGuardTest, TerminationHangUpAndQuitEndTheRunAt255) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     ProbeOnTerminal probe("keys");
     ASSERT_TRUE(probe.Ready());
@@ -98,7 +98,7 @@ TEST(RunGuardTest, TerminationHangUpAndQuitEndTheRunAt255) {
   }
 }
 
-TEST(RunGuardTest, ACrashGivesTheTerminalBackThenTakesItsDefaultCourse) {
+TEST(ExitGuardTest, ACrashGivesTheTerminalBackThenTakesItsDefaultCourse) {
   struct Case {
     const char* mode;
     int signal_number;
@@ -115,7 +115,7 @@ TEST(RunGuardTest, ACrashGivesTheTerminalBackThenTakesItsDefaultCourse) {
 // Every other signal whose default action ends the process: the terminal's
 // mode and its cursor given back, then the signal's own end. The test's
 // session leader restores nothing, as a shell without job control (dash).
-TEST(RunGuardTest, EveryOtherEndingSignalGivesTheTerminalBackFirst) {
+TEST(ExitGuardTest, EveryOtherEndingSignalGivesTheTerminalBackFirst) {
   for (const int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
                                   SIGPWR, SIGSTKFLT, SIGSYS, SIGRTMIN, SIGRTMAX}) {
     ProbeOnTerminal probe("picture");
@@ -131,7 +131,7 @@ TEST(RunGuardTest, EveryOtherEndingSignalGivesTheTerminalBackFirst) {
 }
 
 // A file beyond the size limit is a failed write, not the end of the run.
-TEST(RunGuardTest, TheFileSizeSignalIsIgnored) {
+TEST(ExitGuardTest, TheFileSizeSignalIsIgnored) {
   ProbeOnTerminal probe("keys");
   ASSERT_TRUE(probe.Ready());
   kill(probe.probe(), SIGXFSZ);
@@ -143,7 +143,7 @@ TEST(RunGuardTest, TheFileSizeSignalIsIgnored) {
 
 // The terminal's quit key is taken from it while the run holds it, as Ctrl-S
 // is: Ctrl-\ is the control code 28, and the terminal gets it back after.
-TEST(RunGuardTest, CtrlBackslashIsAKeyLikeAnyOtherControlCode) {
+TEST(ExitGuardTest, CtrlBackslashIsAKeyLikeAnyOtherControlCode) {
   ProbeOnTerminal probe("keys");
   ASSERT_TRUE(probe.Ready());
   probe.Type("\x1c");
@@ -156,7 +156,7 @@ TEST(RunGuardTest, CtrlBackslashIsAKeyLikeAnyOtherControlCode) {
 
 // Started with them ignored (nohup, a script's background job), the ending
 // signals do not end the run.
-TEST(RunGuardTest, SignalsIgnoredAtTheStartStayIgnored) {
+TEST(ExitGuardTest, SignalsIgnoredAtTheStartStayIgnored) {
   ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kForeground, {SIGHUP, SIGTERM});
   ASSERT_TRUE(probe.Ready());
   kill(probe.probe(), SIGHUP);
@@ -170,7 +170,7 @@ TEST(RunGuardTest, SignalsIgnoredAtTheStartStayIgnored) {
 // A terminal that takes no more output (its reader stalled) and then an
 // ending signal: the bytes that restore it wait only a bounded time, and the
 // run ends.
-TEST(RunGuardTest, AnEndingSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
+TEST(ExitGuardTest, AnEndingSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     ProbeOnTerminal probe("picture");
     ASSERT_TRUE(probe.Ready());
@@ -182,7 +182,7 @@ TEST(RunGuardTest, AnEndingSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
   }
 }
 
-TEST(RunGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
+TEST(ExitGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   ProbeOnTerminal probe("keys");
   ASSERT_TRUE(probe.Ready());
   probe.Type("\x1a");
@@ -199,7 +199,7 @@ TEST(RunGuardTest, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
 
 // With no shell to continue it, the stop is discarded: the run goes on and
 // takes the terminal back at once.
-TEST(RunGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
+TEST(ExitGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
   ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kOrphaned);
   ASSERT_TRUE(probe.Ready());
   EXPECT_TRUE(InCbreak(probe.Settings()));
@@ -215,7 +215,7 @@ TEST(RunGuardTest, CtrlZInAnOrphanedRunTakesTheTerminalBack) {
   ExpectSameSettings(probe.Settings(), probe.original());
 }
 
-TEST(RunGuardTest, ARunInTheBackgroundTakesTheTerminalOnlyInTheForeground) {
+TEST(ExitGuardTest, ARunInTheBackgroundTakesTheTerminalOnlyInTheForeground) {
   ProbeOnTerminal probe("keys", ProbeOnTerminal::Start::kBackground);
   ASSERT_TRUE(probe.Ready());
   ExpectSameSettings(probe.Settings(), probe.original());

@@ -6,15 +6,12 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 
-#include "platform/framebuffer/output_file.h"
-#include "platform/run/run_guard.h"
+#include "platform/exit_guard/give_back.h"
 #include "platform/stop/stop.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/terminal/terminal_input.h"
+#include "registry.h"
 
-namespace platform {
+namespace platform::exit_guard {
 namespace {
 
 // Everything here runs inside signal handlers: async-signal-safe calls only.
@@ -27,28 +24,18 @@ void SetAction(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// The keeper of the run's picture, once started; 0 before.
-volatile std::sig_atomic_t g_keeper = 0;
-
 // The operating system's Ctrl-C and its kin: the run ends at once.
 void OnEndSignal(int) {
-  EndKeeperProcess();
-  GiveEverythingBack();
+  CutShort();
   _exit(kExitBreak);
 }
 
-// A crash: the terminal first, then the default action (a core, a message
+// A crash: everything given back first, then the default action (a core, a message
 // from the shell) with the same signal.
 void OnCrashSignal(int signal_number) {
-  EndKeeperProcess();
-  GiveEverythingBack();
+  CutShort();
   SetAction(signal_number, SIG_DFL);
   raise(signal_number);  // delivered when this handler returns
-}
-
-void TakeTerminalAgain() {
-  RetakeTerminal();
-  NoteTerminalResized();  // whatever the shell wrote meanwhile is to be redrawn over
 }
 
 // The parent of process `pid`, from /proc/PID/stat ("pid (name) state
@@ -120,28 +107,27 @@ void OnStopSignal(int) {
   // Continued, or never stopped: a process group without a shell to continue
   // it (orphaned, as under "tmux new-session program") has the stop
   // discarded and sees no SIGCONT.
-  TakeTerminalAgain();
+  TakeEverythingAgain();
   errno = saved_errno;
 }
 
 void OnContinueSignal(int) {
   const int saved_errno = errno;
-  TakeTerminalAgain();
+  TakeEverythingAgain();
   errno = saved_errno;
 }
 
 void OnResizeSignal(int) {
   const int saved_errno = errno;
-  NoteTerminalResized();
+  TellResized();
   errno = saved_errno;
 }
 
 // A signal whose default action ends the process and that the run has no
-// use for (SIGUSR1, SIGALRM, a real-time signal, ...): the terminal first,
-// then that default action, so that whoever sent it sees it end the process.
+// use for (SIGUSR1, SIGALRM, a real-time signal, ...): everything given back
+// first, then that default action, so that whoever sent it sees it end the process.
 void OnOtherEndingSignal(int signal_number) {
-  EndKeeperProcess();
-  GiveEverythingBack();
+  CutShort();
   SetAction(signal_number, SIG_DFL);
   raise(signal_number);  // delivered when this handler returns
 }
@@ -210,23 +196,7 @@ void Install(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void NoteKeeperProcess(pid_t keeper) {
-  g_keeper = static_cast<std::sig_atomic_t>(keeper);
-}
-
-void EndKeeperProcess() {
-  const pid_t keeper = static_cast<pid_t>(g_keeper);
-  g_keeper = 0;
-  if (keeper > 0) kill(keeper, SIGKILL);
-}
-
-void GiveEverythingBack() {
-  RemovePendingOutputFiles();
-  GiveTerminalBack();
-  RestoreTerminalDisplay();
-}
-
-void InstallRunSignalHandlers() {
+void InstallSignalHandlers() {
   if (g_installed) return;
   for (const Handler& entry : kHandlers) {
     if (entry.signal_number != 0) {
@@ -240,7 +210,7 @@ void InstallRunSignalHandlers() {
   g_installed = true;
 }
 
-void RestoreRunSignalHandlers() {
+void RestoreSignalHandlers() {
   if (!g_installed) return;
   for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
     const auto at = static_cast<std::size_t>(signal_number);
@@ -250,4 +220,4 @@ void RestoreRunSignalHandlers() {
   g_installed = false;
 }
 
-}  // namespace platform
+}  // namespace platform::exit_guard

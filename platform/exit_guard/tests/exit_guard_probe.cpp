@@ -18,9 +18,9 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/line_editor.h"
+#include "platform/exit_guard/exit_guard.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "platform/run/run_guard.h"
 #include "platform/stop/stop.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_session.h"
@@ -44,7 +44,7 @@ void ShowPicture() {
 }
 
 int Run(std::string_view mode) {
-  platform::RunGuard guard;
+  platform::exit_guard::Guard guard;
   platform::TerminalSession terminal;
   platform::WriteLine("ready " + std::to_string(getpid()));
   if (mode == "picture") ShowPicture();
