@@ -3,8 +3,8 @@
 // DIFFRACTION_TERMINAL_GRAPHICS; see the README) besides what the displays
 // themselves need; DriverPath is fixed when the program is built, and an
 // installed program looks beside its own executable first.
+#include "platform/files/standard_descriptors.h"
 #include "platform/framebuffer/driver_location.h"
-#include "platform/framebuffer/standard_descriptors.h"
 #include "program.h"
 
 #if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)

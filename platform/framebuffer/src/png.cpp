@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer/output_file.h"
+#include "platform/files/output_file.h"
 
 namespace platform {
 namespace {

@@ -8,8 +8,8 @@
 #include "barriers/barrier_text.h"
 #include "barriers/presets.h"
 #include "batch_run.h"
-#include "platform/framebuffer/output_file.h"
-#include "platform/framebuffer/standard_descriptors.h"
+#include "platform/files/output_file.h"
+#include "platform/files/standard_descriptors.h"
 #include "tools/render/command_line.h"
 #include "tools/render/outputs.h"
 

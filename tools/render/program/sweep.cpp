@@ -6,8 +6,8 @@
 
 #include "app/run.h"
 #include "barriers/presets.h"
+#include "platform/files/output_file.h"
 #include "platform/framebuffer/driver_location.h"
-#include "platform/framebuffer/output_file.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/real6/real6.h"

@@ -30,7 +30,7 @@ int EncodePng(const Framebuffer& framebuffer, const Palette& palette, int scale,
 int EncodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb,
                  std::string& bytes) noexcept;
 
-// The same written to path as an output file (platform/framebuffer/output_file.h): an
+// The same written to path as an output file (platform/files/output_file.h): an
 // existing file is replaced only once the whole picture is written. Returns
 // 0, or an errno value: EncodePng's, or the error of checking or writing
 // the file. Never throws.

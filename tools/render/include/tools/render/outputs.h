@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/output_file.h"
 #include "platform/framebuffer/framebuffer.h"
-#include "platform/framebuffer/output_file.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "tools/render/command_line.h"

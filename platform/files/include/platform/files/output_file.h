@@ -82,8 +82,9 @@ int WriteWhole(int fd, std::string_view bytes);
 // 0 or an errno value.
 int WriteOutputFile(std::string_view path, std::string_view bytes);
 
-// Removes every temporary file not yet committed. Async-signal-safe: for the
-// run's signal handlers.
+// Removes every temporary file not yet committed. Async-signal-safe:
+// registered with the exit guard once a temporary file is made, so every
+// way out that unwinds nothing removes them.
 void RemovePendingOutputFiles() noexcept;
 
 // For a program without other signal handlers: the signals that end a

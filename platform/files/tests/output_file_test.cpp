@@ -1,7 +1,7 @@
 // The output file in process: its temporary file's short name beside the
 // target, whatever the target's name, and what it tells of the file it
 // replaces.
-#include "platform/framebuffer/output_file.h"
+#include "platform/files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

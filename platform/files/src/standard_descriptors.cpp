@@ -1,4 +1,4 @@
-#include "platform/framebuffer/standard_descriptors.h"
+#include "platform/files/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

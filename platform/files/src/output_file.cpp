@@ -1,4 +1,4 @@
-#include "platform/framebuffer/output_file.h"
+#include "platform/files/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
