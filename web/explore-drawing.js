@@ -2,7 +2,7 @@
 // colour map (the figures' maps and contrasts) with the optical axis and the
 // profile's line, its colour scale, the program's own picture and the
 // profile, each with a text alternative.
-/* global kExploreColourMaps */
+import { kColourMaps } from './explore-colours.js';
 import { kAxis, kPoints } from './explore-setup.js';
 
 // A number for a label: three significant digits, large and small ones in
@@ -60,7 +60,7 @@ export function createDrawing(setup, palette) {
   function drawMap(answer) {
     const context = mapCanvas.getContext('2d');
     const image = new ImageData(kPoints, kPoints);
-    const table = kExploreColourMaps[setup.colormap];
+    const table = kColourMaps[setup.colormap];
     const place = scaleOf(answer.field, answer.openCells);
     for (let i = 1; i <= kPoints; ++i) {
       for (let j = 1; j <= kPoints; ++j) {
@@ -107,7 +107,7 @@ export function createDrawing(setup, palette) {
   function drawColourBar(answer) {
     const bar = colourBar;
     const context = bar.getContext('2d');
-    const table = kExploreColourMaps[setup.colormap];
+    const table = kColourMaps[setup.colormap];
     context.fillStyle = '#16181c';
     context.fillRect(0, 0, bar.width, bar.height);
     if (barColours?.map !== setup.colormap) {

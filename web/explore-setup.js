@@ -1,27 +1,15 @@
 // The Explore view's setup and the page's address that holds it: the barrier
 // as 400 cells in the editor's order (column by column, each from the top),
 // true where open; the numbers as typed; the model and how the field is shown.
-export const kSize = 20;
-export const kPoints = 100;
+import {
+  kBarrierSize, kCellOrder, kColourMapNames, kContrastNames, kModels, kOpaqueCellKey,
+  kOpenCellKey, kOpticalAxisPoint, kScreenPoints,
+} from './page-facts.js';
+
+export const kSize = kBarrierSize;
+export const kPoints = kScreenPoints;
 // The optical axis: the screen point facing the barrier's centre.
-export const kAxis = 29.5;
-
-// A wavelength and distance where each named barrier shows its own pattern
-// (at the prompts' 100 and 50 every barrier gives the same rings).
-export const kPresetSetups = {
-  'single-slit': ['5', '30'],
-  'double-slit': ['4', '25'],
-  square: ['5', '30'],
-  pinhole: ['2', '20'],
-  cross: ['4', '25'],
-  grating: ['3', '30'],
-  ring: ['4', '25'],
-  open: ['5', '30'],
-  closed: ['5', '30'],
-};
-
-const kModels = ['instant', 'intensity'];
-const kContrasts = ['share', 'auto', 'sqrt', 'log'];
+export const kAxis = kOpticalAxisPoint;
 
 export function newSetup() {
   return {
@@ -35,10 +23,12 @@ export function newSetup() {
   };
 }
 
-export const cellIndex = (column, row) => (column - 1) * kSize + (row - 1);
-// The cells as the program's cell keys: a space open, '#' opaque.
-export const cellKeys = (cells) => cells.map((open) => (open ? ' ' : '#')).join('');
-export const cellsOfKeys = (keys) => [...keys].map((key) => key === ' ');
+export const cellIndex = (column, row) =>
+  (column - 1) * kCellOrder.column + (row - 1) * kCellOrder.row;
+// The cells as the program's cell keys.
+export const cellKeys = (cells) =>
+  cells.map((open) => (open ? kOpenCellKey : kOpaqueCellKey)).join('');
+export const cellsOfKeys = (keys) => [...keys].map((key) => key === kOpenCellKey);
 
 // The barrier in the renderer's file format, 20 lines of 20 characters.
 export function barrierRows(cells) {
@@ -108,26 +98,48 @@ export function addressOfSetup(setup, presets, viewName) {
 }
 
 // What an address says of the setup, into `setup`; anything it does not say
-// or says wrongly stays as it was.
-export function takeAddress(setup, parameters, presets, colourMaps) {
+// stays as it was. A value that is not one of the page's own (a name looked
+// up only among the page's names, never among an object's properties) is
+// ignored, and the returned lines say so, one for each.
+export function takeAddress(setup, parameters, presets) {
+  const ignored = [];
   const text = (name) => parameters.get(name);
+  const oneOf = (name, names, take) => {
+    const value = text(name);
+    if (value === null) return;
+    if (names.includes(value)) take(value);
+    else ignored.push(`${name}=${value} is not one of ${names.join(', ')}: ignored.`);
+  };
   if (text('wavelength') !== null) setup.wavelength = text('wavelength');
   if (text('distance') !== null) setup.distance = text('distance');
-  if (kModels.includes(text('model'))) setup.model = text('model');
-  if (colourMaps[text('colours')]) setup.colormap = text('colours');
-  if (kContrasts.includes(text('contrast'))) setup.contrast = text('contrast');
-  const profile = /^(row|column)-(\d+)$/.exec(text('profile') ?? '');
-  if (profile && Number(profile[2]) >= 1 && Number(profile[2]) <= kPoints) {
-    setup.profile = { line: profile[1], index: Number(profile[2]) };
+  oneOf('model', kModels, (value) => { setup.model = value; });
+  oneOf('colours', kColourMapNames, (value) => { setup.colormap = value; });
+  oneOf('contrast', kContrastNames, (value) => { setup.contrast = value; });
+  if (text('profile') !== null) {
+    const profile = /^(row|column)-(\d+)$/.exec(text('profile'));
+    if (profile && Number(profile[2]) >= 1 && Number(profile[2]) <= kPoints) {
+      setup.profile = { line: profile[1], index: Number(profile[2]) };
+    } else {
+      ignored.push(`profile=${text('profile')} is not row-N or column-N with N from 1 to ` +
+        `${kPoints}: ignored.`);
+    }
   }
   const fromHex = text('barrier') !== null ? cellsFromHex(text('barrier')) : null;
-  const preset = presets.find((p) => p.name === text('preset'));
+  if (text('barrier') !== null && !fromHex) {
+    ignored.push(`barrier=${text('barrier')} is not 100 hexadecimal digits: ignored.`);
+  }
+  let preset = null;
+  oneOf('preset', presets.map((p) => p.name), (name) => {
+    preset = presets.find((p) => p.name === name);
+  });
   if (fromHex) {
     setup.cells = fromHex;
   } else if (preset) {
     setup.cells = cellsOfKeys(preset.keys);
     if (text('wavelength') === null && text('distance') === null) {
-      [setup.wavelength, setup.distance] = kPresetSetups[preset.name] ?? ['4', '25'];
+      setup.wavelength = preset.wavelength;
+      setup.distance = preset.distance;
     }
   }
+  return ignored;
 }

@@ -8,14 +8,9 @@ importScripts('explore-module.js');
 const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
   const palette = program.HEAPU8.slice(program._explore_palette(), program._explore_palette() + 48);
-  const presets = program.UTF8ToString(program._explore_presets()).split('\n').filter(Boolean)
-    .map((line) => {
-      const [name, description, keys] = line.split('\t');
-      return { name, description, keys };
-    });
   const regimeRule = program.UTF8ToString(program._explore_regime_rule());
   const models = [0, 1].map((model) => program.UTF8ToString(program._explore_model_description(model)));
-  postMessage({ kind: 'ready', palette, presets, regimeRule, models });
+  postMessage({ kind: 'ready', palette, regimeRule, models });
   return program;
 });
 ready.catch((error) => postMessage({ kind: 'failed', message: String(error) }));

@@ -27,30 +27,32 @@ if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
     BUILD_ALWAYS ON)
   add_dependencies(diffraction_page_files diffraction_explore_build)
 
-  # The figures' colour maps for the page, from the figures' own colour
-  # functions and tables, compiled into a generator that runs at build time
-  # under Node.js; the page links nothing of the figures.
+  # What the page's scripts know of the program (web/make_page_facts.cpp),
+  # from the program's own constants and the figures' colour functions and
+  # tables, compiled into a generator that runs at build time under Node.js;
+  # the page links nothing of the figures.
   set(figure_dir "${PROJECT_SOURCE_DIR}/tools/figure")
-  add_executable(make_colour_tables make_colour_tables.cpp "${figure_dir}/src/colours.cpp"
-                                    "${figure_dir}/src/colormap_tables.cpp")
-  target_include_directories(make_colour_tables PRIVATE "${figure_dir}/include" "${figure_dir}/src")
-  # The figures' headers name the field module's models.
-  target_link_libraries(make_colour_tables PRIVATE diffraction::field)
-  target_compile_features(make_colour_tables PRIVATE cxx_std_20)
-  diffraction_target_defaults(make_colour_tables)
-  target_link_options(make_colour_tables PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
+  add_executable(make_page_facts make_page_facts.cpp "${figure_dir}/src/colours.cpp"
+                                 "${figure_dir}/src/colormap_tables.cpp")
+  target_include_directories(make_page_facts PRIVATE "${figure_dir}/include" "${figure_dir}/src")
+  target_link_libraries(make_page_facts PRIVATE diffraction::field diffraction::barriers
+                                                diffraction::graphics diffraction::console_internal)
+  target_compile_features(make_page_facts PRIVATE cxx_std_20)
+  diffraction_target_defaults(make_page_facts)
+  target_link_options(make_page_facts PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
+  set(page_facts "${page_dir}/page-facts.js" "${page_dir}/explore-colours.js")
   add_custom_command(
-    OUTPUT "${page_dir}/explore-colours.js"
-    COMMAND make_colour_tables "${page_dir}/explore-colours.js"
-    DEPENDS make_colour_tables
+    OUTPUT ${page_facts}
+    COMMAND make_page_facts ${page_facts}
+    DEPENDS make_page_facts
     VERBATIM)
-  add_custom_target(diffraction_explore_colours ALL DEPENDS "${page_dir}/explore-colours.js")
+  add_custom_target(diffraction_page_facts ALL DEPENDS ${page_facts})
   return()
 endif()
 
 set(explore_dir "${DIFFRACTION_EXPLORE_PAGE_DIR}")
 # The driver file is inside the module's own file system, at its DriverPath.
-set(explore_driver "${DIFFRACTION_DRIVER_PATH}/EGAVGA.BGI")
+set(explore_driver "${DIFFRACTION_DRIVER_FILE}")
 diffraction_add_program(diffraction-explore SOURCES explore_main.cpp
   LIBS diffraction::field diffraction::graphics diffraction::barriers
   DRIVER_PATH "/driver" OUTPUT_NAME explore-module DIRECTORY "${explore_dir}")
@@ -59,8 +61,8 @@ target_link_options(diffraction-explore PRIVATE
   -sEXPORT_NAME=createExplore
   -sENVIRONMENT=worker,node
   -sALLOW_MEMORY_GROWTH=1
-  "SHELL:--embed-file ${explore_driver}@/driver/EGAVGA.BGI"
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_presets,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_csv
+  "SHELL:--embed-file ${explore_driver}@/driver/${DIFFRACTION_DRIVER_FILE_NAME}"
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_csv
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(diffraction-explore PROPERTIES LINK_DEPENDS "${explore_driver}")
 add_dependencies(diffraction-explore diffraction_driver_file)

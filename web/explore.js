@@ -2,20 +2,20 @@
 // on sliders, the field as a colour map beside the program's own picture, a
 // profile, and the whole setup in the page's address. The sums run in a
 // worker (explore-worker.js); the page only draws what comes back.
-/* global kExploreColourMaps */
 import { createDrawing, formatNumber } from './explore-drawing.js';
 import { createBarrierGrid } from './explore-grid.js';
 import {
   addressOfSetup as addressFor, barrierRows, cellKeys as keysOf, cellsOfKeys, kPoints,
-  kPresetSetups, newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
+  newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
+import { kColourMapNames, kPresets } from './page-facts.js';
 
 const $ = (id) => document.getElementById(id);
 const view = $('explore-view');
 const runView = $('run-view');
 
 const setup = newSetup();
-let presets = [];
+const presets = kPresets;
 const undoStack = [];
 let palette = null;
 let shown = null;  // the last answer drawn
@@ -97,7 +97,6 @@ worker.onmessage = (event) => {
   const answer = event.data;
   if (answer.kind === 'ready') {
     palette = answer.palette;
-    presets = answer.presets;
     $('explore-regime-rule').textContent = answer.regimeRule;
     [$('model-instant-note').textContent, $('model-intensity-note').textContent] = answer.models;
     readyResolve();
@@ -172,6 +171,14 @@ $('barrier-undo').addEventListener('click', (event) => {
   update(event.timeStamp);
 });
 
+// The figures' colour maps, by their own names.
+for (const name of kColourMapNames) {
+  const option = document.createElement('option');
+  option.value = name;
+  option.textContent = name;
+  $('explore-colormap').append(option);
+}
+
 function fillPresets() {
   const menu = $('explore-preset');
   menu.textContent = '';
@@ -182,8 +189,7 @@ function fillPresets() {
   for (const preset of presets) {
     const option = document.createElement('option');
     option.value = preset.name;
-    const [wavelength, distance] = kPresetSetups[preset.name] ?? [];
-    option.textContent = wavelength ? `${preset.name} (λ ${wavelength}, D ${distance})` : preset.name;
+    option.textContent = `${preset.name} (λ ${preset.wavelength}, D ${preset.distance})`;
     menu.append(option);
   }
 }
@@ -192,7 +198,8 @@ $('explore-preset').addEventListener('change', (event) => {
   if (!preset) return;
   remember();
   setup.cells = cellsOfKeys(preset.keys);
-  [setup.wavelength, setup.distance] = kPresetSetups[preset.name] ?? [setup.wavelength, setup.distance];
+  setup.wavelength = preset.wavelength;
+  setup.distance = preset.distance;
   showNumbers();
   showCells();
   update(event.timeStamp);
@@ -377,7 +384,8 @@ if (startView === 'explore') {
 ready.then(() => {
   fillPresets();
   setup.cells = cellsOfKeys(presets.find((p) => p.name === 'double-slit')?.keys ?? '');
-  takeFrom(setup, parameters, presets, kExploreColourMaps);
+  const ignored = takeFrom(setup, parameters, presets);
+  note(ignored.join(' '));
   showNumbers();
   showCells();
   showView(startView);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "barriers/cell_keys.h"
-#include "barriers/presets.h"
 #include "field/compute_field.h"
 #include "field/field_csv.h"
 #include "field/field_models.h"
@@ -64,9 +63,9 @@ bool StartGraphics() {
 
 void TakeBarrier(state::ProgramState& state, std::string_view keys) {
   state.OpenCellCount = 0;
-  std::size_t k = 0;
   for (int a = 1; a <= state::kApertureSize; ++a) {
-    for (int b = 1; b <= state::kApertureSize; ++b, ++k) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
+      const auto k = static_cast<std::size_t>(barriers::CellKeyIndex(a, b));
       const bool open = k < keys.size() && keys[k] == barriers::kOpenCellKey;
       state.ApertureMask(a, b) = open ? 1 : 0;
       if (open) ++state.OpenCellCount;
@@ -125,19 +124,6 @@ extern "C" {
 // Starts the graphics the program's picture is drawn with; 0 when it cannot.
 EMSCRIPTEN_KEEPALIVE int explore_start() {
   return StartGraphics() ? 1 : 0;
-}
-
-// One line per preset: name, tab, description, tab, its 400 cell keys.
-EMSCRIPTEN_KEEPALIVE const char* explore_presets() {
-  static const std::string listing = [] {
-    std::string text;
-    for (const barriers::Preset& preset : barriers::Presets()) {
-      text.append(preset.name).append("\t").append(preset.description).append("\t");
-      text.append(barriers::CellKeys(preset.barrier)).append("\n");
-    }
-    return text;
-  }();
-  return listing.c_str();
 }
 
 // The exit status of the program for this setup (0, or the stop's 106, 200

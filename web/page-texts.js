@@ -1,55 +1,48 @@
 // Texts the page gives the program: strings passed to its exports, and a
 // barrier text too long to be one, said with where it goes past the limit.
-'use strict';
+// A barrier file is 20 lines of 20 characters, at most 440 bytes with CR LF
+// line ends; a text far longer is no barrier and never goes to the program.
+export const kLongestBarrierText = 4096;
 
-(() => {
-  const parts = (window.diffractionPageParts ??= {});
-  // A barrier file is 20 lines of 20 characters, at most 440 bytes with CR LF
-  // line ends; a text far longer is no barrier and never goes to the program.
-  const kLongestBarrierText = 4096;
+// The program's exports are called straight: its run is suspended in a
+// wait meanwhile, and ccall would wait for the run's end. Null when the
+// program has no room for the strings.
+export function withStrings(program, strings, call) {
+  const pointers = [];
+  try {
+    for (const text of strings) {
+      const size = program.lengthBytesUTF8(text) + 1;
+      const pointer = program._malloc(size);
+      if (!pointer) return null;
+      pointers.push(pointer);
+      program.stringToUTF8(text, pointer, size);
+    }
+    return program.UTF8ToString(call(...pointers));
+  } finally {
+    pointers.forEach((pointer) => program._free(pointer));
+  }
+}
 
-  // The program's exports are called straight: its run is suspended in a
-  // wait meanwhile, and ccall would wait for the run's end. Null when the
-  // program has no room for the strings.
-  function withStrings(program, strings, call) {
-    const pointers = [];
-    try {
-      for (const text of strings) {
-        const size = program.lengthBytesUTF8(text) + 1;
-        const pointer = program._malloc(size);
-        if (!pointer) return null;
-        pointers.push(pointer);
-        program.stringToUTF8(text, pointer, size);
-      }
-      return program.UTF8ToString(call(...pointers));
-    } finally {
-      pointers.forEach((pointer) => program._free(pointer));
+// Where in a text its byte number `limit` is, as "line:column".
+function positionOfByte(text, limit) {
+  let bytes = 0;
+  let line = 1;
+  let column = 1;
+  for (const ch of text) {
+    bytes += new TextEncoder().encode(ch).length;
+    if (bytes > limit) break;
+    if (ch === '\n') {
+      line += 1;
+      column = 1;
+    } else {
+      column += 1;
     }
   }
+  return `${line}:${column}`;
+}
 
-  // Where in a text its byte number `limit` is, as "line:column".
-  function positionOfByte(text, limit) {
-    let bytes = 0;
-    let line = 1;
-    let column = 1;
-    for (const ch of text) {
-      bytes += new TextEncoder().encode(ch).length;
-      if (bytes > limit) break;
-      if (ch === '\n') {
-        line += 1;
-        column = 1;
-      } else {
-        column += 1;
-      }
-    }
-    return `${line}:${column}`;
-  }
-
-  function tooLong(name, size, head) {
-    return `${name}:${positionOfByte(head, kLongestBarrierText)}: the text goes on past ` +
-      `${kLongestBarrierText} bytes (${size} in all), far longer than a barrier file ` +
-      '(20 lines of 20 characters)';
-  }
-
-  Object.assign(parts, { kLongestBarrierText, withStrings, tooLong });
-})();
+export function tooLong(name, size, head) {
+  return `${name}:${positionOfByte(head, kLongestBarrierText)}: the text goes on past ` +
+    `${kLongestBarrierText} bytes (${size} in all), far longer than a barrier file ` +
+    '(20 lines of 20 characters)';
+}

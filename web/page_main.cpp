@@ -1,7 +1,8 @@
 // The simulator in a web page: the program's own run, from the prompts to
-// "k", and what the page's extras ask of the simulator: the named barriers
-// and a barrier file, each as the 400 cell keys that type it, where the run
-// is, and a description of its screen in words.
+// "k", and what the page's extras ask of the simulator: a barrier file as the
+// 400 cell keys that type it, where the run is, and a description of its
+// screen in words. The named barriers reach the page in its facts
+// (make_page_facts.cpp).
 #include <emscripten.h>
 
 #include <cstdint>
@@ -13,8 +14,8 @@
 #include "app/run.h"
 #include "barriers/barrier_text.h"
 #include "barriers/cell_keys.h"
-#include "barriers/presets.h"
 #include "field/show_pattern.h"
+#include "page_phase.h"
 #include "platform/graphics/display.h"
 #include "platform/stop/stop.h"
 #include "platform/web/page_display.h"
@@ -29,9 +30,7 @@ namespace {
 
 using barriers::CellKeys;
 
-// Where the run is, as the page asks it: the page's extras type into the
-// barrier only while the editor takes its cells.
-enum class PagePhase : int { kPrompts = 0, kBarrier = 1, kComputing = 2, kWaitingForEnd = 3 };
+using page::PagePhase;
 
 // The program's run, phase by phase as ever; it only notes which phase it
 // is in.
@@ -69,7 +68,7 @@ constexpr int kSize = state::kApertureSize;
 // The cells the editor has decided: it waits for the key of cell (a, b).
 int CellsDecided(const state::ProgramState& state) {
   if (state.ApertureColumn < 1) return 0;
-  return (state.ApertureColumn - 1) * kSize + (state.ApertureRow - 1);
+  return barriers::CellKeyIndex(state.ApertureColumn, state.ApertureRow);
 }
 
 // "3–5, 16–18": the runs of indices from 1 to 20 where `holds` is true.
@@ -92,8 +91,7 @@ std::string Runs(Holds holds) {
 // The barrier's cells as decided so far, in words.
 std::string DescribeBarrier(const state::ProgramState& state, int decided) {
   const auto open = [&](int a, int b) {
-    const int index = (a - 1) * kSize + (b - 1);
-    return index < decided && state.ApertureMask(a, b) == 1;
+    return barriers::CellKeyIndex(a, b) < decided && state.ApertureMask(a, b) == 1;
   };
   const auto column_open = [&](int a) {
     for (int b = 1; b <= kSize; ++b) {
@@ -181,30 +179,9 @@ const char* Answer(std::string& result, auto make) {
 
 extern "C" {
 
-// The two cell keys: the one that leaves a cell open, then the one that
-// makes it opaque.
-EMSCRIPTEN_KEEPALIVE const char* diffraction_cell_keys() {
-  static constexpr char kKeys[] = {barriers::kOpenCellKey, barriers::kOpaqueCellKey, '\0'};
-  return kKeys;
-}
-
 // The name of the driver file the page fetches and puts at DriverPath.
 EMSCRIPTEN_KEEPALIVE const char* diffraction_driver_file_name() {
   return DIFFRACTION_DRIVER_FILE_NAME;
-}
-
-// One line per preset: name, tab, description, tab, its 400 cell keys.
-EMSCRIPTEN_KEEPALIVE const char* diffraction_presets() {
-  static std::string listing;
-  if (!listing.empty()) return listing.c_str();
-  return Answer(listing, [] {
-    std::string text;
-    for (const barriers::Preset& preset : barriers::Presets()) {
-      text.append(preset.name).append("\t").append(preset.description).append("\t");
-      text.append(CellKeys(preset.barrier)).append("\n");
-    }
-    return text;
-  });
 }
 
 // A barrier file's 400 cell keys, or "!" and what is wrong with it, in the

@@ -3,11 +3,10 @@
 namespace barriers {
 
 std::string CellKeys(const state::ApertureGrid& barrier) {
-  std::string keys;
-  keys.reserve(state::kApertureSize * state::kApertureSize);
+  std::string keys(state::kApertureSize * state::kApertureSize, kOpaqueCellKey);
   for (int a = 1; a <= state::kApertureSize; ++a) {
     for (int b = 1; b <= state::kApertureSize; ++b) {
-      keys += barrier(a, b) == 1 ? kOpenCellKey : kOpaqueCellKey;
+      if (barrier(a, b) == 1) keys[static_cast<std::size_t>(CellKeyIndex(a, b))] = kOpenCellKey;
     }
   }
   return keys;

@@ -28,32 +28,36 @@ bool Between(int value, int low, int high) {
 std::vector<Preset> MakePresets() {
   return {
       {"single-slit", "one vertical slit, 2 cells wide and 12 high, in the middle",
-       Barrier([](int a, int b) { return Between(a, 10, 11) && Between(b, 5, 16); })},
+       Barrier([](int a, int b) { return Between(a, 10, 11) && Between(b, 5, 16); }), "5", "30"},
       {"double-slit", "two vertical slits, 2 cells wide and 12 high, 6 cells apart",
        Barrier([](int a, int b) {
          return (Between(a, 7, 8) || Between(a, 13, 14)) && Between(b, 5, 16);
-       })},
+       }),
+       "4", "25"},
       {"square", "a square opening of 6 by 6 cells in the middle",
-       Barrier([](int a, int b) { return Between(a, 8, 13) && Between(b, 8, 13); })},
+       Barrier([](int a, int b) { return Between(a, 8, 13) && Between(b, 8, 13); }), "5", "30"},
       {"pinhole", "a single opening of 2 by 2 cells in the middle",
-       Barrier([](int a, int b) { return Between(a, 10, 11) && Between(b, 10, 11); })},
+       Barrier([](int a, int b) { return Between(a, 10, 11) && Between(b, 10, 11); }), "2", "20"},
       {"cross", "two crossed slits, 2 cells wide and 14 long", Barrier([](int a, int b) {
          return (Between(a, 10, 11) && Between(b, 4, 17)) ||
                 (Between(b, 10, 11) && Between(a, 4, 17));
-       })},
+       }),
+       "4", "25"},
       {"grating", "six vertical slits, 1 cell wide and 16 high, every third column",
-       Barrier([](int a, int b) { return a % 3 == 0 && Between(a, 3, 18) && Between(b, 3, 18); })},
+       Barrier([](int a, int b) { return a % 3 == 0 && Between(a, 3, 18) && Between(b, 3, 18); }),
+       "3", "30"},
       {"ring", "an annulus of radius 5 to 8 cells around the middle", Barrier([](int a, int b) {
          // Twice the distance from the centre (10.5, 10.5), to stay in integers.
          const int dx = 2 * a - 21;
          const int dy = 2 * b - 21;
          const int d2 = dx * dx + dy * dy;
          return Between(d2, 4 * 5 * 5, 4 * 8 * 8);
-       })},
+       }),
+       "4", "25"},
       {"open", "every cell open: the whole barrier is a gap",
-       Barrier([](int, int) { return true; })},
+       Barrier([](int, int) { return true; }), "5", "30"},
       {"closed", "every cell opaque: no wave passes (the run stops with error 200)",
-       Barrier([](int, int) { return false; })},
+       Barrier([](int, int) { return false; }), "5", "30"},
   };
 }
 

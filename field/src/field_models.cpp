@@ -151,11 +151,9 @@ std::vector<double> InstantFieldAtPhase(const WaveSums& sums, double phase) {
 
 double FraunhoferIntensity(const state::ApertureGrid& barrier, double wavelength, double distance,
                            int i, int j) {
-  // The optical axis meets the screen between points 29 and 30 (dx = i + a -
-  // 40 is 0 for the barrier's centre a = 10.5 at i = 29.5).
-  constexpr double kAxis = -kCellOffset - (state::kApertureSize + 1) / 2.0;
-  const double x = i - kAxis;
-  const double y = j - kAxis;
+  // The optical axis meets the screen between points 29 and 30.
+  const double x = i - kOpticalAxisPoint;
+  const double y = j - kOpticalAxisPoint;
   const double reach = std::sqrt(distance * distance + x * x + y * y);
   double sine_sum = 0;
   double cosine_sum = 0;

@@ -9,6 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { after, before } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
@@ -18,6 +19,11 @@ export function requiredEnv(name) {
   const value = process.env[name];
   if (!value) throw new Error(`${name} must name ${name.toLowerCase().replaceAll('_', ' ')}`);
   return value;
+}
+
+// The built page's facts and colour maps, the modules its build writes.
+export async function pageModule(name) {
+  return import(pathToFileURL(join(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), name)).href);
 }
 
 // The page is served below this path, as it would be from any folder of a site.

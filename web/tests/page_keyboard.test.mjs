@@ -5,11 +5,13 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  canvasPixels, consoleText, endedText, firstDifference, openPage, pngPixels,
+  canvasPixels, consoleText, endedText, firstDifference, openPage, pageModule, pngPixels,
   press, renderNative, renderPreset, servedPageAndBrowser, type, waitForBarrier,
   waitForIdle,
   kBarredDoubleSlit, kFirstPrompt, kSecondPrompt,
 } from './harness.mjs';
+
+const facts = await pageModule('page-facts.js');
 
 const site = servedPageAndBrowser();
 
@@ -140,14 +142,18 @@ test('a named barrier or a file types only into an empty barrier at the barrier'
     await page.click('#new-run');
     await page.waitForFunction(() => window.diffractionPage.timing.firstPrompt !== null);
     await page.select('#preset', 'double-slit');
+    const { wavelength, distance } = facts.kPresets.find((p) => p.name === 'double-slit');
+    assert.equal(await page.$eval('#type-values', (button) => button.textContent),
+      `Type ${wavelength} ${distance}`);
     await page.click('#type-values');
     await waitForBarrier(page);
-    assert.equal(await consoleText(page), `${kFirstPrompt}\n5 30\n${kSecondPrompt}`);
+    assert.equal(await consoleText(page),
+      `${kFirstPrompt}\n${wavelength} ${distance}\n${kSecondPrompt}`);
     await page.click('#type-preset');
     await waitForIdle(page);
     await type(page, 'k');
     await endedText(page);
-    const slits = renderPreset('5', '30', 'double-slit');
+    const slits = renderPreset(wavelength, distance, 'double-slit');
     assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, slits)), null);
   });
   assert.deepEqual(page.problems, []);

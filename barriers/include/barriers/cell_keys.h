@@ -13,6 +13,12 @@ namespace barriers {
 inline constexpr char kOpenCellKey = ' ';
 inline constexpr char kOpaqueCellKey = '#';
 
+// Where cell (a, b) comes in the keys, from 0: a column's 20 cells follow
+// one another.
+constexpr int CellKeyIndex(int a, int b) {
+  return (a - 1) * state::kApertureSize + (b - 1);
+}
+
 // The 400 keys of `barrier`.
 std::string CellKeys(const state::ApertureGrid& barrier);
 

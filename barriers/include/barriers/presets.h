@@ -1,4 +1,4 @@
-// Named barriers for the batch renderer.
+// Named barriers for the batch renderer and the page.
 #pragma once
 
 #include <span>
@@ -12,6 +12,11 @@ struct Preset {
   std::string_view name;
   std::string_view description;
   state::ApertureGrid barrier;
+  // A wavelength and a distance, as typed at the prompts, where this
+  // barrier's own pattern shows (at the prompts' 100 and 50 every barrier
+  // gives a point source's rings). Both of the page's views offer them.
+  std::string_view suggested_wavelength;
+  std::string_view suggested_distance;
 };
 
 // In the order --list-presets shows them.

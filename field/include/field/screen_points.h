@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/graphics/graphics.h"
+#include "state/program_state.h"
 
 namespace field {
 
@@ -22,6 +23,9 @@ constexpr int PointY(int j) {
 // a <-> 21 - a give a picture symmetric between screen columns 29 and 30;
 // every value of the field, held bit for bit by the tests, depends on it.
 inline constexpr int kCellOffset = -40;
+// So the optical axis, facing the barrier's centre (a = 10.5), meets the
+// screen at this point along either axis.
+inline constexpr double kOpticalAxisPoint = -kCellOffset - (state::kApertureSize + 1) / 2.0;
 constexpr int Offset(int point, int cell) {
   return point + cell + kCellOffset;
 }

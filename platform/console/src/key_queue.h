@@ -12,8 +12,7 @@ namespace platform {
 
 class KeyQueue {
  public:
-  // Room for a pasted or replayed barrier (400 keys) many times over.
-  static constexpr std::size_t kCapacity = 4096;
+  static constexpr std::size_t kCapacity = kKeyQueueCapacity;
 
   // False when the queue is full and the key was dropped.
   bool Push(PcKey key) {

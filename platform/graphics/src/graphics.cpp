@@ -126,7 +126,7 @@ int ModeHeight(int driver, int mode) {
   if (driver == kDriverVga) {
     if (mode == 0) return 200;
     if (mode == 1) return 350;
-    if (mode == kModeVgaHigh) return 480;
+    if (mode == kModeVgaHigh) return kVgaHighHeight;
   }
   if (driver == kDriverEga) {
     if (mode == 0) return 200;
@@ -199,13 +199,12 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) 
     g.result = kGrInvalidMode;
     return;
   }
-  constexpr int kWidth = 640;
   try {
     // A second start replaces the display of the first.
     g.presenter.reset();
     g.initialised = false;
-    g.screen = Framebuffer(kWidth, height);
-    g.presenter = OpenPresenter(found, kWidth, height);
+    g.screen = Framebuffer(kScreenWidth, height);
+    g.presenter = OpenPresenter(found, kScreenWidth, height);
   } catch (const std::bad_alloc&) {
     return Fail(g, driver, kGrNoLoadMem);
   }

@@ -40,9 +40,9 @@ bool SameAperture(const Figure& figure) {
 }
 
 std::string ColourText(const Figure& figure) {
-  static constexpr const char* kMaps[] = {"grey", "viridis", "inferno", "magma", "cividis"};
   static constexpr const char* kContrasts[] = {"share of n²", "auto", "square root", "log"};
-  std::string text = std::string("Colour map ") + kMaps[static_cast<int>(figure.colormap)] +
+  std::string text = "Colour map " +
+                     std::string(kColormapNames[static_cast<int>(figure.colormap)].name) +
                      ", contrast " + kContrasts[static_cast<int>(figure.contrast)];
   if (figure.runs.size() > 1) {
     text += figure.contrast == Contrast::kShare ? ", each map against its own n²"

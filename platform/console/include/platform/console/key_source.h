@@ -2,6 +2,7 @@
 // source turns its native input into PC keys and pushes them on the queue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -39,6 +40,10 @@ void DetachKeySource(KeySource& source);
 // Lets every source that can still deliver push what has already arrived,
 // without waiting: a window's events still unread, the terminal's bytes.
 void TakeArrivedKeys();
+
+// The keys the queue holds: room for a pasted or replayed barrier (400
+// keys) many times over.
+inline constexpr std::size_t kKeyQueueCapacity = 4096;
 
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.

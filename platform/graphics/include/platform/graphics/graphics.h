@@ -24,6 +24,10 @@ inline constexpr int kDriverEga = 3;
 inline constexpr int kDriverVga = 9;
 inline constexpr int kModeEgaHigh = 1;  // 640 x 350
 inline constexpr int kModeVgaHigh = 2;  // 640 x 480
+// The screen of every mode is this wide; the VGA's high mode, which the
+// program detects wherever it runs, this tall.
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kVgaHighHeight = 480;
 inline constexpr int kGrOk = 0;
 inline constexpr int kGrNotDetected = -2;
 inline constexpr int kGrFileNotFound = -3;

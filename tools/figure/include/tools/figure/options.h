@@ -3,6 +3,8 @@
 // renderer's command line and its web build use these names too.
 #pragma once
 
+#include <string_view>
+
 #include "field/field_models.h"
 
 namespace tools::figure {
@@ -10,6 +12,26 @@ namespace tools::figure {
 enum class Format { kPng, kSvg, kPdf };
 enum class Colormap { kGrey, kViridis, kInferno, kMagma, kCividis };
 enum class Contrast { kShare, kAuto, kSqrt, kLog };
+
+// The names a user gives the colour maps and the contrasts, in the enums'
+// order; the page's menus and addresses use them too.
+struct ColormapName {
+  std::string_view name;
+  Colormap map;
+};
+inline constexpr ColormapName kColormapNames[] = {{"grey", Colormap::kGrey},
+                                                  {"viridis", Colormap::kViridis},
+                                                  {"inferno", Colormap::kInferno},
+                                                  {"magma", Colormap::kMagma},
+                                                  {"cividis", Colormap::kCividis}};
+struct ContrastName {
+  std::string_view name;
+  Contrast contrast;
+};
+inline constexpr ContrastName kContrastNames[] = {{"share", Contrast::kShare},
+                                                  {"auto", Contrast::kAuto},
+                                                  {"sqrt", Contrast::kSqrt},
+                                                  {"log", Contrast::kLog}};
 using Model = ::field::FieldModel;
 
 enum class Kind {
