@@ -28,16 +28,13 @@ if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
   add_dependencies(diffraction_page_files diffraction_explore_build)
 
   # What the page's scripts know of the program (web/make_page_facts.cpp),
-  # from the program's own constants and the figures' colour functions and
-  # tables, compiled into a generator that runs at build time under Node.js;
+  # from the program's own constants and the figures' colour module (no
+  # cairo), compiled into a generator that runs at build time under Node.js;
   # the page links nothing of the figures.
-  set(figure_dir "${PROJECT_SOURCE_DIR}/tools/figure")
-  add_executable(make_page_facts make_page_facts.cpp "${figure_dir}/src/colours.cpp"
-                                 "${figure_dir}/src/colormap_tables.cpp")
-  target_include_directories(make_page_facts PRIVATE "${figure_dir}/include" "${figure_dir}/src")
-  target_link_libraries(make_page_facts PRIVATE diffraction::field diffraction::barriers
-                                                diffraction::graphics diffraction::console_internal)
-  target_compile_features(make_page_facts PRIVATE cxx_std_20)
+  add_executable(make_page_facts make_page_facts.cpp)
+  target_link_libraries(make_page_facts PRIVATE diffraction::figure_colours diffraction::field
+                                                diffraction::barriers diffraction::graphics
+                                                diffraction::console_internal)
   diffraction_target_defaults(make_page_facts)
   target_link_options(make_page_facts PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
   set(page_facts "${page_dir}/page-facts.js" "${page_dir}/explore-colours.js")
