@@ -50,7 +50,7 @@ endif()
 set(explore_dir "${DIFFRACTION_EXPLORE_PAGE_DIR}")
 # The driver file is inside the module's own file system, at its DriverPath.
 set(explore_driver "${DIFFRACTION_DRIVER_FILE}")
-diffraction_add_program(diffraction-explore SOURCES explore_main.cpp
+diffraction_add_program(diffraction-explore SOURCES program/explore_main.cpp
   LIBS diffraction::field diffraction::graphics diffraction::barriers
   DRIVER_PATH "/driver" OUTPUT_NAME explore-module DIRECTORY "${explore_dir}")
 target_link_options(diffraction-explore PRIVATE

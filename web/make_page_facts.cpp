@@ -15,7 +15,7 @@
 #include "barriers/presets.h"
 #include "field/field_models.h"
 #include "field/screen_points.h"
-#include "page_phase.h"
+#include "program/page_phase.h"
 #include "platform/console/key_source.h"
 #include "platform/console/line_editor.h"
 #include "platform/graphics/graphics.h"

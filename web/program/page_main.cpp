@@ -2,7 +2,7 @@
 // "k", and what the page's extras ask of the simulator: a barrier file as the
 // 400 cell keys that type it, where the run is, and a description of its
 // screen in words. The named barriers reach the page in its facts
-// (make_page_facts.cpp).
+// (web/make_page_facts.cpp).
 #include <emscripten.h>
 
 #include <cstdint>
