@@ -5,7 +5,7 @@ import { ConsoleArea } from './page-console.js';
 import {
   kCellCount, kKeyQueueRoom, kOpaqueCellKey, kOpenCellKey, kPresets, kRunPhases,
 } from './page-facts.js';
-import { isBrowserKey, isLeaveKey, keyEvent, kModifierKeys } from './page-keys.js';
+import { isBackTabKey, isBrowserKey, isLeaveKey, keyEvent, kModifierKeys } from './page-keys.js';
 import { fitScreen } from './page-layout.js';
 import { driverFile, load, LoadProblem } from './page-loading.js';
 import { kLongestBarrierText, tooLong, withStrings } from './page-texts.js';
@@ -185,7 +185,9 @@ function showEnd(status) {
   showPicture();
 }
 
-async function startRun() {
+// A fresh run; `focus` false keeps the focus where it is (on the button that
+// started it).
+async function startRun({ focus = true } = {}) {
   const run = new Run();
   current = run;
   for (const milestone of Object.keys(timing)) timing[milestone] = null;
@@ -202,7 +204,7 @@ async function startRun() {
   context.fillRect(0, 0, canvas.width, canvas.height);
   refresh(run);
   updateBarrierControls();
-  screenArea.focus({ preventScroll: true });
+  if (focus) screenArea.focus({ preventScroll: true });
   try {
     loaded ??= load(loadFailed);
     const { module } = await loaded;
@@ -301,7 +303,6 @@ function typeCellKeys(keys) {
   if (!current) return;
   for (const key of keys) current.push(keyEvent(key, key === ' ' ? 'Space' : ''));
   timing.lastKey = performance.now();
-  screenArea.focus({ preventScroll: true });
 }
 
 function typeText(text) {
@@ -314,7 +315,7 @@ screenArea.addEventListener('keydown', (event) => {
   // Keys typed in the page's own controls (the barrier text, the menu) stay there.
   if (event.target !== screenArea) return;
   if (event.isComposing || kModifierKeys.has(event.key) || event.metaKey) return;
-  if (isBrowserKey(event)) return;
+  if (isBrowserKey(event) || isBackTabKey(event)) return;
   if (isLeaveKey(event)) {
     event.preventDefault();
     $('new-run').focus();
@@ -347,17 +348,21 @@ screenArea.addEventListener('blur', () => {
   consoleView.classList.remove('blink-off');
 });
 
-// Buttons hand the focus back, so the next key goes to the simulator.
+// A button pressed from the keyboard keeps the focus, so the next button is
+// a Tab away; one clicked with a pointer hands the focus to the simulator,
+// where the next key then goes.
 function onClick(id, action) {
-  $(id).addEventListener('click', () => {
-    action();
-    if (!$('own-barrier').contains(document.activeElement) || id === 'type-barrier') {
+  $(id).addEventListener('click', (event) => {
+    const byPointer = event.detail > 0;
+    action({ byPointer });
+    if (byPointer &&
+        (!$('own-barrier').contains(document.activeElement) || id === 'type-barrier')) {
       screenArea.focus({ preventScroll: true });
     }
   });
 }
 
-onClick('new-run', startRun);
+onClick('new-run', ({ byPointer }) => startRun({ focus: byPointer }));
 onClick('save-picture', () => {
   canvas.toBlob((blob) => {
     const stamp = new Date();

@@ -23,6 +23,11 @@ const kBrowserKeys = [
   ['F5', []], ['F5', ['Shift']], ['F5', ['Control']], ['KeyR', ['Control']],
   ['KeyR', ['Control', 'Shift']], ['F6', []], ['KeyL', ['Control']], ['KeyF', ['Control']],
   ['KeyP', ['Control']], ['KeyS', ['Control']], ['F11', []], ['F12', []],
+  // Moving between pages, tabs and windows, the bookmarks, history and downloads.
+  ['ArrowLeft', ['Alt']], ['ArrowRight', ['Alt']], ['PageUp', ['Control']],
+  ['PageDown', ['Control']], ['KeyD', ['Control']], ['KeyH', ['Control']],
+  ['KeyJ', ['Control']], ['KeyT', ['Control']], ['KeyT', ['Control', 'Shift']],
+  ['KeyW', ['Control']], ['KeyN', ['Control']], ['KeyN', ['Control', 'Shift']],
 ];
 
 // What the page's handler did with each key press: prevented or not.
@@ -97,6 +102,37 @@ test('Alt+Enter, named beside the console, leaves the simulator', async () => {
   await press(page, 'Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'preset');
   assert.equal(await cellsDecided(page), '60');
+  await page.close();
+});
+
+test('a button pressed from the keyboard keeps the focus; Shift+Tab reaches the tabs', async () => {
+  const page = await openPage(site.chromium.browser, site.server.url);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  // From the simulator back to the views' tabs, with no key typed into it.
+  await type(page, '12');
+  await press(page, 'Tab', ['Shift']);
+  assert.equal(await focused(), 'tab-explore');
+  assert.equal(await consoleText(page), `${kFirstPrompt}\n12`);
+
+  for (const button of ['new-run', 'type-values', 'type-preset', 'new-run']) {
+    await page.focus(`#${button}`);
+    await press(page, 'Enter');
+    assert.equal(await focused(), button, `after ${button}`);
+    await waitForIdle(page);
+  }
+  // The second New run's fresh prompt; the numbers and the preset went into the first run.
+  await page.waitForFunction(() => window.diffractionPage.timing.firstPrompt !== null);
+  assert.equal(await consoleText(page), kFirstPrompt);
+  // Pressed one after another, Type values and Type its 400 keys type a whole run.
+  await page.focus('#type-values');
+  await press(page, 'Enter');
+  await waitForBarrier(page);
+  await press(page, 'Tab', ['Shift']);
+  assert.equal(await focused(), 'type-preset');
+  await press(page, 'Enter');
+  assert.equal(await focused(), 'type-preset');
+  await page.waitForFunction(() => window.diffractionPage.phase() === 'end');
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
