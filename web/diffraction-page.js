@@ -298,17 +298,31 @@ function whyNoBarrier() {
   return 'Nothing typed: the barrier is complete; New run starts a run with a new one.';
 }
 
-// Cell keys as typed, each a character key.
-function typeCellKeys(keys) {
-  if (!current) return;
-  for (const key of keys) current.push(keyEvent(key, key === ' ' ? 'Space' : ''));
-  timing.lastKey = performance.now();
+// Whether `count` more keys fit in what the run holds: the keys the page
+// types at once never go past the run's key queue, so none is lost.
+function roomFor(count) {
+  if (!current) return false;
+  if (current.keys.length + count <= kKeyQueueRoom) return true;
+  say(`Nothing typed: ${count} keys would not fit in the run's ${kKeyQueueRoom} keys ` +
+    `(${current.keys.length} still waiting).`);
+  return false;
 }
 
-function typeText(text) {
-  for (const ch of text) current?.push(keyEvent(ch, ''));
-  current?.push(keyEvent('Enter', 'Enter'));
+// Cell keys as typed, each a character key; false when nothing was typed.
+function typeCellKeys(keys) {
+  if (!roomFor(keys.length)) return false;
+  for (const key of keys) current.push(keyEvent(key, key === ' ' ? 'Space' : ''));
   timing.lastKey = performance.now();
+  return true;
+}
+
+// A line typed at a prompt and Enter; false when nothing was typed.
+function typeText(text) {
+  if (!roomFor([...text].length + 1)) return false;
+  for (const ch of text) current.push(keyEvent(ch, ''));
+  current.push(keyEvent('Enter', 'Enter'));
+  timing.lastKey = performance.now();
+  return true;
 }
 
 screenArea.addEventListener('keydown', (event) => {
@@ -385,8 +399,7 @@ function typePreset(name) {
     say(why);
     return;
   }
-  typeCellKeys(preset.keys);
-  say(`${preset.name}: ${kCellCount} cell keys typed.`, false);
+  if (typeCellKeys(preset.keys)) say(`${preset.name}: ${kCellCount} cell keys typed.`, false);
 }
 onClick('type-preset', () => typePreset(presetMenu.value));
 onClick('type-values', () => {
@@ -396,8 +409,9 @@ onClick('type-values', () => {
     return;
   }
   const { wavelength, distance } = chosenPreset();
-  typeText(`${wavelength} ${distance}`);
-  say(`Wavelength ${wavelength} and distance ${distance} typed.`, false);
+  if (typeText(`${wavelength} ${distance}`)) {
+    say(`Wavelength ${wavelength} and distance ${distance} typed.`, false);
+  }
 });
 
 // A barrier file, read by the batch renderer's own reader in the program.
@@ -419,8 +433,7 @@ function typeBarrierFile(name, text) {
     say(result === null ? `${name}: the page has no memory left for this text` : result.slice(1));
     return;
   }
-  say(`${name}: ${kCellCount} cell keys typed.`, false);
-  typeCellKeys(result);
+  if (typeCellKeys(result)) say(`${name}: ${kCellCount} cell keys typed.`, false);
 }
 onClick('type-barrier', () => typeBarrierFile('pasted barrier', $('barrier-text').value));
 
@@ -472,6 +485,7 @@ window.diffractionPage = {
   // The run waits for a key and has none: everything typed is taken in.
   idle: () => current !== null && (current.ended || (current.wake !== null && !current.keys.length)),
   typeCellKeys,
+  typeText,
   typeBarrierFile,
   typePreset,
   // A key press as the keyboard gives it, for the tests.

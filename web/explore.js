@@ -9,6 +9,7 @@ import {
   newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
 import { kColourMapNames, kPresets } from './page-facts.js';
+import { whyNotOneNumber } from './page-texts.js';
 
 const $ = (id) => document.getElementById(id);
 const view = $('explore-view');
@@ -338,19 +339,27 @@ $('explore-save').addEventListener('click', () => {
   drawing.figure(title).toBlob((blob) => download(blob, `${setupName()}.png`), 'image/png');
 });
 
-// A run of the program with this setup typed in: the numbers, then the
-// 400 cell keys.
+// A run of the program with this setup typed in: the numbers, each on its
+// prompt's line, then the 400 cell keys. A number the prompt would read
+// otherwise than this view does (two words, too long) is refused first.
 $('explore-open-run').addEventListener('click', async () => {
   const run = window.diffractionPage;
   if (!run) return;
+  const why = whyNotOneNumber('wavelength', setup.wavelength) ??
+    whyNotOneNumber('distance', setup.distance);
+  if (why) {
+    note(`Not opened: ${why}.`);
+    return;
+  }
+  note('');
   showView('run');
   await run.startRun();
   const deadline = performance.now() + 10000;
   while (run.timing.firstPrompt === null && performance.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  for (const character of `${setup.wavelength} ${setup.distance}`) run.pressKey(character, '');
-  run.pressKey('Enter', 'Enter');
+  run.typeText(setup.wavelength);
+  run.typeText(setup.distance);
   run.typeCellKeys(cellKeys());
 });
 

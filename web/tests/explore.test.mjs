@@ -274,6 +274,76 @@ test('"Open in the program" types the setup into a run: its screen is the render
   await page.close();
 });
 
+test('"Open in the program" refuses a number its prompt would read otherwise, before a run', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  const cases = [
+    ['wavelength', '5 7', /the wavelength "5 7" is more than one word/],
+    ['wavelength', `0.${'0'.repeat(300)}5`, /the wavelength has 303 characters, and the program's prompt reads at most 64/],
+    ['distance', '1'.repeat(4100), /the distance has 4100 characters/],
+    ['distance', '', /the distance is empty/],
+    ['wavelength', '4\t', /more than one word/],
+  ];
+  for (const [name, text, expected] of cases) {
+    await page.$eval(`#${name}-box`, (box, value) => {
+      box.value = value;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }, text);
+    await settled(page);
+    const before = await page.evaluate(() => window.diffractionPage.timing.firstPrompt);
+    await page.click('#explore-open-run');
+    const why = await page.$eval('#explore-action-note', (note) => note.textContent);
+    assert.match(why, /^Not opened: /, JSON.stringify(text.slice(0, 20)));
+    assert.match(why, expected);
+    assert.equal(await page.$eval('#explore-view', (element) => element.hidden), false);
+    assert.equal(await page.evaluate(() => window.diffractionPage.timing.firstPrompt), before);
+    await page.$eval(`#${name}-box`, (box, value) => {
+      box.value = value;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }, name === 'wavelength' ? '4' : '25');
+  }
+  // A number the prompt reads whole opens, each number on its prompt's line.
+  await page.$eval('#wavelength-box', (box) => {
+    box.value = '0.5e1';
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await settled(page);
+  await page.click('#explore-open-run');
+  await page.waitForFunction(() => window.diffractionPage.idle()
+    && window.diffractionPage.phase() === 'end', { timeout: 30000 });
+  assert.match(await page.evaluate(() => window.diffractionPage.consoleText()),
+    /\(50-200\):\n0\.5e1\n.*\(20-100\):\n25$/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('address values that are not the page\'s own are ignored, each with a line saying so', async () => {
+  const page = await openExplore('view=explore&preset=__proto__&wavelength=4&distance=25' +
+    '&colours=constructor&model=toString&contrast=hasOwnProperty&profile=row-0');
+  assert.deepEqual(await page.evaluate(() => ({
+    colours: document.getElementById('explore-colormap').value,
+    contrast: document.getElementById('explore-contrast').value,
+    model: document.querySelector('input[name="model"]:checked').value,
+  })), { colours: 'viridis', contrast: 'share', model: 'instant' });
+  const said = await page.$eval('#explore-action-note', (note) => note.textContent);
+  for (const value of ['preset=__proto__', 'colours=constructor', 'model=toString',
+    'contrast=hasOwnProperty', 'profile=row-0']) {
+    assert.ok(said.includes(`${value} is not`), `${value} in "${said}"`);
+  }
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()),
+    /model=instant&preset=double-slit&colours=viridis&contrast=share&profile=row-30$/);
+  // The map is drawn in a real colour map, not left black.
+  const colours = await page.evaluate(() => {
+    const canvas = document.getElementById('explore-map');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const seen = new Set();
+    for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    return seen.size;
+  });
+  assert.ok(colours > 50, `${colours} colours`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
   const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
   const updates = await page.evaluate(async () => {

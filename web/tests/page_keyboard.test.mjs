@@ -136,6 +136,28 @@ test('a button pressed from the keyboard keeps the focus; Shift+Tab reaches the 
   await page.close();
 });
 
+test('keys typed faster than the run takes them all arrive; more than it holds at once are refused', async () => {
+  const page = await openPage(site.chromium.browser, site.server.url);
+  // More keys than the run's queue holds, pressed before it reads one: the
+  // number and the Enter after them still arrive.
+  await page.evaluate((count) => {
+    for (let k = 0; k < count; ++k) window.diffractionPage.pressKey('Backspace', 'Backspace');
+    for (const key of '75') window.diffractionPage.pressKey(key, '');
+    window.diffractionPage.pressKey('Enter', 'Enter');
+  }, facts.kKeyQueueRoom + 100);
+  await page.waitForFunction((prompt) => window.diffractionPage.consoleText().endsWith(prompt),
+    {}, kSecondPrompt);
+  assert.equal(await consoleText(page), `${kFirstPrompt}\n75\n${kSecondPrompt}`);
+  // What the page types at once never goes past what the run holds.
+  const typed = await page.evaluate((count) => window.diffractionPage.typeText('2'.repeat(count)),
+    facts.kKeyQueueRoom);
+  assert.equal(typed, false);
+  assert.match(await page.$eval('#barrier-message', (line) => line.textContent),
+    new RegExp(`Nothing typed: ${facts.kKeyQueueRoom + 1} keys would not fit`));
+  assert.equal(await consoleText(page), `${kFirstPrompt}\n75\n${kSecondPrompt}`);
+  await page.close();
+});
+
 test('a named barrier or a file types only into an empty barrier at the barrier', async (t) => {
   const page = await openPage(site.chromium.browser, site.server.url);
   const message = () => page.$eval('#barrier-message', (line) => line.textContent);

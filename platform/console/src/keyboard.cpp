@@ -134,6 +134,10 @@ void PushKey(PcKey key) {
   (void)TheKeyboard().queue.Push(key);
 }
 
+std::size_t KeyQueueRoom() {
+  return KeyQueue::kCapacity - TheKeyboard().queue.Size();
+}
+
 void PushKeyAfterFirstSources(PcKey key) {
   Keyboard& keyboard = TheKeyboard();
   // A source may attach or detach others while pumped: walk by index.

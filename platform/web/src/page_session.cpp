@@ -36,11 +36,13 @@ class PageSession::Keys final : public KeySource {
   bool Exhausted() const override { return false; }
 
  private:
-  // Pushes every key press the page has taken in; false when there was none.
+  // Pushes the key presses the page has taken in, as many as the queue has
+  // room for (the rest wait in the page, none is dropped); false when there
+  // was none.
   static bool Deliver() {
     bool any = false;
     page::RawKey raw;
-    while (page::TakeKey(raw)) {
+    while (KeyQueueRoom() > 0 && page::TakeKey(raw)) {
       any = true;
       const page::KeyMeaning meaning = page::MeaningOf({.key = raw.key,
                                                         .code = raw.code,

@@ -48,6 +48,9 @@ inline constexpr std::size_t kKeyQueueCapacity = 4096;
 // Appends a key to the queue; a key that does not fit is dropped. Called on
 // the main thread, where the sources are pumped.
 void PushKey(PcKey key);
+// How many more keys the queue takes now: a source that can hold its keys
+// back (the page) delivers no more than this, and drops none.
+std::size_t KeyQueueRoom();
 // Appends the key that types character code `code`: its key's PC scan code
 // with the code (for keys a program types, as the batch renderer types a
 // barrier).
