@@ -35,7 +35,7 @@ EM_JS(void, diffraction_run_ended, (int status), {
 });
 // clang-format on
 
-namespace platform::page {
+namespace platform::web {
 
 bool TakeKey(RawKey& key) {
   const int modifiers = diffraction_take_key(key.key, sizeof key.key, key.code, sizeof key.code);
@@ -67,7 +67,7 @@ void WriteConsole(std::string_view bytes) {
   diffraction_write_console(bytes.data(), bytes.size());
 }
 
-}  // namespace platform::page
+}  // namespace platform::web
 
 namespace platform {
 

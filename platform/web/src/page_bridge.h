@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform::page {
+namespace platform::web {
 
 // The next key press the page has taken in, if any: its `key`, `code` and
 // the modifiers held. False when none waits.
@@ -33,4 +33,4 @@ void GraphicsStarted(int width, int height);
 // UTF-8 bytes for the console area.
 void WriteConsole(std::string_view bytes);
 
-}  // namespace platform::page
+}  // namespace platform::web

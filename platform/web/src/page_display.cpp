@@ -16,7 +16,7 @@ class CanvasPresenter final : public graphics::Presenter {
  public:
   CanvasPresenter(int width, int height)
       : rgba_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    page::GraphicsStarted(width, height);
+    web::GraphicsStarted(width, height);
   }
 
   void Present(const Framebuffer& framebuffer, const Palette& palette, bool changed) override {
@@ -30,7 +30,7 @@ class CanvasPresenter final : public graphics::Presenter {
       *out++ = colour.b;
       *out++ = 0xFF;
     }
-    page::ShowScreen(rgba_.data(), framebuffer.width(), framebuffer.height());
+    web::ShowScreen(rgba_.data(), framebuffer.width(), framebuffer.height());
   }
 
   // The page paints only when the run gives the browser control, at a wait

@@ -7,7 +7,7 @@
 #include "platform/console/cp852.h"
 #include "platform/console/pc_keys.h"
 
-namespace platform::page {
+namespace platform::web {
 namespace {
 
 using pc::NamedKey;
@@ -148,4 +148,4 @@ KeyMeaning MeaningOf(const KeyEvent& event) {
   return {};
 }
 
-}  // namespace platform::page
+}  // namespace platform::web

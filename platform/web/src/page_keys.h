@@ -8,7 +8,7 @@
 
 #include "platform/console/key_source.h"
 
-namespace platform::page {
+namespace platform::web {
 
 struct KeyEvent {
   std::string_view key;   // KeyboardEvent.key: "a", "ł", "Enter", "F1", "ArrowUp"
@@ -35,4 +35,4 @@ struct KeyMeaning {
 // that code page 852 lacks give nothing.
 KeyMeaning MeaningOf(const KeyEvent& event);
 
-}  // namespace platform::page
+}  // namespace platform::web

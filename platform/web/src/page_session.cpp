@@ -24,12 +24,12 @@ class PageSession::Keys final : public KeySource {
   // Ctrl-Break pressed during the field must win over the stop that follows).
   void Pump(int timeout_ms) override {
     if (timeout_ms <= 0) {
-      page::LetBrowserIn();
+      web::LetBrowserIn();
       Deliver();
       return;
     }
     if (!Deliver()) {
-      page::WaitForKey();
+      web::WaitForKey();
       Deliver();
     }
   }
@@ -41,15 +41,15 @@ class PageSession::Keys final : public KeySource {
   // was none.
   static bool Deliver() {
     bool any = false;
-    page::RawKey raw;
-    while (KeyQueueRoom() > 0 && page::TakeKey(raw)) {
+    web::RawKey raw;
+    while (KeyQueueRoom() > 0 && web::TakeKey(raw)) {
       any = true;
-      const page::KeyMeaning meaning = page::MeaningOf({.key = raw.key,
-                                                        .code = raw.code,
-                                                        .shift = raw.shift,
-                                                        .ctrl = raw.ctrl,
-                                                        .alt = raw.alt,
-                                                        .alt_graph = raw.alt_graph});
+      const web::KeyMeaning meaning = web::MeaningOf({.key = raw.key,
+                                                      .code = raw.code,
+                                                      .shift = raw.shift,
+                                                      .ctrl = raw.ctrl,
+                                                      .alt = raw.alt,
+                                                      .alt_graph = raw.alt_graph});
       if (meaning.is_break) {
         RaiseBreak();
       } else if (meaning.key) {
@@ -62,7 +62,7 @@ class PageSession::Keys final : public KeySource {
 
 class PageSession::Console final : public ConsoleOutput {
  public:
-  void Write(std::string_view bytes) override { page::WriteConsole(bytes); }
+  void Write(std::string_view bytes) override { web::WriteConsole(bytes); }
   ConsoleOutput* previous = nullptr;
 };
 

@@ -7,7 +7,7 @@
 
 #include "platform/console/pc_keys.h"
 
-namespace platform::page {
+namespace platform::web {
 namespace {
 
 struct Case {
@@ -84,4 +84,4 @@ TEST(PageKeysTest, EachKindOfKeyAsTheWindowGivesIt) {
 }
 
 }  // namespace
-}  // namespace platform::page
+}  // namespace platform::web
