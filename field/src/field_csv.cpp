@@ -29,15 +29,14 @@ std::string InstantCsv(const state::ProgramState& state) {
   return text;
 }
 
-}  // namespace
-
-std::string IntensityCsv(const std::vector<double>& intensity, int open_cells) {
+// A model's values in doubles with their share of n^2, under `header`.
+std::string ShareCsv(const std::vector<double>& values, int open_cells, const char* header) {
   const double most = static_cast<double>(open_cells) * open_cells;
-  std::string text = "i,j,intensity,percent\n";
+  std::string text = header;
   text.reserve(kScreenPoints * 40);
   for (int i = 1; i <= state::kScreenSize; ++i) {
     for (int j = 1; j <= state::kScreenSize; ++j) {
-      const double value = intensity[PointIndex(i, j)];
+      const double value = values[PointIndex(i, j)];
       text += std::to_string(i) + ',' + std::to_string(j) + ',';
       AppendNumber(text, value);
       text += ',';
@@ -48,11 +47,18 @@ std::string IntensityCsv(const std::vector<double>& intensity, int open_cells) {
   return text;
 }
 
-std::string FieldCsv(const state::ProgramState& state, FieldModel model) {
-  if (model == FieldModel::kInstant) return InstantCsv(state);
-  return IntensityCsv(IntensityField(state.ApertureMask, state.Wavelength.ToDouble(),
-                                     state.ScreenDistance.ToDouble()),
-                      state.OpenCellCount);
+}  // namespace
+
+std::string IntensityCsv(const std::vector<double>& intensity, int open_cells) {
+  return ShareCsv(intensity, open_cells, "i,j,intensity,percent\n");
+}
+
+std::string FieldCsv(const state::ProgramState& state, FieldModel model, Weights weights) {
+  if (model == FieldModel::kInstant) {
+    if (weights == Weights::kNone) return InstantCsv(state);
+    return ShareCsv(ModelField(state, model, weights), state.OpenCellCount, "i,j,field,percent\n");
+  }
+  return IntensityCsv(ModelField(state, model, weights), state.OpenCellCount);
 }
 
 }  // namespace field

@@ -309,15 +309,17 @@ TEST(FraunhoferIntensity, TheIntensityModelsLimitFarAway) {
   state::ApertureGrid one;
   one(4, 17) = 1;
   EXPECT_NEAR(FraunhoferIntensity(one, 3, 25, 80, 2), 1, 1e-12);
-  // Cells 6 apart: |1 + exp(2 pi i 6x/(lambda R))|^2 = 4 cos^2(pi 6x/(lambda R)). At
-  // x = 6.5, y = 0.5 and R = 26 the paths differ by half a wavelength.
+  // Cells 6 apart about their centre (u -0.5, v -0.5 from the barrier's,
+  // facing x = 0.5, y = 0.5): |1 + exp(2 pi i 6X/(lambda R))|^2 = 4 cos^2(pi
+  // 6X/(lambda R)), X = x - 0.5. At X = 6, Y = 0 and R = 24 the paths differ
+  // by half a wavelength.
   state::ApertureGrid pair;
   pair(7, 10) = pair(13, 10) = 1;
-  const double distance = std::sqrt(26.0 * 26.0 - 6.5 * 6.5 - 0.5 * 0.5);
+  const double distance = std::sqrt(24.0 * 24.0 - 6.0 * 6.0);
   EXPECT_NEAR(FraunhoferIntensity(pair, 3, distance, 36, 30), 0, 1e-12);
   for (const int i : {1, 20, 29, 50, 100}) {
-    const double x = i - 29.5;
-    const double reach = std::sqrt(distance * distance + x * x + 0.25);
+    const double x = i - 30.0;
+    const double reach = std::sqrt(distance * distance + x * x);
     const double expected = 4 * std::pow(std::cos(std::numbers::pi * 6 * x / (3 * reach)), 2);
     EXPECT_NEAR(FraunhoferIntensity(pair, 3, distance, i, 30), expected, 1e-12) << i;
   }
@@ -355,20 +357,239 @@ TEST(FresnelNumber, RegimesWithTheirEdges) {
   for (const Case& c :
        {Case{0, Regime::kFraunhofer}, Case{0.0999, Regime::kFraunhofer},
         Case{0.1, Regime::kFresnel}, Case{1, Regime::kFresnel}, Case{10, Regime::kFresnel},
-        Case{10.001, Regime::kGeometricShadow}, Case{INFINITY, Regime::kGeometricShadow}}) {
+        Case{10.001, Regime::kGeometricalOptics}, Case{INFINITY, Regime::kGeometricalOptics}}) {
     EXPECT_EQ(RegimeOf(c.fresnel), c.regime) << c.fresnel;
   }
   EXPECT_EQ(RegimeName(Regime::kFraunhofer), "Fraunhofer");
   EXPECT_EQ(RegimeName(Regime::kFresnel), "Fresnel");
-  EXPECT_EQ(RegimeName(Regime::kGeometricShadow), "geometric shadow");
+  EXPECT_EQ(RegimeName(Regime::kGeometricalOptics), "geometrical optics");
 }
 
-TEST(FieldModel, TheTwoNames) {
-  EXPECT_EQ(ModelNamed("instant"), FieldModel::kInstant);
-  EXPECT_EQ(ModelNamed("intensity"), FieldModel::kIntensity);
-  EXPECT_EQ(ModelNamed("classic"), std::nullopt);
-  EXPECT_EQ(ModelName(FieldModel::kInstant), "instant");
-  EXPECT_EQ(ModelName(FieldModel::kIntensity), "intensity");
+TEST(FieldModel, NamesBothWays) {
+  struct Case {
+    const char* name;
+    FieldModel model;
+  };
+  for (const Case& c :
+       {Case{"instant", FieldModel::kInstant}, Case{"intensity", FieldModel::kIntensity},
+        Case{"fraunhofer", FieldModel::kFraunhofer},
+        Case{"fraunhofer-squares", FieldModel::kFraunhoferSquares}}) {
+    EXPECT_EQ(ModelNamed(c.name), c.model) << c.name;
+    EXPECT_EQ(ModelName(c.model), c.name);
+    EXPECT_EQ(IsTimeAveraged(c.model), c.model != FieldModel::kInstant) << c.name;
+  }
+  for (const char* wrong : {"classic", "Fraunhofer", "", "fraunhofer-square"}) {
+    EXPECT_EQ(ModelNamed(wrong), std::nullopt) << wrong;
+  }
+  EXPECT_EQ(WeightsNamed("none"), Weights::kNone);
+  EXPECT_EQ(WeightsNamed("huygens"), Weights::kHuygens);
+  EXPECT_EQ(WeightsNamed("obliquity"), std::nullopt);
+  EXPECT_EQ(WeightsName(Weights::kHuygens), "huygens");
+}
+
+// The words that go on figures, help and the page say what the models are:
+// the intensity is twice the time average, not the average itself.
+TEST(FieldModel, DescriptionsSayTheFactorOfTwo) {
+  const std::string intensity(ModelDescription(FieldModel::kIntensity));
+  EXPECT_NE(intensity.find("twice the time average"), std::string::npos) << intensity;
+  EXPECT_NE(intensity.find("n²"), std::string::npos) << intensity;
+  for (const FieldModel model : kEveryModel) {
+    const std::string text(ModelDescription(model));
+    EXPECT_EQ(text.find("exact"), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with(ModelName(model))) << text;
+  }
+  EXPECT_EQ(std::string(kRegimeRule).find("shadow"), std::string::npos);
+  EXPECT_NE(std::string(kRegimeRule).find("rules of thumb"), std::string::npos);
+}
+
+// A 4 by 4 opening off the barrier's centre (columns 15 to 18, rows 9 to 12).
+state::ApertureGrid OffCentre() {
+  state::ApertureGrid barrier;
+  for (int a = 15; a <= 18; ++a) {
+    for (int b = 9; b <= 12; ++b) barrier(a, b) = 1;
+  }
+  return barrier;
+}
+
+// The point of the largest value; the first in the screen's order.
+std::size_t Brightest(const std::vector<double>& field) {
+  return static_cast<std::size_t>(std::max_element(field.begin(), field.end()) - field.begin());
+}
+
+// Expanded about the open cells' centre, the far field is the intensity
+// model's limit for an opening anywhere on the barrier: their difference
+// shrinks toward 0 as D grows and their brightest points coincide, beside
+// the point facing the opening (x -6, y 0: x = -6.5 or -5.5, y = -0.5 or
+// 0.5, which tie).
+TEST(FarField, AnOpeningOffTheCentreIsTheIntensitysLimit) {
+  const state::ApertureGrid barrier = OffCentre();
+  const double most = 16.0 * 16.0;
+  double previous = INFINITY;
+  struct Case {
+    double distance;
+    double within;  // % of n^2 (about the barrier's centre: 43.7, 11.5, 2.5, 0.19)
+  };
+  for (const auto& [distance, within] :
+       {Case{25, 0.5}, Case{100, 0.05}, Case{400, 0.005}, Case{1600, 0.001}}) {
+    const auto intensity = IntensityField(barrier, 3, distance);
+    const auto far = FarField(barrier, 3, distance, FieldModel::kFraunhofer);
+    double largest = 0;
+    for (std::size_t k = 0; k < far.size(); ++k) {
+      largest = std::max(largest, std::abs(far[k] - intensity[k]) / most * 100);
+    }
+    EXPECT_LT(largest, previous) << "D " << distance;
+    EXPECT_LT(largest, within) << "D " << distance;
+    previous = largest;
+    for (const auto* field : {&intensity, &far}) {
+      const std::size_t brightest = Brightest(*field);
+      const double x = FromAxis(static_cast<int>(brightest) / kPoints + 1);
+      const double y = FromAxis(static_cast<int>(brightest) % kPoints + 1);
+      EXPECT_TRUE(x == -6.5 || x == -5.5) << "D " << distance << ", x " << x;
+      EXPECT_TRUE(y == -0.5 || y == 0.5) << "D " << distance << ", y " << y;
+    }
+  }
+  // Very far away every point sees the cells in step: n^2.
+  EXPECT_NEAR(FraunhoferIntensity(barrier, 3, 1e7, 23, 29), 256, 1e-6);
+  const OpenCentre centre = OpenCellsCentre(barrier);
+  EXPECT_DOUBLE_EQ(centre.u, 6);
+  EXPECT_DOUBLE_EQ(centre.v, 0);
+}
+
+// For a centred double slit the squares' far field is the board's formula:
+// n^2 sinc^2(pi w sx/lambda) cos^2(pi d sx/lambda) sinc^2(pi h sy/lambda),
+// sx and sy the direction's sines, written out here.
+TEST(FarField, SquaresOfADoubleSlitAreTheSlitsFormula) {
+  const state::ApertureGrid slits = DoubleSlit();  // w 2, d 6, h 12: n 48
+  const auto sinc = [](double t) { return t == 0 ? 1 : std::sin(t) / t; };
+  for (const double wavelength : {1.5, 3.0, 7.0}) {
+    for (const double distance : {10.0, 60.0}) {
+      const auto far = FarField(slits, wavelength, distance, FieldModel::kFraunhoferSquares);
+      for (int i = 1; i <= kPoints; ++i) {
+        for (int j = 1; j <= kPoints; ++j) {
+          const double x = i - 29.5;
+          const double y = j - 29.5;
+          const double reach = std::sqrt(distance * distance + x * x + y * y);
+          const double sx = std::numbers::pi * x / reach / wavelength;
+          const double sy = std::numbers::pi * y / reach / wavelength;
+          const double expected = 48.0 * 48.0 * std::pow(sinc(2 * sx), 2) *
+                                  std::pow(std::cos(6 * sx), 2) * std::pow(sinc(12 * sy), 2);
+          ASSERT_NEAR(far[PointIndex(i, j)], expected, 1e-9 * 48 * 48)
+              << "lambda " << wavelength << ", D " << distance << " at " << i << ", " << j;
+        }
+      }
+    }
+  }
+}
+
+// Both far fields of one cell: 1 everywhere for a point, the square's own
+// envelope for a unit square, which takes the Huygens weight squared too.
+TEST(FarField, OneCellWithAndWithoutWeights) {
+  state::ApertureGrid one;
+  one(3, 18) = 1;
+  const auto sinc = [](double t) { return t == 0 ? 1 : std::sin(t) / t; };
+  for (const auto& [i, j] : {std::pair{37, 22}, std::pair{1, 100}, std::pair{70, 3}}) {
+    const double x = i - 29.5 - 7.5;  // the cell faces x = 7.5, y = -7.5
+    const double y = j - 29.5 + 7.5;
+    const double reach = std::sqrt(20.0 * 20.0 + x * x + y * y);
+    EXPECT_NEAR(FraunhoferIntensity(one, 2.5, 20, i, j), 1, 1e-12);
+    const double envelope = std::pow(sinc(std::numbers::pi * x / reach / 2.5), 2) *
+                            std::pow(sinc(std::numbers::pi * y / reach / 2.5), 2);
+    EXPECT_NEAR(FraunhoferSquaresIntensity(one, 2.5, 20, i, j), envelope, 1e-12);
+    const double weight = (20 / reach) * (1 + 20 / reach) / 2;
+    EXPECT_NEAR(FraunhoferSquaresIntensity(one, 2.5, 20, i, j, Weights::kHuygens),
+                envelope * weight * weight, 1e-12);
+  }
+}
+
+TEST(FresnelNumber, AboutTheOpenCellsCentre) {
+  state::ApertureGrid centred;
+  for (int a = 9; a <= 12; ++a) {
+    for (int b = 9; b <= 12; ++b) centred(a, b) = 1;
+  }
+  // An L: (1,1) (1,2) (1,3) (2,3) (3,3), centre (1.6, 2.4): its far edges
+  // 1.9 cells from the centre along x and along y.
+  state::ApertureGrid corner;
+  for (const auto& [a, b] : {std::pair{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}}) corner(a, b) = 1;
+  EXPECT_DOUBLE_EQ(FresnelNumber(OffCentre(), 1, 10), 0.4);
+  EXPECT_DOUBLE_EQ(FresnelNumber(OffCentre(), 1, 10), FresnelNumber(centred, 1, 10));
+  EXPECT_NEAR(OpenHalfWidth(corner), 1.9, 1e-12);
+  EXPECT_NEAR(FresnelNumber(corner, 0.5, 2), 1.9 * 1.9, 1e-12);
+}
+
+// The intensity is |sum exp(ikr)|^2, twice the time average of the instant
+// model: the mean of a period's phases (eight, evenly spaced) is half of it
+// at every point.
+TEST(IntensityModel, TwiceTheMeanOfAPeriodsPhases) {
+  struct Case {
+    const char* name;
+    state::ApertureGrid barrier;
+    double wavelength;
+    double distance;
+  };
+  for (const Case& c :
+       {Case{"double slit", DoubleSlit(), 3, 25}, Case{"scattered", Scattered(), 5.5, 12},
+        Case{"off centre", OffCentre(), 2, 40}}) {
+    const WaveSums sums = WaveSumsOf(c.barrier, c.wavelength, c.distance);
+    const auto intensity = IntensityField(sums);
+    std::vector<double> mean(kScreenPoints, 0);
+    constexpr int kPhases = 8;
+    for (int k = 0; k < kPhases; ++k) {
+      const auto panel = InstantFieldAtPhase(sums, static_cast<double>(k) / kPhases);
+      for (std::size_t p = 0; p < mean.size(); ++p) mean[p] += panel[p] / kPhases;
+    }
+    const double most = static_cast<double>(OpenCells(c.barrier)) * OpenCells(c.barrier);
+    for (std::size_t p = 0; p < mean.size(); ++p) {
+      ASSERT_NEAR(mean[p], intensity[p] / 2, 1e-12 * most) << c.name << " at " << p;
+    }
+  }
+}
+
+// Huygens weights against a sum written out here, each term weighted by
+// (D/r)(1 + D/r)/2 from its own distance; 1 on the axis at distance D.
+TEST(HuygensWeights, AgainstAPlainWeightedSum) {
+  EXPECT_EQ(HuygensWeight(30, 30), 1);
+  EXPECT_EQ(HuygensWeight(-30, 30), 1);
+  EXPECT_EQ(HuygensWeight(0, 0), 1);
+  EXPECT_EQ(HuygensWeight(0, 5), 0);
+  // One cell facing its point: weight 1, so the intensity there is 1.
+  state::ApertureGrid one;
+  one(12, 4) = 1;
+  EXPECT_NEAR(IntensityField(one, 3, 17, Weights::kHuygens)[PointIndex(28, 36)], 1, 1e-12);
+
+  fixture::ClearHeadlessFramebuffer();
+  state::ProgramState state = Computed(Scattered(), "3.5", "20");
+  const auto intensity = ModelField(state, FieldModel::kIntensity, Weights::kHuygens);
+  const auto instant = ModelField(state, FieldModel::kInstant, Weights::kHuygens);
+  const std::string intensity_csv = FieldCsv(state, FieldModel::kIntensity, Weights::kHuygens);
+  const std::string instant_csv = FieldCsv(state, FieldModel::kInstant, Weights::kHuygens);
+  EXPECT_EQ(instant_csv.substr(0, instant_csv.find('\n')), "i,j,field,percent");
+  const auto csv_value = [](const std::string& csv, int i, int j) {
+    const std::string row = std::to_string(i) + "," + std::to_string(j) + ",";
+    const std::size_t at = csv.find("\n" + row) + 1 + row.size();
+    return ParseDouble(csv.substr(at, csv.find(',', at) - at));
+  };
+  for (const auto& [i, j] : {std::pair{1, 1}, {30, 30}, {29, 12}, {77, 64}, {100, 100}}) {
+    double sines = 0;
+    double cosines = 0;
+    for (int a = 1; a <= 20; ++a) {
+      for (int b = 1; b <= 20; ++b) {
+        if (Scattered()(a, b) != 1) continue;
+        const double dx = i + a - 40;
+        const double dy = j + b - 40;
+        const double r = std::sqrt(20.0 * 20.0 + dx * dx + dy * dy);
+        const double weight = 20 / r * (1 + 20 / r) / 2;
+        sines += weight * std::sin(2 * std::numbers::pi * r / 3.5);
+        cosines += weight * std::cos(2 * std::numbers::pi * r / 3.5);
+      }
+    }
+    const std::size_t p = PointIndex(i, j);
+    EXPECT_NEAR(intensity[p], sines * sines + cosines * cosines, 1e-10) << i << ", " << j;
+    EXPECT_NEAR(instant[p], sines * sines, 1e-10) << i << ", " << j;
+    EXPECT_NEAR(csv_value(intensity_csv, i, j), sines * sines + cosines * cosines, 1e-9);
+    EXPECT_NEAR(csv_value(instant_csv, i, j), sines * sines, 1e-9);
+  }
+  // Without weights the instant model stays the program's own field.
+  EXPECT_EQ(ModelField(state, FieldModel::kInstant), InstantField(state));
 }
 
 }  // namespace

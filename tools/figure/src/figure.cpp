@@ -78,14 +78,12 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
                 single ? run.name + ", " + Plural(run.open_cells, "open cell", "open cells")
                        : letter + run.name);
     DrawMap(canvas, layout.maps[k], run, scale, figure.colormap, {true, true, k == 0});
-    DrawCaption(canvas, layout.captions[k],
-                letter + (figure.model == Model::kInstant ? "ScreenField, the instant model"
-                                                          : "the intensity model"));
+    DrawCaption(canvas, layout.captions[k], letter + MapCaption(figure.model, figure.weights));
     if (figure.profile) MarkProfile(canvas, layout.maps[k], *figure.profile);
   }
 }
 
-void Draw(Canvas& canvas, const Figure& figure, const Layout& layout) {
+void Draw(Canvas& canvas, const Figure& figure, const Shape& shape, const Layout& layout) {
   canvas.Ink(kWhite);
   cairo_paint(canvas.get());
   DrawHeader(canvas, figure, layout);
@@ -100,16 +98,17 @@ void Draw(Canvas& canvas, const Figure& figure, const Layout& layout) {
   } else {
     DrawRunPanels(canvas, figure, layout, scale);
   }
-  DrawMapBar(canvas, layout.colour_bars[0], scale, figure.colormap, figure.model);
+  const std::string quantity = QuantityName(figure.model, figure.weights);
+  DrawMapBar(canvas, layout.colour_bars[0], scale, figure.colormap, quantity);
   if (layout.difference) {
     DrawDifference(canvas, *layout.difference, layout.colour_bars[1], figure.runs[0],
-                   figure.runs[1], scale, figure.model);
+                   figure.runs[1], scale, quantity);
     Box caption = *layout.difference;
     caption.y -= canvas.Scaled(kCaptionRoom);
     DrawCaption(canvas, caption, "difference A − B");
   }
-  if (layout.profile) DrawProfile(canvas, *layout.profile, figure);
-  DrawNotes(canvas, ShapeOf(figure), layout);
+  if (layout.profile) DrawProfile(canvas, *layout.profile, figure, layout.legend_rows);
+  DrawNotes(canvas, shape, layout);
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -208,13 +207,15 @@ std::string DrawFigure(const Figure& figure) {
   }
   static const bool release_at_exit = std::atexit(ReleaseFontCaches) == 0;
   (void)release_at_exit;
-  const Layout layout = PlanLayout(ShapeOf(figure));
+  // The shape once: its remarks look at every run's values.
+  const Shape shape = ShapeOf(figure);
+  const Layout layout = PlanLayout(shape);
   std::string bytes;
   auto surface = SurfaceFor(figure.format, layout, bytes);
   {
     std::unique_ptr<cairo_t, ContextDeleter> cairo(cairo_create(surface.get()));
     Canvas canvas(cairo.get(), figure.format, figure.font_scale);
-    Draw(canvas, figure, layout);
+    Draw(canvas, figure, shape, layout);
     if (cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error(cairo_status_to_string(cairo_status(cairo.get())));
     }

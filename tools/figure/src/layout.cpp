@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout_rules.h"
+#include "parts.h"
 #include "tools/figure/figure.h"
 
 namespace tools::figure {
@@ -45,7 +46,8 @@ void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& 
   right = layout.colour_bars.back().Right() + s * kBarLabels;
   bottom = map.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
-    layout.profile = Box{map.x, bottom + s * kProfileLegend, map.width, s * kProfileHeight};
+    layout.profile =
+        Box{map.x, bottom + s * kProfileLegend * shape.legend_rows, map.width, s * kProfileHeight};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -74,8 +76,8 @@ void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double&
       {apertures_left + aperture_size + kPanelGap, second_row, aperture_size, aperture_size});
   bottom = difference.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
-    layout.profile =
-        Box{map_a.x, bottom + s * kProfileLegend, map_b.Right() - map_a.x, s * kProfileHeight};
+    layout.profile = Box{map_a.x, bottom + s * kProfileLegend * shape.legend_rows,
+                         map_b.Right() - map_a.x, s * kProfileHeight};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -137,7 +139,16 @@ Shape ShapeOf(const Figure& figure) {
   shape.width = figure.width;
   shape.font_scale = figure.font_scale;
   shape.model = figure.model;
+  shape.weights = figure.weights;
   shape.sweep_over = figure.sweep_over;
+  shape.remarks = RemarksOf(figure);
+  if (figure.profile) {
+    const int runs = static_cast<int>(figure.runs.size());
+    const bool thresholds = figure.model == Model::kInstant && figure.weights == Weights::kNone;
+    int entries = runs + (shape.far_field ? 2 * runs : 0) + (thresholds ? 1 : 0);
+    if (runs == 1) entries += SlitMarks(figure.runs.front(), *figure.profile);
+    shape.legend_rows = (entries + 2) / 3;
+  }
   if (figure.kind == Kind::kSweep) {
     for (const RunMap& run : figure.runs) {
       shape.panel_apertures |= !(run.barrier == figure.runs.front().barrier);
@@ -148,6 +159,7 @@ Shape ShapeOf(const Figure& figure) {
 
 Layout PlanLayout(const Shape& shape) {
   Layout layout;
+  layout.legend_rows = shape.legend_rows;
   const Frame frame = StartFrame(shape, layout);
   double right = 0;
   double bottom = 0;

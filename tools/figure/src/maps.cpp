@@ -162,9 +162,10 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
   if (axes.turn_note) {
     canvas.Ink(kFaint);
     double y = box.Bottom() + canvas.Scaled(kBelowAxes + kSmallestText);
-    for (const std::string& line :
-         canvas.Wrapped("▾ ▸ the optical axis; the screen shows the barrier turned by 180°",
-                        kSmallestText, box.width + 2 * canvas.Scaled(kAxisRoom), 2)) {
+    for (const std::string& line : canvas.Wrapped(
+             "▾ ▸ the optical axis. The program's convention, not optics: point (i, j) faces cell "
+             "(40 − i, 40 − j), the barrier turned by 180°",
+             kSmallestText, box.width + 2 * canvas.Scaled(kAxisRoom), 2)) {
       canvas.Text(box.x + box.width / 2, y, line, kSmallestText, Canvas::Align::kCentre);
       y += canvas.Scaled(kSmallestText * kLineSpacing);
     }
@@ -172,14 +173,14 @@ void DrawMap(Canvas& canvas, const Box& box, const RunMap& run, const ColourScal
 }
 
 void DrawMapBar(Canvas& canvas, const Box& box, const ColourScale& scale, Colormap colormap,
-                Model model) {
+                const std::string& quantity) {
   DrawBar(
       canvas, box, [&](double t) { return ColourOf(colormap, t); }, scale.Ticks(),
-      scale.Caption(QuantityName(model)));
+      scale.Caption(quantity));
 }
 
 void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap& a,
-                    const RunMap& b, const ColourScale& scale, Model model) {
+                    const RunMap& b, const ColourScale& scale, const std::string& quantity) {
   std::vector<double> difference(a.field.size());
   double largest = 0;
   for (std::size_t k = 0; k < difference.size(); ++k) {
@@ -207,7 +208,7 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
   DrawAxisTitles(canvas, map, "x (cells)", "y (cells, down)", true, true);
   DrawBar(
       canvas, bar, [](double t) { return DivergingColourOf(2 * t - 1); }, SymmetricTicks(largest),
-      scale.DifferenceCaption(QuantityName(model)));
+      scale.DifferenceCaption(quantity));
 }
 
 }  // namespace tools::figure

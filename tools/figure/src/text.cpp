@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "canvas.h"
+#include "field/model_readouts.h"
 #include "layout_rules.h"
 #include "parts.h"
 #include "tools/figure/figure.h"
@@ -87,44 +88,120 @@ std::string FresnelText(const RunMap& run) {
   return "N_F " + ShortNumber(number) + " (" + name + ")";
 }
 
-std::string QuantityName(Model model) {
-  return model == Model::kInstant ? "ScreenField" : "intensity";
+std::string QuantityName(Model model, Weights weights) {
+  switch (model) {
+    case Model::kInstant:
+      return weights == Weights::kNone ? "ScreenField" : "weighted field";
+    case Model::kIntensity:
+      return "intensity";
+    case Model::kFraunhofer:
+      return "far field";
+    case Model::kFraunhoferSquares:
+      return "squares' far field";
+  }
+  return "intensity";
+}
+
+std::string MapCaption(Model model, Weights weights) {
+  const std::string weighted = weights == Weights::kNone ? "" : ", Huygens weights";
+  switch (model) {
+    case Model::kInstant:
+      return weights == Weights::kNone ? "ScreenField, the instant model"
+                                       : "the instant model" + weighted;
+    case Model::kIntensity:
+      return "the intensity model" + weighted;
+    case Model::kFraunhofer:
+      return "the far field of the point sources" + weighted;
+    case Model::kFraunhoferSquares:
+      return "the far field of the cells as squares" + weighted;
+  }
+  return "";
+}
+
+std::vector<std::string> RemarksOf(const Figure& figure) {
+  std::vector<std::string> remarks;
+  if (figure.kind == Kind::kSweep) {
+    // A kind of warning once, with the panels it is for.
+    for (const auto kind :
+         {::field::WarningKind::kUndersampled, ::field::WarningKind::kPointLattice}) {
+      std::vector<std::string> panels;
+      for (const RunMap& run : figure.runs) {
+        const Model model = figure.sweep_over == SweepOver::kPhase ? Model::kInstant : figure.model;
+        for (const auto& warning :
+             ::field::ModelWarnings(run.barrier, run.wavelength, run.distance, model)) {
+          if (warning.kind == kind) panels.push_back(run.caption);
+        }
+      }
+      if (panels.empty()) continue;
+      std::string names;
+      for (std::size_t k = 0; k < panels.size(); ++k) names += (k > 0 ? ", " : "") + panels[k];
+      remarks.push_back("Warning (" +
+                        (panels.size() == figure.runs.size() ? std::string("every panel") : names) +
+                        "): " + std::string(::field::WarningGist(kind)) + ".");
+    }
+    return remarks;
+  }
+  const bool two = figure.runs.size() > 1;
+  for (std::size_t k = 0; k < figure.runs.size(); ++k) {
+    const RunMap& run = figure.runs[k];
+    const std::string letter = two ? (k == 0 ? "A: " : "B: ") : "";
+    if (const auto slits = ::field::SlitsOf(run.barrier)) {
+      remarks.push_back(letter +
+                        "Slits: " + ::field::SlitReadout(*slits, run.wavelength, run.distance));
+    }
+  }
+  for (std::size_t k = 0; k < figure.runs.size(); ++k) {
+    const RunMap& run = figure.runs[k];
+    const std::string letter = two ? (k == 0 ? "A: " : "B: ") : "";
+    for (const auto& warning :
+         ::field::ModelWarnings(run.barrier, run.wavelength, run.distance, figure.model)) {
+      remarks.push_back(letter + warning.text);
+    }
+  }
+  return remarks;
 }
 
 std::vector<std::string> NotesOf(const Shape& shape) {
   std::vector<std::string> notes = {
       "λ: the wavelength; D: the distance from the barrier to the screen; both in barrier cells. "
       "n: the number of open cells.",
-      "N_F = a²/|λD|: the Fresnel number, a being half the longer side of the smallest "
-      "rectangle that holds every open cell. " +
+      "N_F = a²/|λD|: the Fresnel number, a being the largest distance, along x or y, from the "
+      "open cells' centre to the far edge of an open cell. " +
           Capitalised(::field::kRegimeRule) + ".",
       "x = i − 29.5, y = j − 29.5: screen point (i, j) from the optical axis (▾ ▸, the normal "
       "through the barrier's centre), in cells, y downwards like the rows; a, b: the barrier's "
       "column and row.",
   };
+  notes.push_back("Weights, " + std::string(::field::WeightsDescription(shape.weights)) + ".");
   if (shape.profile) {
-    notes.push_back("Profile: 100·" + QuantityName(shape.model) +
+    notes.push_back("Profile: 100·" + QuantityName(shape.model, shape.weights) +
                     "/n² along the dashed line of the map.");
   }
   if (shape.far_field) {
     notes.push_back(
-        "Far field (Fraunhofer): |Σ exp(2πi (xu + yv)/(λR))|² over the open cells, u, v being a "
-        "cell's place from the barrier's centre and R = √(D² + x² + y²): the array factor of the "
-        "same cells at the screen's angles, with the model's weights (none), in % of n².");
+        "Far fields (Fraunhofer), about the open cells' centre: |Σ exp(2πi (XU + YV)/(λR))|² over "
+        "the open cells, U, V a cell's place from that centre, X, Y the point's from the point "
+        "facing it and R = √(D² + X² + Y²): the far field of the model's point sources; "
+        "\"squares\": the cells as lit unit squares, that times sinc²(πX/λR)·sinc²(πY/λR); both "
+        "in % of n², with the model's weights.");
   }
+  notes.insert(notes.end(), shape.remarks.begin(), shape.remarks.end());
   if (shape.kind == Kind::kCompare) {
     notes.push_back(
         "A − B: the difference of what the colour bars show, red where A is the brighter, blue "
         "where B is, white where they agree.");
   }
   if (shape.kind == Kind::kSweep) {
-    notes.push_back("Each map is the screen, which shows the barrier turned by 180°.");
+    notes.push_back(
+        "Each map is the screen. By the program's convention, not by optics, point (i, j) faces "
+        "cell (40 − i, 40 − j): the screen shows the barrier turned by 180°.");
   }
   if (shape.kind == Kind::kSweep && shape.sweep_over == SweepOver::kPhase) {
     notes.push_back(
         "Phase ωt/2π: the instant model a time t after the program's moment, Σ sin(kr − ωt) "
         "squared, in doubles (phase 0: the program's exact values). Its bright and dark regions "
-        "move from phase to phase; their average over a period is the intensity model.");
+        "move from phase to phase; their average over a period is half the intensity model, which "
+        "is |Σ exp(ikr)|², twice the time average.");
   }
   return notes;
 }

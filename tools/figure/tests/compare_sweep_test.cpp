@@ -37,7 +37,8 @@ std::optional<Compared> Compare(const fs::path& dir, const std::string& a, const
   EXPECT_EQ(alone.exit_status, 0) << alone.errors;
   auto image = test_support::ReadPng(dir / "compare.png");
   if (!image) return std::nullopt;
-  const figure::Layout layout = figure::PlanLayout({.kind = figure::Kind::kCompare, .runs = 2});
+  const figure::Layout layout = figure::PlanLayout(
+      WithRuns({.kind = figure::Kind::kCompare, .runs = 2}, {{.preset = a}, {.preset = b}}));
   EXPECT_EQ(image->width, layout.pixel_width);
   EXPECT_EQ(image->height, layout.pixel_height);
   return Compared{*image, layout, ReadField(dir / "a.csv"), ReadField(dir / "b.csv")};
@@ -129,7 +130,10 @@ TEST(SweepFigure, EachPanelIsItsRunOnOneScale) {
   }
   const auto image = test_support::ReadPng(dir / "sweep.png");
   ASSERT_TRUE(image.has_value());
-  const figure::Layout layout = figure::PlanLayout({.kind = figure::Kind::kSweep, .runs = 3});
+  const figure::Layout layout = figure::PlanLayout(
+      WithRuns({.kind = figure::Kind::kSweep, .runs = 3}, {{"double-slit", 3, 25, "λ 3"},
+                                                           {"double-slit", 3.5, 25, "λ 3.5"},
+                                                           {"double-slit", 4, 25, "λ 4"}}));
   ASSERT_EQ(layout.maps.size(), 3U);
   ASSERT_EQ(image->height, layout.pixel_height);
   const ExpectedScale scale = ScaleOver("auto", fields);
@@ -155,8 +159,12 @@ TEST(SweepFigure, ThirtySixPanelsFitASheet) {
   ASSERT_EQ(run.exit_status, 0) << run.errors;
   const auto image = test_support::ReadPng(png);
   ASSERT_TRUE(image.has_value());
+  std::vector<RunOf> runs;
+  for (int distance = 5; distance <= 40; ++distance) {
+    runs.push_back({"grating", 3, static_cast<double>(distance), "D " + std::to_string(distance)});
+  }
   const figure::Layout layout =
-      figure::PlanLayout({.kind = figure::Kind::kSweep, .runs = 36, .width = 900});
+      figure::PlanLayout(WithRuns({.kind = figure::Kind::kSweep, .runs = 36, .width = 900}, runs));
   EXPECT_EQ(layout.maps.size(), 36U);
   EXPECT_EQ(image->width, 900);
   EXPECT_EQ(image->height, layout.pixel_height);

@@ -26,10 +26,13 @@ TEST(PdfFigure, PdftoppmRendersItAtTheLayoutsSize) {
   struct Case {
     std::vector<std::string> options;
     figure::Shape shape;
+    std::vector<RunOf> runs;
   };
   const std::vector<Case> cases = {
-      {{"--profile", "column=20"}, {.kind = figure::Kind::kSingle, .profile = true}},
-      {{"--compare", "pinhole"}, {.kind = figure::Kind::kCompare, .runs = 2}},
+      {{"--profile", "column=20"}, {.kind = figure::Kind::kSingle, .profile = true}, {{"square"}}},
+      {{"--compare", "pinhole"},
+       {.kind = figure::Kind::kCompare, .runs = 2},
+       {{"square"}, {"pinhole"}}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {
@@ -48,6 +51,8 @@ TEST(PdfFigure, PdftoppmRendersItAtTheLayoutsSize) {
     ASSERT_TRUE(page.has_value());
     figure::Shape shape = c.shape;
     shape.format = figure::Format::kPdf;
+    shape = WithRuns(shape, c.runs,
+                     figure::Profile{.line = figure::Profile::Line::kColumn, .index = 20});
     const figure::Layout layout = figure::PlanLayout(shape);
     // One point a pixel at 72 dpi.
     EXPECT_NEAR(page->width, layout.width, 1);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "barriers/presets.h"
+#include "figure_reading.h"
 #include "test_support/barrier_files.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
@@ -23,16 +24,6 @@
 
 namespace tools::figure {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
-constexpr int kPoints = 100;
-
-test_support::ChildResult Render(const std::vector<std::string>& arguments,
-                                 const std::string& input = "") {
-  return test_support::RunToEnd(kProgram, arguments, input);
-}
 
 int Entries(const fs::path& dir) {
   int entries = 0;
@@ -315,9 +306,10 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
   }
 }
 
-// The far-field curve is the array factor of the same open cells at the
-// screen's angles, worked out here from its own formula.
-TEST(FarField, TheCurveIsTheArrayFactorOfTheOpenCells) {
+// The far-field curves are the array factor of the same open cells at the
+// screen's angles, and that times the unit squares' envelope, worked out
+// here from their own formulas.
+TEST(FarField, TheCurvesAreTheArrayFactorAndTheSquares) {
   const test_support::TempDirectory scratch;
   const fs::path svg = scratch.path() / "far.svg";
   ASSERT_EQ(Render({"--wavelength", "3", "--distance", "60", "--preset", "double-slit", "--profile",
@@ -325,7 +317,8 @@ TEST(FarField, TheCurveIsTheArrayFactorOfTheOpenCells) {
                 .exit_status,
             0);
   const state::ApertureGrid& slits = barriers::FindPreset("double-slit")->barrier;
-  std::vector<double> percents;
+  std::vector<double> points;
+  std::vector<double> squares;
   const double distance = 60;
   const double y = 30 - 29.5;
   for (int i = 1; i <= kPoints; ++i) {
@@ -337,45 +330,62 @@ TEST(FarField, TheCurveIsTheArrayFactorOfTheOpenCells) {
       for (int b = 1; b <= 20; ++b) {
         if (slits(a, b) != 1) continue;
         ++open;
+        // The double slit's open cells are centred on the barrier's centre.
         const double path = (x * (a - 10.5) + y * (b - 10.5)) / reach;
         sum += std::polar(1.0, 2 * std::numbers::pi * path / 3);
       }
     }
-    percents.push_back(100 * std::norm(sum) / (open * open));
+    const auto sinc = [](double t) { return t == 0 ? 1 : std::sin(t) / t; };
+    const double envelope = std::pow(sinc(std::numbers::pi * x / reach / 3), 2) *
+                            std::pow(sinc(std::numbers::pi * y / reach / 3), 2);
+    points.push_back(100 * std::norm(sum) / (open * open));
+    squares.push_back(points.back() * envelope);
   }
-  const Layout layout = PlanLayout({.kind = Kind::kSingle,
-                                    .profile = true,
-                                    .far_field = true,
-                                    .format = Format::kSvg,
-                                    .model = Model::kIntensity});
+  const Layout layout = PlanLayout(WithRuns({.kind = Kind::kSingle,
+                                             .profile = true,
+                                             .far_field = true,
+                                             .format = Format::kSvg,
+                                             .model = Model::kIntensity},
+                                            {{"double-slit", 3, 60}}));
   const Box plot = *layout.profile;
-  const double top = ProfileTop(*std::max_element(percents.begin(), percents.end()));
-  // The dashed path with a vertex at every square's centre is the far field.
+  const double top = ProfileTop(*std::max_element(points.begin(), points.end()));
+  // The dashed paths with a vertex at every square's centre are the far fields.
   const std::string text = test_support::ReadFile(svg);
   const std::regex vertex(R"re(([ML]) (-?[0-9.e+-]+) (-?[0-9.e+-]+))re");
-  int curves = 0;
+  std::vector<const std::vector<double>*> found;
   for (std::size_t at = text.find("<path "); at != std::string::npos;
        at = text.find("<path ", at + 1)) {
     const std::string tag = text.substr(at, text.find('>', at) - at);
     const std::size_t data = tag.find(" d=\"");
     if (tag.find("stroke-dasharray") == std::string::npos || data == std::string::npos) continue;
     const std::string d = tag.substr(data + 4, tag.find('"', data + 4) - data - 4);
-    std::vector<std::pair<double, double>> points;
+    std::vector<std::pair<double, double>> vertices;
     for (auto p = std::sregex_iterator(d.begin(), d.end(), vertex); p != std::sregex_iterator();
          ++p) {
-      points.emplace_back(std::stod((*p)[2]), std::stod((*p)[3]));
+      vertices.emplace_back(std::stod((*p)[2]), std::stod((*p)[3]));
     }
-    if (points.size() < 50) continue;
-    ++curves;
-    for (const auto& [px, py] : points) {
-      const double k = (px - plot.x) / (plot.width / kPoints) + 0.5;
-      ASSERT_NEAR(k, std::round(k), 1e-3);
-      const double percent = (plot.Bottom() - py) / plot.height * top;
-      EXPECT_NEAR(percent, percents[static_cast<std::size_t>(std::lround(k) - 1)], 1e-3 * top)
-          << "at i = " << k;
+    if (vertices.size() < 50) continue;
+    // Which curve: the one the middle vertex lies on.
+    const auto percent_at = [&](const std::pair<double, double>& vertex_at) {
+      const double k = (vertex_at.first - plot.x) / (plot.width / kPoints) + 0.5;
+      EXPECT_NEAR(k, std::round(k), 1e-3);
+      return std::pair{std::lround(k), (plot.Bottom() - vertex_at.second) / plot.height * top};
+    };
+    const auto [middle_k, middle_percent] = percent_at(vertices[vertices.size() / 2]);
+    const auto index = [](long k) { return static_cast<std::size_t>(k - 1); };
+    const std::vector<double>& expected =
+        std::abs(middle_percent - points[index(middle_k)]) <
+                std::abs(middle_percent - squares[index(middle_k)])
+            ? points
+            : squares;
+    found.push_back(&expected);
+    for (const auto& vertex_at : vertices) {
+      const auto [k, percent] = percent_at(vertex_at);
+      EXPECT_NEAR(percent, expected[index(k)], 1e-3 * top) << "at i = " << k;
     }
   }
-  EXPECT_EQ(curves, 1);
+  ASSERT_EQ(found.size(), 2U);
+  EXPECT_NE(found[0], found[1]) << "both curves are the same far field";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,40 @@ int WrongSquares(const test_support::RgbImage& image, const figure::Layout& layo
     }
   }
   return wrong;
+}
+
+// One run of a figure as the command line gives it: a preset, lambda and D.
+struct RunOf {
+  std::string preset;
+  double wavelength = 3;
+  double distance = 25;
+  std::string caption;  // a sheet's panel
+};
+
+// The layout's shape of a figure of these runs: `shape` with the notes
+// (slits, warnings) and the profile's legend that the runs' values add, as
+// the renderer's figure has them.
+inline figure::Shape WithRuns(figure::Shape shape, const std::vector<RunOf>& runs,
+                              std::optional<figure::Profile> profile = std::nullopt) {
+  figure::Figure figure;
+  figure.kind = shape.kind;
+  figure.model = shape.model;
+  figure.weights = shape.weights;
+  figure.sweep_over = shape.sweep_over;
+  if (shape.profile) figure.profile = profile.value_or(figure::Profile{});
+  if (figure.profile) figure.profile->far_field = shape.far_field;
+  for (const RunOf& run : runs) {
+    figure::RunMap map;
+    map.barrier = barriers::FindPreset(run.preset)->barrier;
+    map.wavelength = run.wavelength;
+    map.distance = run.distance;
+    map.caption = run.caption;
+    figure.runs.push_back(map);
+  }
+  const figure::Shape full = figure::ShapeOf(figure);
+  shape.remarks = full.remarks;
+  shape.legend_rows = full.legend_rows;
+  return shape;
 }
 
 inline figure::Colormap ColormapNamed(const std::string& name) {

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     , Readable,
     ::testing::Values(ReadableCase{"Single", With({"--preset", "double-slit"})},
                       ReadableCase{"Profile", With({"--aperture", "@long", "--profile", "row=30",
-                                                    "--far-field"})},
+                                                    "--far-field", "--model", "intensity"})},
                       ReadableCase{"Compare",
                                    With({"--aperture", "@long", "--compare", "@long", "--profile",
                                          "column=20", "--contrast", "sqrt"})}),
@@ -204,7 +204,7 @@ TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
   const Page single = RenderedWords(With({"--preset", "double-slit", "--profile", "row=30"}));
   for (const std::string phrase :
        {"λ: the wavelength", "D: the distance", "n: the number of open cells", "N_F = a²/|λD|",
-        "Fraunhofer below 0.1, Fresnel from 0.1 to 10", "x = i − 29.5, y = j − 29.5", "x (cells)",
+        "here below 0.1, from 0.1 to 10 and above 10", "x = i − 29.5, y = j − 29.5", "x (cells)",
         "y (cells, down)", "optical axis", "Instant: the square of the waves' sum at one moment",
         "% of n²", "grey-level thresholds"}) {
     EXPECT_TRUE(single.Has(phrase)) << phrase;
@@ -216,15 +216,15 @@ TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
   // nor where the chart's scale shows none of them.
   const Page intensity = RenderedWords(
       With({"--preset", "double-slit", "--profile", "row=30", "--model", "intensity"}));
-  EXPECT_TRUE(intensity.Has("Intensity: the time average")) << intensity.Text();
-  EXPECT_TRUE(intensity.Has("without 1/r and obliquity weights"));
+  EXPECT_TRUE(intensity.Has("twice the time average of the instant model")) << intensity.Text();
+  EXPECT_TRUE(intensity.Has("no 1/r fall-off, no obliquity factor"));
   EXPECT_FALSE(intensity.Has("thresholds"));
   const Page faint = RenderedWords(With({"--preset", "double-slit", "--profile", "row=95"}));
   EXPECT_FALSE(faint.Has("thresholds"));
 
   const Page compared =
       RenderedWords(With({"--preset", "double-slit", "--compare", "single-slit", "--profile",
-                          "row=30", "--far-field", "--contrast", "share"}));
+                          "row=30", "--far-field", "--model", "intensity", "--contrast", "share"}));
   EXPECT_TRUE(compared.Has("% of its own n²"));
   EXPECT_TRUE(compared.Has("far field"));
   EXPECT_TRUE(compared.Has("A − B: the difference"));
@@ -237,10 +237,60 @@ TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
        {"x (cells)", "y (cells, down)", "N_F = a²/|λD|", "−20", "N_F 0.48", "turned by 180°"}) {
     EXPECT_TRUE(sheet.Has(phrase)) << phrase;
   }
+  const Page phase_sheet = RenderedWords({"--wavelength", "3", "--distance", "25", "--preset",
+                                          "double-slit", "--sweep", "phase=0:0.75:0.25"});
+  EXPECT_TRUE(phase_sheet.Has("average over a period is half the intensity model"))
+      << phase_sheet.Text();
   const Page phases = RenderedWords({"--wavelength", "3", "--distance", "25", "--preset",
                                      "double-slit", "--sweep", "phase=0:0.75:0.25"});
   for (const std::string phrase : {"Phase ωt/2π", "ωt/2π 0.25", "phase ωt/2π from 0 to 0.75"}) {
     EXPECT_TRUE(phases.Has(phrase)) << phrase << " in " << phases.Text();
+  }
+}
+
+// What the runs' values add to the notes: the slits' readouts, the
+// warnings where the model misleads (and none where it does not), the
+// weights, and the far fields' and orders' legend on the profile.
+TEST(Words, ReadoutsWarningsAndWeights) {
+  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"double slit, instant, lambda 3",
+       {"--wavelength", "3", "--distance", "25", "--preset", "double-slit", "--profile", "row=30"},
+       {"2 vertical slits, 2 cells wide and 12 high, d = 6 cells", "λD/d = 12.5 cells apart",
+        "Warning: the instant model's wavefronts lie closer than two screen points",
+        "d sin θ = mλ"},
+       {"below 2 cells"}},
+      {"double slit, intensity, lambda 5",
+       {"--wavelength", "5", "--distance", "30", "--preset", "double-slit", "--model", "intensity",
+        "--profile", "row=30", "--far-field", "--profile-axis", "sine"},
+       {"λD/d = 25 cells apart", "far field: points", "far field: squares",
+        "sin θ along x from the open cells' centre", "Weights, none"},
+       {"Warning"}},
+      {"every cell open at lambda 1",
+       {"--wavelength", "1", "--distance", "5", "--preset", "open", "--model", "intensity"},
+       {"Warning: λ 1 is below 2 cells", "grating lobes", "geometrical optics"},
+       {"Slits:", "closer than two screen points"}},
+      {"a square with Huygens weights",
+       {"--wavelength", "5", "--distance", "30", "--preset", "square", "--weights", "huygens",
+        "--model", "intensity"},
+       {"Weights, huygens: each cell's wave times (D/r)(1 + D/r)/2",
+        "the intensity model, Huygens weights"},
+       {"Slits:", "Warning"}},
+  };
+  for (const Case& c : cases) {
+    const Page page = RenderedWords(c.options);
+    for (const std::string& phrase : c.present) {
+      EXPECT_TRUE(page.Has(phrase)) << c.name << ": " << phrase << " in " << page.Text();
+    }
+    for (const std::string& phrase : c.absent) {
+      EXPECT_FALSE(page.Has(phrase)) << c.name << ": " << phrase;
+    }
   }
 }
 

@@ -48,7 +48,9 @@ TEST_P(MapColours, EachSquareShowsItsPointsValue) {
   EXPECT_EQ(run.output, "");
   const auto image = test_support::ReadPng(png);
   ASSERT_TRUE(image.has_value());
-  const figure::Layout layout = figure::PlanLayout({.kind = figure::Kind::kSingle, .width = 1300});
+  const figure::Layout layout =
+      figure::PlanLayout(WithRuns({.kind = figure::Kind::kSingle, .width = 1300},
+                                  {{c.preset, std::stod(c.wavelength), std::stod(c.distance)}}));
   ASSERT_EQ(image->width, layout.pixel_width);
   ASSERT_EQ(image->height, layout.pixel_height);
 

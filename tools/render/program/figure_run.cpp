@@ -46,17 +46,14 @@ std::vector<double> FieldOf(const FigureOptions& options, const FigureRun& run, 
   const state::ProgramState& state = *run.state;
   if (options.sweep && options.sweep->over == figure::SweepOver::kPhase) {
     const double phase = std::strtod(options.sweep->values[k].c_str(), nullptr);
-    if (phase == 0) return ::field::InstantField(state);
+    if (phase == 0)
+      return ::field::ModelField(state, ::field::FieldModel::kInstant, options.weights);
     return ::field::InstantFieldAtPhase(
         ::field::WaveSumsOf(state.ApertureMask, state.Wavelength.ToDouble(),
-                            state.ScreenDistance.ToDouble()),
+                            state.ScreenDistance.ToDouble(), options.weights),
         phase);
   }
-  if (options.model == ::field::FieldModel::kIntensity) {
-    return ::field::IntensityField(state.ApertureMask, state.Wavelength.ToDouble(),
-                                   state.ScreenDistance.ToDouble());
-  }
-  return ::field::InstantField(state);
+  return ::field::ModelField(state, options.model, options.weights);
 }
 
 }  // namespace
@@ -73,6 +70,7 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
   drawn.colormap = options.colormap;
   drawn.contrast = options.contrast;
   drawn.model = options.model;
+  drawn.weights = options.weights;
   drawn.wavelength = title.wavelength;
   drawn.distance = title.distance;
   drawn.profile = options.profile;

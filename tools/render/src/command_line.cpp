@@ -229,7 +229,7 @@ std::string UsageTemplate() {
   return R"(Usage:
   diffraction-render --wavelength X --distance D (--aperture FILE | --preset NAME)
                      [--png FILE] [--scale N] [--field FILE] [--kernel fast|reference]
-                     [--figure FILE [figure options]]
+                     [--model M] [--weights W] [--figure FILE [figure options]]
   diffraction-render --list-presets
   diffraction-render --help
   diffraction-render --version
@@ -248,11 +248,14 @@ comes from a file or a preset, the picture goes to a PNG, the values to a CSV.
   --scale N        enlarge the PNG by a whole factor N (1 to 16)
   --field FILE     the values as CSV, one row per screen point, i outer;
                    '-' writes standard output. The instant model:
-                   i,j,field,level,real6; the intensity: i,j,intensity,percent
+                   i,j,field,level,real6 (with Huygens weights
+                   i,j,field,percent); the others: i,j,intensity,percent
                    (12 significant digits; percent of n^2)
-  --model M        what --field and --figure show, instant (default) or
-                   intensity:
-@MODELS@  --kernel K       'fast' (default) or 'reference', the literal algorithm
+  --model M        what --field and --figure show, instant (default),
+                   intensity, fraunhofer or fraunhofer-squares:
+@MODELS@  --weights W      what --field and --figure weight each cell's wave by,
+                   none (default) or huygens:
+@WEIGHTS@  --kernel K       'fast' (default) or 'reference', the literal algorithm
   --list-presets   each preset's name, description and barrier text
 
 Without --png, --field and --figure one summary line is printed.
@@ -261,16 +264,21 @@ Figures, drawn with cairo; the file's ending says the kind: .png, .svg, .pdf.
   --figure FILE    the barrier, the field as a colour map with axes from the
                    optical axis and a colour bar, and a title naming lambda,
                    D, the open cells n, the model and the Fresnel number
-                   N_F = a^2/|lambda*D| of the open cells' half-extent a,
-                   with its regime:
+                   N_F = a^2/|lambda*D|, a the open cells' largest distance
+                   along x or y from their centre, with its regime by
 @REGIMES@  --profile row=J | column=I
                    add the values along that line as a chart in percent of
                    n^2 (for the instant model with the program's grey-level
                    thresholds, @THRESHOLDS@ %, as dashed
                    guides); the line is marked on the map
-  --far-field      with --profile: also the far field (Fraunhofer) of the
-                   same open cells, their array factor at the screen's
-                   angles
+  --far-field      with --profile: also both far fields (Fraunhofer) of the
+                   same open cells about their centre, their point sources'
+                   and their unit squares'; not with the instant model, a
+                   snapshot (the far field is a time average)
+  --profile-axis A the profile against cells along the screen (default) or
+                   against sine, sin(theta) seen from the open cells' centre;
+                   for slits the chart marks d sin(theta) = m lambda and the
+                   single slit's minima w sin(theta) = m lambda
   --colormap NAME  grey (default), viridis, inferno, magma or cividis
   --contrast C     share: 100*field/n^2 from 0 to 100, as the program's picture;
                    auto (default): the field's own range; sqrt: its square
@@ -341,9 +349,15 @@ std::string_view UsageText() {
   static const std::string text = [] {
     std::string usage = UsageTemplate();
     for (const auto& [mark, with] : {
-             std::pair{"@MODELS@",
-                       Wrapped(field::ModelDescription(FieldModel::kInstant), 19, 79) +
-                           Wrapped(field::ModelDescription(FieldModel::kIntensity), 19, 79)},
+             std::pair{
+                 "@MODELS@",
+                 Wrapped(field::ModelDescription(FieldModel::kInstant), 19, 79) +
+                     Wrapped(field::ModelDescription(FieldModel::kIntensity), 19, 79) +
+                     Wrapped(field::ModelDescription(FieldModel::kFraunhofer), 19, 79) +
+                     Wrapped(field::ModelDescription(FieldModel::kFraunhoferSquares), 19, 79)},
+             std::pair{"@WEIGHTS@",
+                       Wrapped(field::WeightsDescription(field::Weights::kNone), 19, 79) +
+                           Wrapped(field::WeightsDescription(field::Weights::kHuygens), 19, 79)},
              std::pair{"@REGIMES@", Wrapped(field::kRegimeRule, 19, 79)},
              std::pair{"@THRESHOLDS@", Thresholds()},
              std::pair{"@PANELS@", std::to_string(figure::kLargestSweep)},

@@ -23,7 +23,9 @@ constexpr TextOption kFigureOptions[] = {
     {"--colormap", &FigureOptionTexts::colormap},
     {"--contrast", &FigureOptionTexts::contrast},
     {"--model", &FigureOptionTexts::model},
+    {"--weights", &FigureOptionTexts::weights},
     {"--profile", &FigureOptionTexts::profile},
+    {"--profile-axis", &FigureOptionTexts::profile_axis},
     {"--far-field", &FigureOptionTexts::far_field},
     {"--compare", &FigureOptionTexts::compare},
     {"--sweep", &FigureOptionTexts::sweep},
@@ -259,9 +261,26 @@ std::optional<std::string> CheckAdditions(const FigureOptionTexts& texts,
     tools::figure::Profile profile;
     if (auto problem = ParseProfile(*texts.profile, profile)) return problem;
     profile.far_field = texts.far_field.has_value();
+    // A snapshot has no far field to compare with: that is a time average.
+    if (profile.far_field && !::field::IsTimeAveraged(figure.model)) {
+      return std::string(
+          "--far-field draws the far field, a time-averaged quantity, and the instant model is "
+          "one moment: give --model intensity (or a far field) with it");
+    }
+    if (texts.profile_axis) {
+      static constexpr std::pair<std::string_view, tools::figure::Profile::Axis> kAxes[] = {
+          {"cells", tools::figure::Profile::Axis::kCells},
+          {"sine", tools::figure::Profile::Axis::kSine},
+      };
+      const auto axis = OneOf(*texts.profile_axis, kAxes);
+      if (!axis) return "--profile-axis must be cells or sine, not '" + *texts.profile_axis + "'";
+      profile.axis = *axis;
+    }
     figure.profile = profile;
   } else if (texts.far_field) {
     return std::string("--far-field needs --profile");
+  } else if (texts.profile_axis) {
+    return std::string("--profile-axis needs --profile");
   }
   if (texts.compare) {
     figure.compare = *texts.compare;
@@ -307,21 +326,32 @@ std::optional<std::string> CheckSweep(const FigureOptionTexts& texts, const Othe
 
 std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
                                               const OtherOptions& others, FigureOptions& figure) {
-  // --model chooses what --field writes as well as what a figure shows.
+  // --model and --weights choose what --field writes as well as what a figure shows.
   if (texts.model) {
     const auto model = ::field::ModelNamed(*texts.model);
-    if (!model) return "--model must be instant or intensity, not '" + *texts.model + "'";
+    if (!model) {
+      return "--model must be instant, intensity, fraunhofer or fraunhofer-squares, not '" +
+             *texts.model + "'";
+    }
     if (!texts.file && !others.field) return std::string("--model needs --field or --figure");
     figure.model = *model;
   }
+  if (texts.weights) {
+    const auto weights = ::field::WeightsNamed(*texts.weights);
+    if (!weights) return "--weights must be none or huygens, not '" + *texts.weights + "'";
+    if (!texts.file && !others.field) return std::string("--weights needs --field or --figure");
+    figure.weights = *weights;
+  }
   if (!texts.file) {
     for (const TextOption& option : kFigureOptions) {
-      if (option.text != &FigureOptionTexts::model && texts.*option.text) {
+      if (option.text != &FigureOptionTexts::model && option.text != &FigureOptionTexts::weights &&
+          texts.*option.text) {
         return std::string(option.name) + " needs --figure";
       }
     }
     return std::nullopt;
   }
+
   if (auto problem = CheckFile(*texts.file, figure)) return problem;
   if (auto problem = CheckSize(texts, figure)) return problem;
   if (auto problem = CheckColours(texts, figure)) return problem;

@@ -122,8 +122,8 @@ std::optional<std::string> WriteOutputs(const Options& options, const state::Pro
     pending.push_back({outputs.png, options.png_file, std::move(bytes)});
   }
   if (!options.field_file.empty()) {
-    pending.push_back(
-        {outputs.field, options.field_file, ::field::FieldCsv(state, options.figure.model)});
+    pending.push_back({outputs.field, options.field_file,
+                       ::field::FieldCsv(state, options.figure.model, options.figure.weights)});
   }
   if (!options.figure.file.empty()) {
     pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});

@@ -153,6 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"IntensityFieldToStandardOutput",
                     Normal({"--preset", "pinhole", "--model", "intensity", "--field", "-"}), 0,
                     "i,j,intensity,percent\n1,1,", ""},
+        CommandCase{"FarFieldToStandardOutput",
+                    Normal({"--preset", "pinhole", "--model", "fraunhofer", "--field", "-"}), 0,
+                    "i,j,intensity,percent\n1,1,", ""},
+        CommandCase{
+            "SquaresFarFieldToStandardOutput",
+            Normal({"--preset", "pinhole", "--model", "fraunhofer-squares", "--field", "-"}), 0,
+            "i,j,intensity,percent\n1,1,", ""},
+        CommandCase{"WeightedInstantFieldToStandardOutput",
+                    Normal({"--preset", "pinhole", "--weights", "huygens", "--field", "-"}), 0,
+                    "i,j,field,percent\n1,1,", ""},
+        // Refused before anything is computed or written.
+        CommandCase{"FarFieldOfASnapshot",
+                    Normal({"--preset", "double-slit", "--figure", "@/f.png", "--profile", "row=30",
+                            "--far-field"}),
+                    2, "", "the far field, a time-averaged quantity"},
         CommandCase{"PngAndFieldFiles",
                     Normal({"--preset", "ring", "--png", "@/ring.png", "--scale", "2", "--field",
                             "@/ring.csv"}),
@@ -377,15 +392,16 @@ TEST(Help, NamesTheModelsAndTheRegimes) {
   const auto run = RunRenderer({"--help"}, "");
   ASSERT_EQ(run.exit_status, 0);
   for (const std::string phrase :
-       {"instant: the square of the waves' sum at one moment", "intensity: the time average",
-        "without 1/r\n                   and obliquity weights",
-        "Fraunhofer below 0.1, Fresnel from 0.1 to 10 (both",
-        "included), geometric shadow above 10", "phase=A:B:STEP", "--far-field", "--font-scale F",
-        "at\n                   most 36", "320 to 10000 (default 1600)",
-        "20, 35, 45, 60, 75 and 90 %"}) {
+       {"instant: the square of the waves' sum at one moment", "intensity: |Σ exp(ikr)|²",
+        "twice the time average", "fraunhofer: the far field", "fraunhofer-squares: the far field",
+        "huygens: each cell's wave times (D/r)(1 + D/r)/2", "--weights W", "--profile-axis A",
+        "rules of thumb: Fraunhofer (far field) for N_F << 1", "geometrical optics for N_F >> 1",
+        "phase=A:B:STEP", "--far-field", "--font-scale F", "at\n                   most 36",
+        "320 to 10000 (default 1600)", "20, 35, 45, 60, 75 and 90 %"}) {
     EXPECT_NE(run.output.find(phrase), std::string::npos) << phrase;
   }
   EXPECT_EQ(run.output.find("classic"), std::string::npos);
+  EXPECT_EQ(run.output.find("intensity: the time average"), std::string::npos);
   // The options and their descriptions (the usage lines above them are
   // long by their own nature).
   std::istringstream lines(run.output);

@@ -33,6 +33,7 @@ struct Figure {
   Colormap colormap = Colormap::kGrey;
   Contrast contrast = Contrast::kAuto;
   Model model = Model::kInstant;
+  Weights weights = Weights::kNone;  // of the maps' and curves' waves
   // Single and compare: the values as typed, for the title; a sweep names
   // the value it varies in `sweep` and each panel's in its caption.
   std::string wavelength;
@@ -67,9 +68,10 @@ struct Layout {
   std::vector<Box> captions;  // the caption's room above each map, as `maps`
   std::optional<Box> difference;
   std::vector<Box> colour_bars;  // the maps' bar, then the difference's
-  std::optional<Box> profile;    // the chart's plot area
-  Box header;                    // the title and subtitle
-  Box notes;                     // the lines that define the figure's symbols
+  std::optional<Box> profile;    // the chart's plot area, its legend's rows above it
+  int legend_rows = 1;
+  Box header;  // the title and subtitle
+  Box notes;   // the lines that define the figure's symbols
 
   // The centre of point (i, j)'s square on a map, in PNG pixels.
   double PixelX(const Box& map, int i) const;
@@ -89,7 +91,12 @@ struct Shape {
   int width = kDefaultWidth;
   double font_scale = 1;
   Model model = Model::kInstant;
+  Weights weights = Weights::kNone;
   SweepOver sweep_over = SweepOver::kWavelength;
+  // What the runs' values add to the notes: the slits' readouts and the
+  // warnings where the model misleads, one paragraph each.
+  std::vector<std::string> remarks;
+  int legend_rows = 1;  // of the profile's legend, three entries a row
 };
 Shape ShapeOf(const Figure& figure);
 Layout PlanLayout(const Shape& shape);
@@ -103,11 +110,16 @@ std::vector<std::string> NotesOf(const Shape& shape);
 double ProfileTop(double largest_percent);
 
 // The Fresnel number and its regime as a title says them, e.g.
-// "N_F 0.48 (Fresnel)", "N_F ∞ (geometric shadow)".
+// "N_F 0.48 (Fresnel)", "N_F ∞ (geometrical optics)".
 std::string FresnelText(const RunMap& run);
 
-// The quantity the instant model or the intensity model shows.
-std::string QuantityName(Model model);
+// The runs' own notes: the slits' readouts (single and compare figures) and
+// the warnings of the field module where the model misleads (a sheet names
+// the panels each kind of warning is for).
+std::vector<std::string> RemarksOf(const Figure& figure);
+
+// The quantity a model shows, e.g. "ScreenField", "intensity".
+std::string QuantityName(Model model, Weights weights = Weights::kNone);
 
 // The smallest text a figure sets, in points at font scale 1.
 inline constexpr double kSmallestText = 10.5;

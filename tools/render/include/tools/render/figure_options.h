@@ -32,6 +32,7 @@ struct FigureOptions {
   figure::Contrast contrast = figure::Contrast::kAuto;
   // What --field and the figure show; --field follows it too.
   ::field::FieldModel model = ::field::FieldModel::kInstant;
+  ::field::Weights weights = ::field::Weights::kNone;  // of --field and the figure
   std::optional<figure::Profile> profile;
   std::string compare;  // a preset's name or a barrier file; "-" standard input
   std::optional<FigureSweep> sweep;
@@ -39,8 +40,8 @@ struct FigureOptions {
 
 // The figure options as typed, before they are checked against each other.
 struct FigureOptionTexts {
-  std::optional<std::string> file, width, font_scale, colormap, contrast, model, profile, far_field,
-      compare, sweep;
+  std::optional<std::string> file, width, font_scale, colormap, contrast, model, weights, profile,
+      profile_axis, far_field, compare, sweep;
 };
 
 // Whether any figure option was given.

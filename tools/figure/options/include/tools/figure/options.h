@@ -33,6 +33,7 @@ inline constexpr ContrastName kContrastNames[] = {{"share", Contrast::kShare},
                                                   {"sqrt", Contrast::kSqrt},
                                                   {"log", Contrast::kLog}};
 using Model = ::field::FieldModel;
+using Weights = ::field::Weights;
 
 enum class Kind {
   kSingle,   // one barrier and its map
@@ -47,7 +48,10 @@ enum class SweepOver { kWavelength, kDistance, kPresets, kPhase };
 struct Profile {
   enum class Line { kRow, kColumn } line = Line::kRow;
   int index = 1;           // the row j or the column i, 1 to 100
-  bool far_field = false;  // with the Fraunhofer curve of the same cells
+  bool far_field = false;  // with both far fields of the same cells
+  // Along the screen in cells, or against the sine of the angle seen from
+  // the open cells' centre.
+  enum class Axis { kCells, kSine } axis = Axis::kCells;
 };
 
 // A PNG's width in pixels; SVG and PDF are drawn at the layout's size in points.

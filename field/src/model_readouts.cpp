@@ -1,0 +1,250 @@
+#include "field/model_readouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "field/screen_points.h"
+
+namespace field {
+
+namespace {
+
+// Three significant digits, as the notes print their numbers.
+std::string Short(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
+// x or y of a screen point from the optical axis, with a true minus sign.
+std::string Place(int point) {
+  const double place = FromAxis(point);
+  return place < 0 ? "−" + Short(-place) : Short(place);
+}
+
+// The points of one line (a row if `row`, else a column) where `marked`
+// holds at its ends: "x ≤ A" for a run from point 1, "x ≥ B" for a run to
+// point 100.
+std::vector<std::string> EndsMarked(const std::vector<bool>& marked, bool row, int index) {
+  const auto at = [&](int k) { return marked[row ? PointIndex(k, index) : PointIndex(index, k)]; };
+  const char* name = row ? "x" : "y";
+  std::vector<std::string> ends;
+  if (at(1)) {
+    int last = 1;
+    while (last < state::kScreenSize && at(last + 1)) ++last;
+    if (last == state::kScreenSize) return {"all of it"};
+    ends.push_back(std::string(name) + " ≤ " + Place(last));
+  }
+  if (at(state::kScreenSize)) {
+    int first = state::kScreenSize;
+    while (first > 1 && at(first - 1)) --first;
+    ends.push_back(std::string(name) + " ≥ " + Place(first));
+  }
+  return ends;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* with) {
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? with : "") + parts[k];
+  return text;
+}
+
+// The screen point nearest to the one facing the open cells' centre.
+int NearestPoint(double centre) {
+  const int point = static_cast<int>(std::lround(29.5 - centre));
+  return std::clamp(point, 1, state::kScreenSize);
+}
+
+std::string UndersamplingWarning(const state::ApertureGrid& barrier, double wavelength,
+                                 double distance) {
+  const std::vector<bool> marked = UndersampledPoints(barrier, wavelength, distance);
+  const auto count = std::count(marked.begin(), marked.end(), true);
+  if (count == 0) return "";
+  const OpenCentre centre = OpenCellsCentre(barrier);
+  const std::vector<std::string> along_row = EndsMarked(marked, true, NearestPoint(centre.v));
+  const std::vector<std::string> along_column = EndsMarked(marked, false, NearestPoint(centre.u));
+  const double share = 100.0 * static_cast<double>(count) / static_cast<double>(kScreenPoints);
+  std::string where = "on " + Short(share) + " % of the screen";
+  std::vector<std::string> lines;
+  if (!along_row.empty()) lines.push_back("on the row through it " + Joined(along_row, " and "));
+  if (!along_column.empty()) {
+    lines.push_back("on the column through it " + Joined(along_column, " and "));
+  }
+  if (!lines.empty()) where += " (facing the open cells' centre: " + Joined(lines, "; ") + ")";
+  return "Warning: the instant model's wavefronts lie closer than two screen points "
+         "(λ < 4 sin θ) " +
+         where + ": its bands there are the screen's sampling (a moiré), not the waves.";
+}
+
+// The runs of open cells of one line of the barrier: column a (`along_b`
+// false swaps the axes: row b). Their first and last cell, or nothing when
+// the open cells of the line are not one run.
+struct Run {
+  int first = 0;
+  int last = -1;
+  bool operator==(const Run&) const = default;
+};
+
+std::optional<Run> OneRun(const state::ApertureGrid& barrier, int line, bool vertical) {
+  Run run;
+  bool ended = false;
+  for (int k = 1; k <= state::kApertureSize; ++k) {
+    const bool open = (vertical ? barrier(line, k) : barrier(k, line)) == 1;
+    if (open && ended) return std::nullopt;
+    if (open && run.last < run.first) run.first = k;
+    if (open) run.last = k;
+    if (!open && run.last >= run.first) ended = true;
+  }
+  return run;
+}
+
+std::optional<Slits> SlitsAlong(const state::ApertureGrid& barrier, bool vertical) {
+  // Each slit: its first and last line (columns for vertical slits), and
+  // the run of cells every one of its lines has.
+  struct Slit {
+    int first_line;
+    int last_line;
+    Run cells;
+  };
+  std::vector<Slit> slits;
+  for (int line = 1; line <= state::kApertureSize; ++line) {
+    const std::optional<Run> run = OneRun(barrier, line, vertical);
+    if (!run) return std::nullopt;
+    if (run->last < run->first) continue;
+    if (!slits.empty() && slits.back().last_line == line - 1) {
+      if (!(slits.back().cells == *run)) return std::nullopt;
+      slits.back().last_line = line;
+    } else {
+      slits.push_back({line, line, *run});
+    }
+  }
+  if (slits.empty()) return std::nullopt;
+  Slits found;
+  found.vertical = vertical;
+  found.count = static_cast<int>(slits.size());
+  found.width = slits[0].last_line - slits[0].first_line + 1;
+  found.length = slits[0].cells.last - slits[0].cells.first + 1;
+  if (found.length <= found.width) return std::nullopt;
+  for (const Slit& slit : slits) {
+    if (slit.last_line - slit.first_line + 1 != found.width ||
+        slit.cells.last - slit.cells.first + 1 != found.length) {
+      return std::nullopt;
+    }
+  }
+  if (slits.size() > 1) {
+    // The same width, so the spacing of their first lines is that of their centres.
+    const int spacing = slits[1].first_line - slits[0].first_line;
+    for (std::size_t k = 1; k < slits.size(); ++k) {
+      if (slits[k].first_line - slits[k - 1].first_line != spacing) return std::nullopt;
+    }
+    found.spacing = spacing;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<bool> UndersampledPoints(const state::ApertureGrid& barrier, double wavelength,
+                                     double distance) {
+  std::vector<bool> marked(kScreenPoints, false);
+  const double slope = std::abs(wavelength) / 4;
+  // A slope of 1 or more is never reached; NaN neither.
+  if (!(slope < 1)) return marked;
+  const double slope2 = slope * slope;
+  const double distance2 = distance * distance;
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
+      bool found = false;
+      for (int a = 1; a <= state::kApertureSize && !found; ++a) {
+        for (int b = 1; b <= state::kApertureSize && !found; ++b) {
+          if (barrier(a, b) != 1) continue;
+          const double dx = Offset(i, a);
+          const double dy = Offset(j, b);
+          const double r2 = distance2 + dx * dx + dy * dy;
+          // |dx| / r above lambda / 4, squared to stay off the root.
+          found = dx * dx > slope2 * r2 || dy * dy > slope2 * r2;
+        }
+      }
+      marked[PointIndex(i, j)] = found;
+    }
+  }
+  return marked;
+}
+
+std::string_view WarningGist(WarningKind kind) {
+  if (kind == WarningKind::kUndersampled) {
+    return "the instant model's wavefronts lie closer than two screen points somewhere (λ < 4 "
+           "sin θ): its bands there are the screen's sampling (a moiré), not the waves";
+  }
+  return "λ is below 2 cells, where the lattice of point sources 1 cell apart no longer stands "
+         "for a continuous opening (grating lobes)";
+}
+
+std::vector<ModelWarning> ModelWarnings(const state::ApertureGrid& barrier, double wavelength,
+                                        double distance, FieldModel model) {
+  std::vector<ModelWarning> warnings;
+  if (model == FieldModel::kInstant) {
+    std::string line = UndersamplingWarning(barrier, wavelength, distance);
+    if (!line.empty()) warnings.push_back({WarningKind::kUndersampled, std::move(line)});
+  }
+  const int open = static_cast<int>(std::count(barrier.begin(), barrier.end(), 1));
+  if (model != FieldModel::kFraunhoferSquares && open >= 2 && std::abs(wavelength) < 2 &&
+      wavelength != 0) {
+    warnings.push_back(
+        {WarningKind::kPointLattice,
+         "Warning: λ " + Short(wavelength) +
+             " is below 2 cells, where the lattice of point sources 1 cell apart no longer stands "
+             "for a continuous opening: its grating lobes (at sin θ = mλ from the opening's own "
+             "directions) light what should be dark."});
+  }
+  return warnings;
+}
+
+std::optional<Slits> SlitsOf(const state::ApertureGrid& barrier) {
+  if (auto vertical = SlitsAlong(barrier, true)) return vertical;
+  return SlitsAlong(barrier, false);
+}
+
+std::string SlitReadout(const Slits& slits, double wavelength, double distance) {
+  const std::string size =
+      slits.vertical ? Short(slits.width) + " cells wide and " + Short(slits.length) + " high"
+                     : Short(slits.width) + " cells high and " + Short(slits.length) + " wide";
+  const std::string kind = slits.vertical ? "vertical" : "horizontal";
+  const std::string axis = slits.vertical ? "x" : "y";
+  const double product = std::abs(wavelength * distance);
+  if (slits.count == 1) {
+    return "1 " + kind + " slit, " + size +
+           ": its dark fringes where w sin θ = mλ, the first λD/w = " +
+           Short(product / slits.width) + " cells from the centre along " + axis +
+           " near the axis.";
+  }
+  return std::to_string(slits.count) + " " + kind + " slits, " + size +
+         ", d = " + Short(slits.spacing) +
+         " cells centre to centre: bright fringes where d sin θ = mλ, λD/d = " +
+         Short(product / slits.spacing) + " cells apart along " + axis +
+         " near the axis, under the single slit's envelope (dark where w sin θ = mλ).";
+}
+
+std::vector<double> OrderSines(double spacing, double wavelength) {
+  std::vector<double> sines;
+  if (!(spacing > 0) || wavelength == 0 || !std::isfinite(wavelength)) return sines;
+  const double step = std::abs(wavelength) / spacing;
+  const int most = static_cast<int>(std::floor(1 / step));
+  for (int m = -most; m <= most; ++m) {
+    if (std::abs(m * step) < 1) sines.push_back(m * step);
+  }
+  return sines;
+}
+
+std::vector<double> SlitMinimumSines(int width, double wavelength) {
+  std::vector<double> sines = OrderSines(width, wavelength);
+  std::erase(sines, 0.0);
+  return sines;
+}
+
+double PlaceOfSine(double sine, double distance, double across) {
+  return sine * std::sqrt(distance * distance + across * across) / std::sqrt(1 - sine * sine);
+}
+
+}  // namespace field
