@@ -52,7 +52,7 @@ std::string Joined(const std::vector<std::string>& parts, const char* with) {
 
 // The screen point nearest to the one facing the open cells' centre.
 int NearestPoint(double centre) {
-  const int point = static_cast<int>(std::lround(29.5 - centre));
+  const int point = static_cast<int>(std::lround(kOpticalAxisPoint - centre));
   return std::clamp(point, 1, state::kScreenSize);
 }
 

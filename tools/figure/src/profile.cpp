@@ -75,13 +75,13 @@ struct Chart {
   Box plot;
   double top = 100;   // % of n^2 at the plot's top
   bool sine = false;  // against sin theta, from `lowest` to `highest`, else cells
-  Line line;
+  Line line{};
   double lowest = -1;
   double highest = 1;
   // Along the plot: a place x (cells from the optical axis) or a sine.
   double AtPlace(double place) const {
     if (sine) return AtSine(line.Sine(place));
-    return plot.x + (place + 29.5 - 0.5) * plot.width / kScreenPoints;
+    return plot.x + (place + ::field::kOpticalAxisPoint - 0.5) * plot.width / kScreenPoints;
   }
   double AtSine(double s) const { return plot.x + (s - lowest) / (highest - lowest) * plot.width; }
   double X(int k) const { return AtPlace(::field::FromAxis(k)); }

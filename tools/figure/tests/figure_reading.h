@@ -147,7 +147,7 @@ struct RunOf {
   std::string preset;
   double wavelength = 3;
   double distance = 25;
-  std::string caption;  // a sheet's panel
+  std::string caption{};  // a sheet's panel
 };
 
 // The layout's shape of a figure of these runs: `shape` with the notes

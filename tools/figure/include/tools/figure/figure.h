@@ -95,7 +95,7 @@ struct Shape {
   SweepOver sweep_over = SweepOver::kWavelength;
   // What the runs' values add to the notes: the slits' readouts and the
   // warnings where the model misleads, one paragraph each.
-  std::vector<std::string> remarks;
+  std::vector<std::string> remarks{};
   int legend_rows = 1;  // of the profile's legend, three entries a row
 };
 Shape ShapeOf(const Figure& figure);
