@@ -132,9 +132,9 @@ void DrawChartAxes(Canvas& canvas, const Chart& chart, const Figure& figure) {
         break;
       }
     }
-    for (double s = std::ceil(chart.lowest / step) * step; s <= chart.highest + 1e-9; s += step) {
-      tick_at(chart.AtSine(s), signed_text(std::abs(s) < 1e-9 ? 0 : s));
-    }
+    const auto first = static_cast<int>(std::ceil(chart.lowest / step - 1e-9));
+    const auto last = static_cast<int>(std::floor(chart.highest / step + 1e-9));
+    for (int k = first; k <= last; ++k) tick_at(chart.AtSine(k * step), signed_text(k * step));
   } else {
     for (const int tick : ScreenTicks(plot.width / kScreenPoints, canvas.Scaled(1))) {
       tick_at(plot.x + (tick + kAxisPlace) * plot.width / kScreenPoints, signed_text(tick));
