@@ -12,19 +12,19 @@
 #include <thread>
 
 #include "platform/graphics/graphics.h"
+#include "terminal_window.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/headless_graphics.h"
 #include "test_support/palette.h"
 #include "test_support/rgb_image.h"
-#include "test_support/terminal_window.h"
 #include "test_support/xvfb_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::TerminalEmulator;
-using test_support::TerminalWindow;
+using app::terminal_tests::TerminalEmulator;
+using app::terminal_tests::TerminalWindow;
 
 // A double slit: columns 8 and 13 open in rows 5 to 16.
 bool IsOpen(int a, int b) {
@@ -120,8 +120,8 @@ class ProgramInTerminalEmulator : public ::testing::Test {
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(window->Type(CellKeys()));
     const auto shows_screen = [&](const test_support::RgbImage& shot) -> std::string {
-      const auto at =
-          test_support::FindPicture(shot, expected, test_support::kStandardPalette, nearest, 8);
+      const auto at = app::terminal_tests::FindPicture(shot, expected,
+                                                       test_support::kStandardPalette, nearest, 8);
       if (at) {
         // Below the prompts: their white text lies above the picture.
         int text = 0;
@@ -140,7 +140,8 @@ class ProgramInTerminalEmulator : public ::testing::Test {
         test_support::RgbImage above = shot;
         above.height = at->y;
         above.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(at->y));
-        if (test_support::FindPicture(above, top, test_support::kStandardPalette, nearest, 8)) {
+        if (app::terminal_tests::FindPicture(above, top, test_support::kStandardPalette, nearest,
+                                             8)) {
           return "copies of the picture's top above it";
         }
         return "";

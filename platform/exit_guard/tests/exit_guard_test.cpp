@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "test_support/program_on_terminal.h"
+#include "program_on_terminal.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
 // The guard probe on its terminal: the mode is its argument.
-class ProbeOnTerminal : public test_support::ProgramOnTerminal {
+class ProbeOnTerminal : public platform::exit_guard::ProgramOnTerminal {
  public:
   explicit ProbeOnTerminal(const char* mode, Start start = Start::kForeground,
                            std::initializer_list<int> ignored = {})

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "fifo_reader.h"
 #include "test_support/child_process.h"
-#include "test_support/fifo_reader.h"
 #include "test_support/files.h"
 
 namespace tools::render {
@@ -224,7 +224,7 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-using test_support::FifoReader;
+using tools::render::FifoReader;
 
 struct OutputCase {
   Writer writer;

@@ -1,9 +1,15 @@
-#include "test_support/terminal_window.h"
+#include "terminal_window.h"
 
 #include <chrono>
 #include <thread>
 
-namespace test_support {
+namespace app::terminal_tests {
+
+using test_support::ChildCommand;
+using test_support::FindProgram;
+using test_support::HavePrograms;
+using test_support::ParseXwd;
+
 namespace {
 
 int DistanceSquared(platform::Rgb a, platform::Rgb b) {
@@ -132,4 +138,4 @@ std::optional<Offset> FindPicture(const RgbImage& shot, const RgbImage& expected
   return std::nullopt;
 }
 
-}  // namespace test_support
+}  // namespace app::terminal_tests

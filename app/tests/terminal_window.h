@@ -12,7 +12,11 @@
 #include "test_support/rgb_image.h"
 #include "test_support/xvfb_session.h"
 
-namespace test_support {
+namespace app::terminal_tests {
+
+using test_support::RgbImage;
+using test_support::RunningChild;
+using test_support::XvfbSession;
 
 enum class TerminalEmulator { kXtermSixel, kXterm, kKitty };
 
@@ -52,4 +56,4 @@ struct Offset {
 std::optional<Offset> FindPicture(const RgbImage& shot, const RgbImage& expected,
                                   const platform::Palette& palette, bool nearest, int max_left);
 
-}  // namespace test_support
+}  // namespace app::terminal_tests

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace test_support {
+namespace tools::render {
 
 // Reads a FIFO on its own thread. The test holds a writer of its own until
 // the child has ended, so the reader sees the end only then, whether or not
@@ -51,4 +51,4 @@ class FifoReader {
   std::string received_;
 };
 
-}  // namespace test_support
+}  // namespace tools::render

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_support {
+namespace platform::exit_guard {
 
 // How long a probe on a terminal gets for each step.
 inline constexpr std::chrono::milliseconds kTerminalPatience{10000};
@@ -247,4 +247,4 @@ class ProgramOnTerminal {
   std::string output_;
 };
 
-}  // namespace test_support
+}  // namespace platform::exit_guard
