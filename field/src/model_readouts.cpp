@@ -153,17 +153,44 @@ std::vector<bool> UndersampledPoints(const state::ApertureGrid& barrier, double 
   if (!(slope < 1)) return marked;
   const double slope2 = slope * slope;
   const double distance2 = distance * distance;
-  for (int i = 1; i <= state::kScreenSize; ++i) {
-    for (int j = 1; j <= state::kScreenSize; ++j) {
+  // |dx| / r > slope  <=>  (1 - slope^2) dx^2 - slope^2 dy^2 > slope^2 D^2:
+  // for a point, the cells of one column that come nearest are those of the
+  // least |dy|. nearest_dy[a][j]: the least |dy| of column a's open cells
+  // from row j (-1 for a column without one); nearest_dx likewise by row.
+  constexpr int kCells = state::kApertureSize;
+  constexpr int kPoints = state::kScreenSize;
+  std::vector<int> nearest_dy(static_cast<std::size_t>(kCells * kPoints), -1);
+  std::vector<int> nearest_dx(static_cast<std::size_t>(kCells * kPoints), -1);
+  const auto at = [](int cell, int point) {
+    return static_cast<std::size_t>((cell - 1) * kPoints + (point - 1));
+  };
+  for (int line = 1; line <= kCells; ++line) {
+    for (int point = 1; point <= kPoints; ++point) {
+      for (int k = 1; k <= kCells; ++k) {
+        const auto keep_least = [&](std::vector<int>& nearest, bool open) {
+          if (!open) return;
+          const int offset = std::abs(Offset(point, k));
+          int& least = nearest[at(line, point)];
+          if (least < 0 || offset < least) least = offset;
+        };
+        keep_least(nearest_dy, barrier(line, k) == 1);  // column `line`, row k
+        keep_least(nearest_dx, barrier(k, line) == 1);  // row `line`, column k
+      }
+    }
+  }
+  const double keep = 1 - slope2;
+  const double beyond = slope2 * distance2;
+  for (int i = 1; i <= kPoints; ++i) {
+    for (int j = 1; j <= kPoints; ++j) {
       bool found = false;
-      for (int a = 1; a <= state::kApertureSize && !found; ++a) {
-        for (int b = 1; b <= state::kApertureSize && !found; ++b) {
-          if (barrier(a, b) != 1) continue;
-          const double dx = Offset(i, a);
-          const double dy = Offset(j, b);
-          const double r2 = distance2 + dx * dx + dy * dy;
-          // |dx| / r above lambda / 4, squared to stay off the root.
-          found = dx * dx > slope2 * r2 || dy * dy > slope2 * r2;
+      for (int line = 1; line <= kCells && !found; ++line) {
+        if (const int dy = nearest_dy[at(line, j)]; dy >= 0) {
+          const double dx = Offset(i, line);
+          found = keep * dx * dx - slope2 * dy * dy > beyond;
+        }
+        if (const int dx = nearest_dx[at(line, i)]; dx >= 0 && !found) {
+          const double dy = Offset(j, line);
+          found = keep * dy * dy - slope2 * dx * dx > beyond;
         }
       }
       marked[PointIndex(i, j)] = found;

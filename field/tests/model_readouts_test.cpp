@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "barriers/presets.h"
@@ -75,6 +76,36 @@ TEST(ModelWarnings, TheUndersampledRegionOfOneCell) {
   const std::string text = AllOf(ModelWarnings(one, 3, 25, FieldModel::kInstant));
   EXPECT_NE(text.find("x ≤ −28.5 and x ≥ 29.5"), std::string::npos) << text;
   EXPECT_NE(text.find("y ≤ −28.5 and y ≥ 29.5"), std::string::npos) << text;
+}
+
+// The region against every open cell's slope taken one by one.
+TEST(ModelWarnings, TheUndersampledRegionCellByCell) {
+  struct Case {
+    const char* barrier;
+    double wavelength;
+    double distance;
+  };
+  for (const Case& c : {Case{"double-slit", 3, 25}, Case{"ring", 1.5, 10}, Case{"cross", 2.5, 0},
+                        Case{"grating", 3.9, 40}}) {
+    const state::ApertureGrid barrier = Preset(c.barrier);
+    const auto marked = UndersampledPoints(barrier, c.wavelength, c.distance);
+    for (int i = 1; i <= 100; ++i) {
+      for (int j = 1; j <= 100; ++j) {
+        bool expected = false;
+        for (int a = 1; a <= 20; ++a) {
+          for (int b = 1; b <= 20; ++b) {
+            if (barrier(a, b) != 1) continue;
+            const double dx = i + a - 40;
+            const double dy = j + b - 40;
+            const double r = std::sqrt(c.distance * c.distance + dx * dx + dy * dy);
+            expected |= c.wavelength < 4 * std::abs(dx) / r || c.wavelength < 4 * std::abs(dy) / r;
+          }
+        }
+        ASSERT_EQ(marked[PointIndex(i, j)], expected)
+            << c.barrier << " at lambda " << c.wavelength << ", point " << i << ", " << j;
+      }
+    }
+  }
 }
 
 TEST(SlitReadouts, FromThePresetsBarriers) {
