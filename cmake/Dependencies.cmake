@@ -9,32 +9,12 @@ endif()
 find_package(Threads REQUIRED)
 
 if(NOT EMSCRIPTEN)
-  # A program that lives a few milliseconds starts in a third of the time
-  # linked statically: loading and relocating libstdc++, libpng and the rest is
-  # then most of its run. The static archives come with the -dev packages
-  # (libc6-dev, libpng-dev, zlib1g-dev). Not with the sanitizers or the
-  # fuzzers, whose run-times are shared libraries.
-  find_library(DIFFRACTION_C_ARCHIVE NAMES libc.a)
-  find_library(DIFFRACTION_PNG_ARCHIVE NAMES libpng16.a libpng.a)
-  find_library(DIFFRACTION_ZLIB_ARCHIVE NAMES libz.a)
-  mark_as_advanced(DIFFRACTION_C_ARCHIVE DIFFRACTION_PNG_ARCHIVE DIFFRACTION_ZLIB_ARCHIVE)
-  if(DIFFRACTION_C_ARCHIVE AND DIFFRACTION_PNG_ARCHIVE AND DIFFRACTION_ZLIB_ARCHIVE
-     AND NOT DIFFRACTION_SANITIZE AND NOT DIFFRACTION_FUZZ)
-    set(DIFFRACTION_CAN_LINK_STATICALLY ON)
-  else()
-    set(DIFFRACTION_CAN_LINK_STATICALLY OFF)
-  endif()
-
-  # PNG writing: the shared library, or in a program linked statically
-  # (diffraction_add_program STATIC) the archives.
+  # PNG writing, from the shared library: libpng and zlib read outside
+  # input elsewhere, and Debian's security updates reach them there.
   add_library(diffraction_png INTERFACE)
   add_library(diffraction::png ALIAS diffraction_png)
-  set(static_program "$<BOOL:$<TARGET_PROPERTY:DIFFRACTION_STATIC>>")
-  target_link_libraries(diffraction_png INTERFACE
-    "$<$<NOT:${static_program}>:PNG::PNG>"
-    "$<${static_program}:${DIFFRACTION_PNG_ARCHIVE};${DIFFRACTION_ZLIB_ARCHIVE};m>")
+  target_link_libraries(diffraction_png INTERFACE PNG::PNG)
   target_include_directories(diffraction_png INTERFACE ${PNG_INCLUDE_DIRS})
-
 endif()
 
 if(PROJECT_IS_TOP_LEVEL AND NOT EMSCRIPTEN)

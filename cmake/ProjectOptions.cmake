@@ -107,22 +107,18 @@ endfunction()
 # defaults. DRIVER_PATH compiles in where it looks for the driver file, and
 # FROM_PROGRAM where it looks first, relative to its own directory (empty:
 # nowhere); OUTPUT_NAME and DIRECTORY place it (by default the target's own
-# name in build/modules/...). STATIC links it statically where the build can
-# (DIFFRACTION_CAN_LINK_STATICALLY, see Dependencies.cmake).
+# name in build/modules/...). SHORT_LIVED, for a program that lives a few
+# milliseconds, links the C++ run-time into it: loading and relocating
+# libstdc++ would be a large part of its run (not with the sanitizers or the
+# fuzzers, whose run-times want the shared one).
 function(diffraction_add_program target)
-  cmake_parse_arguments(ARG "STATIC" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
+  cmake_parse_arguments(ARG "SHORT_LIVED" "DRIVER_PATH;FROM_PROGRAM;OUTPUT_NAME;DIRECTORY"
                         "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   diffraction_target_defaults(${target})
-  if(ARG_STATIC AND DIFFRACTION_CAN_LINK_STATICALLY)
-    set_target_properties(${target} PROPERTIES DIFFRACTION_STATIC ON)
-    target_link_options(${target} PRIVATE -static)
-    # The unwinder finds a stop's frames in the table the linker sorts, not
-    # in a list sorted at the first stop (platform/stop/static/unwind_tables.cpp).
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/stop/static/unwind_tables.cpp)
-    target_link_options(${target} PRIVATE -Wl,--eh-frame-hdr -Wl,--wrap=__register_frame_info
-                        -Wl,--wrap=__deregister_frame_info)
+  if(ARG_SHORT_LIVED AND NOT DIFFRACTION_SANITIZE AND NOT DIFFRACTION_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   # An empty DRIVER_PATH counts: the driver file is then looked for in the
   # working directory only.

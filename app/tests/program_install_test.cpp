@@ -51,6 +51,16 @@ TEST(InstalledPrograms, FindTheirDriverAfterTheTreeIsMoved) {
   EXPECT_EQ(rendered.exit_status, 0) << rendered.output << rendered.errors;
   EXPECT_EQ(rendered.output.find(kGraphicsMessage), std::string::npos) << rendered.output;
 
+  // A figure is drawn by the figures' program, found beside the renderer.
+  ChildOptions figure;
+  figure.program = (moved / "bin" / "diffraction-render").string();
+  figure.arguments = {"--wavelength", "3",           "--distance", "25",
+                      "--preset",     "double-slit", "--figure",   elsewhere + "/f.svg"};
+  figure.working_directory = elsewhere;
+  const auto drawn = RunChild(figure);
+  EXPECT_EQ(drawn.exit_status, 0) << drawn.output << drawn.errors;
+  EXPECT_TRUE(fs::is_regular_file(elsewhere + "/f.svg"));
+
   ChildOptions interactive;
   interactive.program = (moved / "bin" / "diffraction").string();
   interactive.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};

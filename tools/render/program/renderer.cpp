@@ -8,6 +8,7 @@
 #include "barriers/barrier_text.h"
 #include "barriers/presets.h"
 #include "batch_run.h"
+#include "figures_program.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_descriptors.h"
 #include "tools/render/command_line.h"
@@ -49,6 +50,7 @@ int RunCommand(int argc, char** argv, StandardOutput& standard_output) {
     case Action::kRender:
       break;
   }
+  if (!kDrawsFigures && !options.figure.file.empty()) return HandOverToFiguresProgram(argv);
   return RenderBatch(options, standard_output);
 }
 
