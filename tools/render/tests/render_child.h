@@ -38,6 +38,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline const std::string kProgram = DIFFRACTION_RENDER_PROGRAM;
+// The build that draws figures, which a run with --figure becomes (the same
+// process, its program replaced).
+inline const std::string kFiguresProgram = DIFFRACTION_RENDER_FIGURES_PROGRAM;
 inline const std::string kKept = "kept by the user\n";
 
 inline const std::vector<std::string> kRun = {"--wavelength", "100",      "--distance",
@@ -177,7 +180,8 @@ inline Traced StartTraced(const std::string& calls, const std::string& delay,
     std::ifstream file(children);
     for (pid_t child = 0; file >> child;) {
       std::error_code error;
-      if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == kProgram) {
+      const fs::path exe = fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+      if (exe == kProgram || exe == kFiguresProgram) {
         traced.renderer = child;
         return true;
       }
