@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "platform/real6/real6.h"
 #include "platform/real6/real6_unpacked.h"
@@ -63,6 +64,41 @@ TEST(Real6Layout, UnpackAndPackRoundTripEveryValue) {
   }
   // A zero exponent byte is zero whatever the other bytes hold.
   EXPECT_TRUE(platform::real6::Unpack(FromBytes(0, 1, 2, 3, 4, 0xFF)).IsZero());
+}
+
+// The order keys order every value as its double does, zeros of either
+// sign and odd bytes behind a zero exponent alike; a magnitude key gives
+// its positive value back.
+TEST(Real6Layout, OrderKeysFollowTheValues) {
+  std::mt19937_64 random(6);
+  std::vector<Real6> values = {Real6(),
+                               FromBytes(0, 0xFF, 1, 2, 3, 0x80),
+                               -Real6::FromInt(1),
+                               FromBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F),
+                               FromBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF),
+                               FromBytes(1, 0, 0, 0, 0, 0)};
+  for (int k = 0; k < 2000; ++k) {
+    const std::uint64_t bits = random();
+    values.push_back(
+        FromBytes(static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                  static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24),
+                  static_cast<std::uint8_t>(bits >> 32), static_cast<std::uint8_t>(bits >> 40)));
+  }
+  for (std::size_t k = 0; k + 1 < values.size(); ++k) {
+    const Real6 a = values[k];
+    const Real6 b = values[k + 1];
+    SCOPED_TRACE(platform::HexBytes(a) + " against " + platform::HexBytes(b));
+    EXPECT_EQ(platform::real6::OrderKey(a) < platform::real6::OrderKey(b),
+              a.ToDouble() < b.ToDouble());
+    EXPECT_EQ(platform::real6::OrderKey(a) == platform::real6::OrderKey(b),
+              a.ToDouble() == b.ToDouble());
+    const Real6 back = platform::real6::FromMagnitudeKey(platform::real6::MagnitudeKey(a));
+    if (a.IsZero()) {
+      EXPECT_TRUE(back.IsZero());
+    } else {
+      EXPECT_EQ(back, a.IsNegative() ? -a : a);
+    }
+  }
 }
 
 TEST(Real6FromInt, IsExactOverTheWholeRange) {

@@ -57,6 +57,25 @@ inline constexpr int kSignShift = 47;
   return Real6::FromWord(word);
 }
 
+// A value's magnitude as an integer in the order of magnitudes: the exponent
+// byte above the stored significand bits, 0 for the value 0. Of two values
+// of one sign the larger magnitude has the larger key.
+constexpr std::uint64_t MagnitudeKey(Real6 x) {
+  const std::uint64_t word = x.ToWord();
+  if ((word & 0xFF) == 0) return 0;
+  return (word & 0xFF) << kFracBits | ((word >> kFracShift) & kFracMask);
+}
+// The positive value of a magnitude key.
+constexpr Real6 FromMagnitudeKey(std::uint64_t key) {
+  return Real6::FromWord((key >> kFracBits) | (key & kFracMask) << kFracShift);
+}
+// A value as an integer in the order of the values: its magnitude key,
+// negated for a negative value; 0 for every zero.
+constexpr std::int64_t OrderKey(Real6 x) {
+  const auto magnitude = static_cast<std::int64_t>(MagnitudeKey(x));
+  return x.IsNegative() ? -magnitude : magnitude;
+}
+
 // Stops the run with the given run-time error; kept out of line so the
 // arithmetic's fast paths stay small.
 [[noreturn]] void Stop(RunErrorCode code);
