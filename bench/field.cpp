@@ -7,46 +7,35 @@
 #include "field/compute_field.h"
 #include "plain_double_loop.h"
 #include "state/program_state.h"
-#include "test_support/headless_graphics.h"
 
 namespace {
 
-state::ProgramState OpenBarrier() {
-  state::ProgramState state;
-  for (std::int16_t& cell : state.ApertureMask) cell = 1;
-  state.OpenCellCount = 400;
-  state.Wavelength = platform::Real6::FromInt(100);
-  state.ScreenDistance = platform::Real6::FromInt(50);
-  return state;
-}
-
-// The dots go to a screen that shows nothing.
-void StartHeadlessGraphics() {
-  static const bool started = [] {
-    test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-    return true;
-  }();
-  benchmark::DoNotOptimize(started);
+field::FieldSetup OpenAperture() {
+  field::FieldSetup setup{.aperture = {},
+                          .wavelength = platform::Real6::FromInt(100),
+                          .distance = platform::Real6::FromInt(50)};
+  for (std::int16_t& cell : setup.aperture) cell = 1;
+  return setup;
 }
 
 void BM_ReferenceKernel(benchmark::State& bench) {
-  StartHeadlessGraphics();
-  state::ProgramState state = OpenBarrier();
+  const field::FieldSetup setup = OpenAperture();
+  state::FieldGrid field;
   for (auto _ : bench) {
-    field::ComputeFieldReference(state);
-    benchmark::DoNotOptimize(state.ScreenField);
+    field::ComputeFieldReference(setup, field);
+    benchmark::DoNotOptimize(field);
   }
   bench.SetItemsProcessed(bench.iterations() * 4'000'000);
 }
 BENCHMARK(BM_ReferenceKernel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ShippingKernel(benchmark::State& bench) {
-  StartHeadlessGraphics();
-  state::ProgramState state = OpenBarrier();
+  const field::FieldSetup setup = OpenAperture();
+  state::FieldGrid field;
   const auto workers = static_cast<unsigned>(bench.range(0));
   for (auto _ : bench) {
-    field::ComputeField(state, {.workers = workers, .column_drawn = {}});
-    benchmark::DoNotOptimize(state.ScreenField);
+    field::ComputeField(setup, field, {}, {.workers = workers});
+    benchmark::DoNotOptimize(field);
   }
   bench.SetItemsProcessed(bench.iterations() * 4'000'000);
   bench.counters["workers"] = static_cast<double>(workers != 0 ? workers : field::UsableCpuCount());
@@ -57,12 +46,12 @@ BENCHMARK(BM_ShippingKernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 // One worker at each width of the sum: 2, 4 (AVX2) and 8 (AVX-512) points
 // to a register, where the CPU has them.
 void BM_ShippingKernelLanes(benchmark::State& bench) {
-  StartHeadlessGraphics();
-  state::ProgramState state = OpenBarrier();
+  const field::FieldSetup setup = OpenAperture();
+  state::FieldGrid field;
   const auto lanes = static_cast<unsigned>(bench.range(0));
   for (auto _ : bench) {
-    field::ComputeField(state, {.workers = 1, .column_drawn = {}, .lanes = lanes});
-    benchmark::DoNotOptimize(state.ScreenField);
+    field::ComputeField(setup, field, {}, {.workers = 1, .lanes = lanes});
+    benchmark::DoNotOptimize(field);
   }
   bench.SetItemsProcessed(bench.iterations() * 4'000'000);
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/pattern_drawing.h"
+#include "app/run.h"
 #include "field/compute_field.h"
-#include "field/show_pattern.h"
 #include "platform/graphics/graphics.h"
 #include "state/program_state.h"
 #include "test_support/headless_graphics.h"
@@ -26,8 +27,8 @@ const platform::Framebuffer& OpenBarrierScreen() {
     state.OpenCellCount = 400;
     state.Wavelength = platform::Real6::FromInt(100);
     state.ScreenDistance = platform::Real6::FromInt(50);
-    field::ComputeField(state);
-    field::ShowPattern(state);
+    field::ComputeField(app::FieldSetupOf(state), state.ScreenField, app::DrawProgressDots);
+    app::ShowPattern(state);
     return true;
   }();
   benchmark::DoNotOptimize(drawn);

@@ -10,11 +10,11 @@
 
 #include "aperture/edit_aperture.h"
 #include "app/frame_and_labels.h"
+#include "app/pattern_drawing.h"
 #include "app/run.h"
 #include "barriers/cell_keys.h"
 #include "barriers/presets.h"
 #include "field/compute_field.h"
-#include "field/show_pattern.h"
 #include "platform/console/key_source.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
@@ -47,7 +47,9 @@ state::ProgramState& ComputedState() {
     auto* state = new state::ProgramState{};
     state->Wavelength = platform::Real6::FromInt(100);
     state->ScreenDistance = platform::Real6::FromInt(50);
-    if (StartAndEdit(*state)) field::ComputeField(*state);
+    if (StartAndEdit(*state)) {
+      field::ComputeField(app::FieldSetupOf(*state), state->ScreenField, app::DrawProgressDots);
+    }
     return state;
   }();
   return *computed;
@@ -69,7 +71,7 @@ BENCHMARK(BM_StartGraphicsAndEditBarrier)->Unit(benchmark::kMicrosecond);
 void BM_ShowPattern(benchmark::State& bench) {
   state::ProgramState& state = ComputedState();
   for (auto _ : bench) {
-    field::ShowPattern(state);
+    app::ShowPattern(state);
     benchmark::DoNotOptimize(state.IntensityLevel);
   }
 }

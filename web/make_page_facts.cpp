@@ -14,11 +14,12 @@
 #include "barriers/cell_keys.h"
 #include "barriers/presets.h"
 #include "field/field_models.h"
-#include "field/screen_points.h"
-#include "program/page_phase.h"
+#include "field/intensity_levels.h"
+#include "field/wave_geometry.h"
 #include "platform/console/key_source.h"
 #include "platform/console/line_editor.h"
 #include "platform/graphics/graphics.h"
+#include "program/page_phase.h"
 #include "state/program_state.h"
 #include "tools/figure/colours.h"
 #include "tools/figure/options.h"
@@ -73,8 +74,7 @@ std::string FactsModule() {
                    "Points along each side of the observation screen.");
   text += Constant("kOpticalAxisPoint", Number(field::kOpticalAxisPoint),
                    "Where the optical axis meets the screen, in points along either side.");
-  text += Constant("kPictureSize",
-                   std::to_string(field::PointX(state::kScreenSize + 1) - field::PointX(1)),
+  text += Constant("kPictureSize", std::to_string(field::kPatternSide),
                    "The program's picture of the screen, in pixels along each side.");
   text += Constant("kScreenWidth", std::to_string(platform::kScreenWidth),
                    "The program's screen, in pixels.");

@@ -2,9 +2,9 @@
 
 #include "aperture/edit_aperture.h"
 #include "app/frame_and_labels.h"
+#include "app/pattern_drawing.h"
 #include "app/texts.h"
 #include "field/compute_field.h"
-#include "field/show_pattern.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/graphics/graphics.h"
@@ -33,6 +33,12 @@ void Run::ReadParameters() {
   ReadNumber(state_.ScreenDistance, state::step::kReadScreenDistance);
 }
 
+field::FieldSetup FieldSetupOf(const state::ProgramState& state) {
+  return {.aperture = state.ApertureMask,
+          .wavelength = state.Wavelength,
+          .distance = state.ScreenDistance};
+}
+
 void InitGraphics(state::ProgramState& state, std::string_view driver_path) {
   platform::DetectGraph(state.GraphDriver, state.GraphMode);
   // A failure is not examined here: it shows at the first drawing call.
@@ -50,11 +56,11 @@ void Run::EditAperture() {
 }
 
 void Run::ComputeField() {
-  field::ComputeField(state_);
+  field::ComputeField(FieldSetupOf(state_), state_.ScreenField, DrawProgressDots);
 }
 
 void Run::ShowPattern() {
-  field::ShowPattern(state_);
+  app::ShowPattern(state_);
 }
 
 void Run::WaitForEnd() {

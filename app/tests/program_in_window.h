@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "app/frame_and_labels.h"
+#include "app/pattern_points.h"
+#include "app/run.h"
 #include "field/compute_field.h"
 #include "platform/framebuffer/framebuffer.h"
 #include "platform/graphics/graphics.h"
@@ -77,8 +79,8 @@ inline platform::Framebuffer ExpectedEndScreen(const state::ProgramState& comput
                     {-1, {0, 0, 0, 0}}};
       for (const auto& band : kBands) {
         if (level > band.above) {
-          const int x = 2 * i + 300;
-          const int y = 2 * j + 50;
+          const int x = app::PointX(i);
+          const int y = app::PointY(j);
           screen.Set(x, y, band.colours[0]);
           screen.Set(x + 1, y, band.colours[1]);
           screen.Set(x, y + 1, band.colours[2]);
@@ -101,8 +103,7 @@ inline state::ProgramState ComputedField(int wavelength, int distance) {
       state.OpenCellCount = static_cast<std::int16_t>(state.OpenCellCount + (IsOpen(a, b) ? 1 : 0));
     }
   }
-  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  field::ComputeFieldReference(state);
+  field::ComputeFieldReference(app::FieldSetupOf(state), state.ScreenField);
   return state;
 }
 
@@ -320,7 +321,7 @@ inline RgbImage AllOpaqueStopScreen() {
     for (int py = 105; py <= 205; ++py) screen.Set(px, py, 15);
   }
   for (int i = 1; i <= 100; ++i) {
-    for (int j = 1; j <= 100; ++j) screen.Set(2 * i + 300, 2 * j + 50, 10);
+    for (int j = 1; j <= 100; ++j) screen.Set(app::PointX(i), app::PointY(j), app::kDotColour);
   }
   return test_support::ImageOf(screen, platform::DriverPalette());
 }

@@ -1,6 +1,6 @@
 #include "column_summer.h"
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 #include "platform/real6/fast_sum.h"
 
 namespace field {

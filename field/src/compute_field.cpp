@@ -1,9 +1,9 @@
-// The shipping wave sum, the run of it: the table of terms (field_terms.h)
-// built by every thread at hand, then the columns (column_summer.h) spread
-// over the worker threads (worker_pool.h), while the calling thread draws
-// the dots in point order. A recorded stop is raised exactly when the
-// literal algorithm would reach its term, after exactly the dots of the
-// points finished before it.
+// The shipping wave sum, one summation of it: the table of terms
+// (field_terms.h) built by every thread at hand, then the columns
+// (column_summer.h) spread over the worker threads (worker_pool.h), while
+// the calling thread takes them in point order and tells them. A recorded
+// stop is raised exactly when the literal algorithm would reach its term,
+// after exactly the points summed before it are told.
 #include "field/compute_field.h"
 
 #include <sched.h>
@@ -19,10 +19,7 @@
 #include <vector>
 
 #include "column_summer.h"
-#include "field/screen_points.h"
 #include "field_terms.h"
-#include "platform/graphics/display.h"
-#include "platform/graphics/graphics.h"
 #include "worker_pool.h"
 
 namespace field {
@@ -33,22 +30,17 @@ constexpr int kColumns = state::kScreenSize;
 // Helpers of the table begin this many |dx| apart (prime to their count).
 constexpr int kHelperSpread = 7;
 
-// Puts column i into the state and draws its dots, in point order; raises the
-// recorded stop at its point, after the dots of the points before it.
-// The dots go straight into the screen, the column as one drawing operation;
-// the screen is taken at the first dot, so graphics that did not start stop
-// there.
-void DrawColumn(state::ProgramState& state, int column, const ColumnOutcome& outcome) {
-  platform::Framebuffer* screen = nullptr;
-  for (int j = 1; j <= state::kScreenSize; ++j) {
-    state.ScreenField(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
-    if (j == outcome.stopped_row) {
-      throw platform::RunError(outcome.stop.code, outcome.stop.where);
-    }
-    if (screen == nullptr) screen = &platform::DrawDirectly();
-    screen->Set(PointX(column), PointY(j), platform::PaletteIndex(kDotColour));
+// Puts column i into the field and tells its points; raises the recorded
+// stop at its point, after telling the points before it.
+void TakeColumn(state::FieldGrid& field, const PointsSummed& points_summed, int column,
+                const ColumnOutcome& outcome) {
+  const int rows = outcome.stopped_row != 0 ? outcome.stopped_row : state::kScreenSize;
+  for (int j = 1; j <= rows; ++j) {
+    field(column, j) = outcome.values[static_cast<std::size_t>(j - 1)];
   }
-  platform::FinishDrawingDirectly();
+  const int summed = outcome.stopped_row != 0 ? outcome.stopped_row - 1 : rows;
+  if (points_summed && summed > 0) points_summed(column, 1, summed);
+  if (outcome.stopped_row != 0) throw platform::RunError(outcome.stop.code, outcome.stop.where);
 }
 
 // The columns shared between the workers and the drawing thread.
@@ -91,22 +83,32 @@ class ColumnBoard {
   std::array<std::atomic<bool>, kColumns + 1> done_{};
 };
 
-// What a run of the wave sum works in: the table and the finished columns,
-// a quarter of a megabyte, kept for the process and reused by every run.
-// Static and all zero at first, so it costs nothing until written (no
-// mapping, no clearing), and the first run's threads fault in the pages of
-// their own rows and columns side by side. One run at a time uses it.
-struct RunStorage {
+// What a summation works in: the table and the finished columns, a quarter
+// of a megabyte, kept for the process and reused by every summation. Static
+// and all zero at first, so it costs nothing until written (no mapping, no
+// clearing), and the first summation's threads fault in the pages of their
+// own rows and columns side by side. One summation at a time uses it.
+struct SummationStorage {
   std::mutex in_use;
   FieldTerms terms;
   std::array<ColumnOutcome, kColumns + 1> outcomes;
 };
 
-constinit RunStorage g_run_storage;
+constinit SummationStorage g_summation_storage;
 
-RunStorage& TheRunStorage() {
-  return g_run_storage;
-}
+// The process's storage, or while another summation holds it (a field begun
+// ahead and still held, or another thread's), storage of its own.
+class HeldStorage {
+ public:
+  HeldStorage() : hold_(g_summation_storage.in_use, std::try_to_lock) {
+    if (!hold_.owns_lock()) own_ = std::make_unique<SummationStorage>();
+  }
+  SummationStorage& Get() { return own_ ? *own_ : g_summation_storage; }
+
+ private:
+  std::unique_lock<std::mutex> hold_;
+  std::unique_ptr<SummationStorage> own_;
+};
 
 unsigned WorkerCount(unsigned requested) {
   const unsigned count = requested != 0 ? requested : UsableCpuCount();
@@ -118,59 +120,55 @@ unsigned ThreadCount(const std::vector<OpenCell>& cells, const FieldOptions& opt
   return cells.empty() ? 1 : WorkerCount(options.workers);
 }
 
-// One run of the wave sum: the table of terms, built by every thread at
-// hand, then the columns, summed alone or by the workers, and drawn in order
-// by the calling thread. The workers begin when the run is made; the
-// columns are drawn, and the stop raised, when the caller draws.
-class FieldRun {
+}  // namespace
+
+// One summation of the field: the table of terms, built by every thread at
+// hand, then the columns, summed alone or by the workers, and taken in order
+// by the calling thread. The workers begin when it is made; the columns are
+// taken, and the stop raised, when the caller takes them.
+class Summation {
  public:
-  FieldRun(const state::ApertureGrid& mask, platform::Real6 distance, platform::Real6 wavelength,
-           const FieldOptions& options)
-      : mask_(mask),
-        distance_(distance),
-        wavelength_(wavelength),
+  Summation(const FieldSetup& setup, const FieldOptions& options)
+      : setup_(setup),
         options_(options),
-        cells_(OpenCells(mask)),
+        cells_(OpenCells(setup.aperture)),
         // With no open cell no term is computed, so no division happens.
         any_term_(!cells_.empty()),
-        storage_(TheRunStorage()),
-        hold_(storage_.in_use),
+        storage_(held_storage_.Get()),
         // Prepare and ComputeMagnitude write every entry the sum reads.
         terms_(storage_.terms),
         summer_(terms_, cells_, options.lanes) {
-    if (any_term_) terms_.Prepare(distance, wavelength);
+    if (any_term_) terms_.Prepare(setup.distance, setup.wavelength);
     if (const unsigned thread_count = ThreadCount(cells_, options); thread_count > 1) {
-      job_.emplace(WorkerPool::Shared(), thread_count - 1, [this] {
-        BuildTable(true);
-        WaitForTable();
-        while (const int column = board_.Take()) SumTaken(column, true);
-      });
+      job_.emplace(
+          WorkerPool::Shared(), thread_count - 1,
+          [this] {
+            BuildTable(true);
+            WaitForTable();
+            while (const int column = board_.Take()) SumTaken(column, true);
+          },
+          std::try_to_lock);
+      // The pool is another summation's: this one sums alone.
+      if (!job_->Posted()) job_.reset();
     }
   }
-  FieldRun(const FieldRun&) = delete;
-  FieldRun& operator=(const FieldRun&) = delete;
+  Summation(const Summation&) = delete;
+  Summation& operator=(const Summation&) = delete;
   // The workers' calls not begun are dropped; those running are waited for.
-  ~FieldRun() {
+  ~Summation() {
     board_.Cancel();
     job_.reset();
   }
 
-  // Whether this run sums the field `state` asks for, and has not been drawn.
-  bool SumsFor(const state::ProgramState& state) const {
-    return !ended_ && state.ApertureMask == mask_ && state.ScreenDistance == distance_ &&
-           state.Wavelength == wavelength_;
-  }
+  const FieldSetup& setup() const { return setup_; }
 
   // No piece is begun any more; those running go on to their end.
-  void EndSumming() {
-    ended_ = true;
-    board_.Cancel();
-  }
+  void EndSumming() { board_.Cancel(); }
 
-  // Draws every column in order into the state and the screen, summing
-  // alongside the workers; raises the stop at its point.
+  // Takes every column in order into the field and tells its points,
+  // summing alongside the workers; raises the stop at its point.
   // Alone, this thread takes every |dx| and every column in order.
-  void Draw(state::ProgramState& state, const ColumnDrawn& column_drawn) {
+  void Take(state::FieldGrid& field, const PointsSummed& points_summed) {
     BuildTable(false);
     WaitForTable();
     // While the column to draw is not done, this thread sums the next free
@@ -189,7 +187,7 @@ class FieldRun {
         outcome = &own;
         break;
       }
-      Drawn(state, column_drawn, i, *outcome);
+      TakeColumn(field, points_summed, i, *outcome);
     }
   }
 
@@ -244,20 +242,12 @@ class FieldRun {
     board_.Finish(column, outcome.stopped_row != 0);
   }
 
-  static void Drawn(state::ProgramState& state, const ColumnDrawn& column_drawn, int column,
-                    const ColumnOutcome& outcome) {
-    DrawColumn(state, column, outcome);
-    if (column_drawn) column_drawn(column);
-  }
-
-  const state::ApertureGrid mask_;
-  const platform::Real6 distance_;
-  const platform::Real6 wavelength_;
+  const FieldSetup setup_;
   const FieldOptions options_;
   const std::vector<OpenCell> cells_;
   const bool any_term_;
-  RunStorage& storage_;
-  const std::lock_guard<std::mutex> hold_;
+  HeldStorage held_storage_;
+  SummationStorage& storage_;
   FieldTerms& terms_;
   const ColumnSummer summer_;
   ColumnBoard board_;
@@ -265,21 +255,8 @@ class FieldRun {
   std::atomic<int> next_helper_{0};
   std::array<std::atomic<bool>, FieldTerms::kMagnitudes> magnitude_claimed_{};
   std::atomic<int> magnitudes_done_{0};
-  bool ended_ = false;
   std::optional<WorkerPool::Job> job_;  // last: it ends first
 };
-
-// The run begun ahead of its ComputeField, if any: the calling thread's,
-// and held by it (the run's storage and the pool's job) until its next
-// field or the end of the process.
-std::optional<FieldRun>& RunAhead() {
-  // Never destroyed: a process that ends before drawing it, or with a
-  // worker still in a piece, has its workers stopped with it.
-  thread_local auto* const run = new std::optional<FieldRun>;
-  return *run;
-}
-
-}  // namespace
 
 unsigned UsableCpuCount() {
   cpu_set_t cpus;
@@ -296,42 +273,38 @@ void StartFieldWorkers(const FieldOptions& options) {
   if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
 }
 
-void StartFieldWorkers(const state::ApertureGrid& mask, const FieldOptions& options) {
-  const unsigned thread_count = ThreadCount(OpenCells(mask), options);
+void StartFieldWorkers(const state::ApertureGrid& aperture, const FieldOptions& options) {
+  const unsigned thread_count = ThreadCount(OpenCells(aperture), options);
   if (thread_count > 1) WorkerPool::Shared().StartAhead(thread_count - 1);
 }
 
 void EndWorkersWithNextField() {
-  RunAhead().reset();  // a job begun ahead is the pool's until then
   WorkerPool::Shared().EndWithNextJob();
 }
 
-void ComputeField(state::ProgramState& state) {
-  ComputeField(state, {});
+void ComputeField(const FieldSetup& setup, state::FieldGrid& field,
+                  const PointsSummed& points_summed, const FieldOptions& options) {
+  Summation(setup, options).Take(field, points_summed);
 }
 
-void BeginFieldAhead(const state::ApertureGrid& mask, platform::Real6 wavelength,
-                     platform::Real6 distance, const FieldOptions& options) {
-  std::optional<FieldRun>& ahead = RunAhead();
-  ahead.reset();
-  ahead.emplace(mask, distance, wavelength, options);
+FieldAhead::FieldAhead(const FieldSetup& setup, const FieldOptions& options)
+    : summation_(std::make_unique<Summation>(setup, options)) {}
+
+FieldAhead::~FieldAhead() = default;
+
+bool FieldAhead::Sums(const FieldSetup& setup) const {
+  return !finished_ && summation_->setup() == setup;
 }
 
-void ComputeField(state::ProgramState& state, const FieldOptions& options) {
-  std::optional<FieldRun>& ahead = RunAhead();
-  if (ahead && ahead->SumsFor(state)) {
-    // Once drawn (or stopped) nothing more of it is summed, but a worker
-    // still in a piece is not waited for here: the run stays until the next
-    // field or the end of the process, so that the rest of this one is not
-    // held up by a thread whose CPU the machine has taken away.
-    const std::unique_ptr<FieldRun, void (*)(FieldRun*)> end_summing(
-        &*ahead, [](FieldRun* run) { run->EndSumming(); });
-    ahead->Draw(state, options.column_drawn);
-    return;
-  }
-  ahead.reset();
-  FieldRun(state.ApertureMask, state.ScreenDistance, state.Wavelength, options)
-      .Draw(state, options.column_drawn);
+void FieldAhead::Finish(state::FieldGrid& field, const PointsSummed& points_summed) {
+  // Once taken (or stopped) nothing more of it is summed, but a worker still
+  // in a piece is not waited for here: the summation stays until this object
+  // ends, so that the rest of the run is not held up by a thread whose CPU
+  // the machine has taken away.
+  finished_ = true;
+  const std::unique_ptr<Summation, void (*)(Summation*)> end_summing(
+      summation_.get(), [](Summation* summation) { summation->EndSumming(); });
+  summation_->Take(field, points_summed);
 }
 
 }  // namespace field

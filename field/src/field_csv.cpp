@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
 
 namespace field {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 
 namespace field {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 #include "platform/real6/real6.h"
 #include "platform/stop/stop.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 
 namespace field {
 

@@ -241,6 +241,16 @@ void WorkerPool::Want(unsigned count) {
 
 WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> work)
     : pool_(pool), hold_(pool.job_mutex_) {
+  Post(count, std::move(work));
+}
+
+WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> work,
+                     std::try_to_lock_t)
+    : pool_(pool), hold_(pool.job_mutex_, std::try_to_lock) {
+  if (Posted()) Post(count, std::move(work));
+}
+
+void WorkerPool::Job::Post(unsigned count, std::function<void()> work) {
   {
     std::lock_guard lock(pool_.mutex_);
     pool_.Want(count);
@@ -260,6 +270,7 @@ WorkerPool::Job::Job(WorkerPool& pool, unsigned count, std::function<void()> wor
 }
 
 WorkerPool::Job::~Job() {
+  if (!Posted()) return;
   // The calls not begun are dropped; those running are waited for.
   std::uint64_t calls = pool_.calls_.fetch_and(kRunningMask, std::memory_order_acq_rel);
   for (calls &= kRunningMask; calls != 0; calls = pool_.calls_.load(std::memory_order_acquire)) {

@@ -37,12 +37,19 @@ class WorkerPool {
   class Job {
    public:
     Job(WorkerPool& pool, unsigned count, std::function<void()> work);
+    // The same while no other job holds the pool; none is posted otherwise,
+    // and the caller does all of the work.
+    Job(WorkerPool& pool, unsigned count, std::function<void()> work, std::try_to_lock_t);
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     // Drops the calls not begun and waits until those begun have returned.
     ~Job();
 
+    bool Posted() const { return hold_.owns_lock(); }
+
    private:
+    void Post(unsigned count, std::function<void()> work);
+
     WorkerPool& pool_;
     std::unique_lock<std::mutex> hold_;
     bool last_ = false;

@@ -1,7 +1,6 @@
-// A field begun ahead on the workers and drawn by the next ComputeField is
-// the field, stop and dots that ComputeField alone gives; begun for other
-// numbers or another barrier, it is dropped and the field asked for is
-// summed.
+// A field begun ahead on the workers and finished later is the field, stop
+// and points told that ComputeField alone gives; it says whether it sums the
+// field asked for, and while it is held another field is summed as well.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,7 +18,7 @@ using fixture::StateWith;
 
 struct AheadCase {
   const char* name;
-  state::ProgramState asked;  // what ComputeField is given
+  state::ProgramState asked;  // the field wanted
   state::ProgramState ahead;  // what was begun ahead
 };
 
@@ -27,24 +26,39 @@ void PrintTo(const AheadCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FieldAhead : public ::testing::TestWithParam<AheadCase> {};
+class FieldAheadCase : public ::testing::TestWithParam<AheadCase> {};
 
-TEST_P(FieldAhead, DrawsWhatComputeFieldAloneDraws) {
+// The renderer's use: finished when it sums the field wanted, otherwise
+// held while that field is computed beside it.
+fixture::KernelRun FinishedOrComputedBeside(FieldAhead& ahead, const state::ProgramState& asked) {
+  return RunKernel(
+      [&](const FieldSetup& setup, state::FieldGrid& field, const PointsSummed& points_summed) {
+        if (ahead.Sums(setup)) {
+          ahead.Finish(field, points_summed);
+        } else {
+          ComputeField(setup, field, points_summed);
+        }
+      },
+      asked);
+}
+
+TEST_P(FieldAheadCase, GivesWhatComputeFieldAloneGives) {
   const AheadCase& c = GetParam();
-  fixture::ClearHeadlessFramebuffer();
   const fixture::KernelRun alone = RunKernel(fixture::Shipping, c.asked);
-  fixture::ClearHeadlessFramebuffer();
-  BeginFieldAhead(c.ahead.ApertureMask, c.ahead.Wavelength, c.ahead.ScreenDistance);
-  const fixture::KernelRun drawn = RunKernel(fixture::Shipping, c.asked);
+  FieldAhead ahead(fixture::SetupOf(c.ahead));
+  EXPECT_EQ(ahead.Sums(fixture::SetupOf(c.asked)),
+            fixture::SetupOf(c.ahead) == fixture::SetupOf(c.asked));
+  const fixture::KernelRun drawn = FinishedOrComputedBeside(ahead, c.asked);
   EXPECT_EQ(fixture::Describe(drawn.stop), fixture::Describe(alone.stop));
   EXPECT_TRUE(drawn.field == alone.field);
-  EXPECT_TRUE(drawn.screen == alone.screen);
+  EXPECT_EQ(drawn.points_summed, alone.points_summed);
+  EXPECT_FALSE(ahead.Sums(fixture::SetupOf(c.asked))) << "finished, or never the one asked";
 }
 
 const state::ProgramState kDoubleSlit = StateWith({{10, 8}, {10, 13}}, Number("5"), Number("30"));
 
 INSTANTIATE_TEST_SUITE_P(
-    , FieldAhead,
+    , FieldAheadCase,
     ::testing::Values(
         AheadCase{"TheSameField", fixture::AllOpen(Number("100"), Number("50")),
                   fixture::AllOpen(Number("100"), Number("50"))},
@@ -65,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-// The run begun is the one drawn: begun with one worker and a hook, all of
-// its table is taken on the drawing thread when ComputeField draws it, and
-// none when ComputeField is asked for another field.
+// The summation begun is the one finished: begun with one worker and a
+// hook, all of its table is taken on the calling thread when it is
+// finished, and none when another field is computed beside it.
 TEST(FieldAheadRun, IsDrawnOnlyForTheFieldItSums) {
   for (const bool same : {true, false}) {
     SCOPED_TRACE(same ? "the same field" : "another field");
@@ -76,11 +90,12 @@ TEST(FieldAheadRun, IsDrawnOnlyForTheFieldItSums) {
     ahead_options.piece_taken = [&](WorkPiece piece, int, bool by_worker) {
       if (piece == WorkPiece::kTableMagnitude && !by_worker) ++taken_on_drawing_thread;
     };
-    fixture::ClearHeadlessFramebuffer();
-    BeginFieldAhead(kDoubleSlit.ApertureMask, kDoubleSlit.Wavelength,
-                    same ? kDoubleSlit.ScreenDistance : Number("31"), ahead_options);
-    EXPECT_EQ(taken_on_drawing_thread, 0) << "nothing is summed before it is drawn";
-    RunKernel(fixture::Shipping, kDoubleSlit);
+    FieldAhead ahead({.aperture = kDoubleSlit.ApertureMask,
+                      .wavelength = kDoubleSlit.Wavelength,
+                      .distance = same ? kDoubleSlit.ScreenDistance : Number("31")},
+                     ahead_options);
+    EXPECT_EQ(taken_on_drawing_thread, 0) << "nothing is summed before it is finished";
+    FinishedOrComputedBeside(ahead, kDoubleSlit);
     EXPECT_EQ(taken_on_drawing_thread, same ? 81 : 0);
   }
 }

@@ -1,27 +1,13 @@
 #include "field_fixture.h"
 
-#include <cstdio>
-#include <stdexcept>
+#include <gtest/gtest.h>
 
-#include "field/compute_field.h"
-#include "platform/graphics/graphics.h"
-#include "test_support/headless_graphics.h"
+#include <cstdint>
+#include <stdexcept>
 
 namespace field::fixture {
 
 using platform::Real6;
-
-void ClearHeadlessFramebuffer() {
-  test_support::StartHeadlessGraphics(DIFFRACTION_TEST_DRIVER_DIR);
-  if (platform::GraphResult() != platform::kGrOk) {
-    throw std::runtime_error("no headless graphics: driver file not found in " +
-                             std::string(DIFFRACTION_TEST_DRIVER_DIR));
-  }
-}
-
-const platform::Framebuffer& CurrentFramebuffer() {
-  return platform::DrawnFramebuffer();
-}
 
 Real6 Number(const char* text) {
   const std::optional<Real6> value = platform::ParseReal(text);
@@ -48,36 +34,43 @@ state::ProgramState AllOpen(Real6 wavelength, Real6 distance) {
   return state;
 }
 
-void Shipping(state::ProgramState& state) {
-  ComputeField(state);
-}
-void Reference(state::ProgramState& state) {
-  ComputeFieldReference(state);
+FieldSetup SetupOf(const state::ProgramState& state) {
+  return {.aperture = state.ApertureMask,
+          .wavelength = state.Wavelength,
+          .distance = state.ScreenDistance};
 }
 
-KernelRun RunKernel(const Kernel& kernel, state::ProgramState state) {
+void Shipping(const FieldSetup& setup, state::FieldGrid& field, const PointsSummed& points_summed) {
+  ComputeField(setup, field, points_summed);
+}
+void Reference(const FieldSetup& setup, state::FieldGrid& field,
+               const PointsSummed& points_summed) {
+  ComputeFieldReference(setup, field, points_summed);
+}
+
+KernelRun RunKernel(const Kernel& kernel, const state::ProgramState& state) {
   KernelRun run;
+  run.field = state.ScreenField;
+  const PointsSummed told = [&run](int column, int first_row, int last_row) {
+    // Point k (from 0) of the order is (k / 100 + 1, k % 100 + 1).
+    const int next = run.points_summed;
+    EXPECT_EQ(column, next / state::kScreenSize + 1) << "a column out of order";
+    EXPECT_EQ(first_row, next % state::kScreenSize + 1) << "a point skipped or told twice";
+    EXPECT_GE(last_row, first_row);
+    EXPECT_LE(last_row, state::kScreenSize);
+    run.points_summed += last_row - first_row + 1;
+  };
   try {
-    kernel(state);
+    kernel(SetupOf(state), run.field, told);
   } catch (const platform::RunError& error) {
     run.stop = error;
   }
-  run.field = state.ScreenField;
-  run.screen = platform::DrawnFramebuffer();
   return run;
 }
 
 std::string Describe(const std::optional<platform::RunError>& stop) {
   if (!stop) return "no stop";
   return platform::FormatRunErrorReport(*stop);
-}
-
-int CountDots(const platform::Framebuffer& framebuffer) {
-  int dots = 0;
-  for (int i = 1; i <= 100; ++i) {
-    for (int j = 1; j <= 100; ++j) dots += framebuffer.At(2 * i + 300, 2 * j + 50) == 10 ? 1 : 0;
-  }
-  return dots;
 }
 
 }  // namespace field::fixture

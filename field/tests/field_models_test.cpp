@@ -57,13 +57,12 @@ int OpenCells(const state::ApertureGrid& barrier) {
 // A run's state with its field computed by the shipping kernel.
 state::ProgramState Computed(const state::ApertureGrid& barrier, const char* wavelength,
                              const char* distance) {
-  fixture::ClearHeadlessFramebuffer();
   state::ProgramState state;
   state.ApertureMask = barrier;
   state.OpenCellCount = static_cast<std::int16_t>(OpenCells(barrier));
   state.Wavelength = Number(wavelength);
   state.ScreenDistance = Number(distance);
-  ComputeField(state);
+  ComputeField(fixture::SetupOf(state), state.ScreenField);
   return state;
 }
 
@@ -556,7 +555,6 @@ TEST(HuygensWeights, AgainstAPlainWeightedSum) {
   one(12, 4) = 1;
   EXPECT_NEAR(IntensityField(one, 3, 17, Weights::kHuygens)[PointIndex(28, 36)], 1, 1e-12);
 
-  fixture::ClearHeadlessFramebuffer();
   state::ProgramState state = Computed(Scattered(), "3.5", "20");
   const auto intensity = ModelField(state, FieldModel::kIntensity, Weights::kHuygens);
   const auto instant = ModelField(state, FieldModel::kInstant, Weights::kHuygens);

@@ -1,10 +1,9 @@
-// The stops of the wave sum: which error, at which step, after which dots.
+// The stops of the wave sum: which error, at which step, after which points.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "field/compute_field.h"
-#include "field/show_pattern.h"
 #include "field_fixture.h"
 #include "state/step_address.h"
 
@@ -23,7 +22,7 @@ struct StopCase {
   const char* distance;
   std::optional<RunErrorCode> code;  // nothing: the sum runs to its end
   StepAddress where;
-  int dots;  // dots on the screen when the kernel is left
+  int points_summed;  // points told summed when the kernel is left
 };
 
 // Shown by its name in test listings.
@@ -31,12 +30,9 @@ void PrintTo(const StopCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FieldStops : public ::testing::TestWithParam<StopCase> {
- protected:
-  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
-};
+class FieldStops : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
+TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSamePoints) {
   const StopCase& c = GetParam();
   const state::ProgramState state =
       StateWith({{10, 10}, {11, 12}}, Number(c.wavelength), Number(c.distance));
@@ -44,7 +40,6 @@ TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
        {std::pair<const char*, fixture::Kernel>{"shipping", fixture::Shipping},
         std::pair<const char*, fixture::Kernel>{"reference", fixture::Reference}}) {
     SCOPED_TRACE(kernel_name);
-    fixture::ClearHeadlessFramebuffer();
     const auto run = RunKernel(kernel, state);
     if (!c.code) {
       EXPECT_FALSE(run.stop) << fixture::Describe(run.stop);
@@ -53,7 +48,7 @@ TEST_P(FieldStops, BothKernelsStopAtTheSameStepAfterTheSameDots) {
       EXPECT_EQ(run.stop->code(), *c.code);
       EXPECT_EQ(run.stop->where(), c.where);
     }
-    EXPECT_EQ(fixture::CountDots(run.screen), c.dots);
+    EXPECT_EQ(run.points_summed, c.points_summed);
   }
 }
 
@@ -80,50 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
 // A wave number so large that only paths shorter than about 44.25 fit. In
 // screen column 1 the second cell's path reaches that first, at row 60, while
 // the first cell's is still shorter: the sum stops part way through the
-// point, after the dots of the 59 points before it.
-TEST(FieldStopsPartWay, OverflowAtALaterTermLeavesTheDotsBeforeItAndThePartialSum) {
+// point, after the 59 points before it are told.
+TEST(FieldStopsPartWay, OverflowAtALaterTermTellsThePointsBeforeItAndLeavesThePartialSum) {
   const platform::Real6 lambda = Number("1.63412e-36");
   state::ProgramState state = StateWith({{19, 19}, {20, 20}}, lambda, Number("0"));
   // Points the sum never reaches keep what they held.
   const platform::Real6 marker = Number("7");
   for (platform::Real6& value : state.ScreenField) value = marker;
 
-  fixture::ClearHeadlessFramebuffer();
   const auto reference = RunKernel(fixture::Reference, state);
   ASSERT_TRUE(reference.stop);
   EXPECT_EQ(reference.stop->code(), RunErrorCode::kOverflow);
   EXPECT_EQ(reference.stop->where(), state::step::kPhase);
-  EXPECT_EQ(fixture::CountDots(reference.screen), 59);
+  EXPECT_EQ(reference.points_summed, 59);
   EXPECT_NE(reference.field(1, 60), marker);
   EXPECT_EQ(reference.field(1, 61), marker);
   EXPECT_EQ(reference.field(100, 100), marker);
 
-  fixture::ClearHeadlessFramebuffer();
   const auto shipping = RunKernel(fixture::Shipping, state);
   ASSERT_TRUE(shipping.stop);
   EXPECT_EQ(shipping.stop->code(), RunErrorCode::kOverflow);
   EXPECT_EQ(shipping.stop->where(), state::step::kPhase);
-  EXPECT_TRUE(shipping.screen == reference.screen);
+  EXPECT_EQ(shipping.points_summed, reference.points_summed);
   EXPECT_TRUE(shipping.field == reference.field);
-}
-
-TEST(FieldStopsInThePicture, NoOpenCellRunsTheSumThenStopsAtTheFirstDivision) {
-  fixture::ClearHeadlessFramebuffer();
-  state::ProgramState state = StateWith({}, Number("100"), Number("50"));
-  const auto run = RunKernel(fixture::Shipping, state);
-  ASSERT_FALSE(run.stop);
-  EXPECT_EQ(fixture::CountDots(run.screen), 10'000);
-
-  state.ScreenField = run.field;
-  try {
-    ShowPattern(state);
-    FAIL() << "the picture ran to its end";
-  } catch (const platform::RunError& error) {
-    EXPECT_EQ(error.code(), RunErrorCode::kDivisionByZero);
-    EXPECT_EQ(error.where(), state::step::kFirstDivision);
-  }
-  // Not one pixel of the picture was set: every dot is still there.
-  EXPECT_TRUE(fixture::CurrentFramebuffer() == run.screen);
 }
 
 }  // namespace

@@ -30,10 +30,7 @@ void ExpectPoints(const state::FieldGrid& field, const std::vector<KnownPoint>& 
   }
 }
 
-class FieldValues : public ::testing::Test {
- protected:
-  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
-};
+class FieldValues : public ::testing::Test {};
 
 TEST_F(FieldValues, OneCellInTheMiddle) {
   const auto run = RunKernel(fixture::Shipping, StateWith({{10, 10}}, Number("100"), Number("50")));
@@ -92,22 +89,10 @@ TEST_F(FieldValues, EveryCellOpen) {
 
 TEST_F(FieldValues, NoOpenCellGivesZeroEverywhereEvenWithoutAWavelength) {
   for (const char* wavelength : {"100", "0"}) {
-    fixture::ClearHeadlessFramebuffer();
     const auto run = RunKernel(fixture::Shipping, StateWith({}, Number(wavelength), Number("50")));
     ASSERT_FALSE(run.stop) << fixture::Describe(run.stop);
     for (const Real6& value : run.field) ASSERT_EQ(value, Real6());
-    EXPECT_EQ(fixture::CountDots(run.screen), 10'000);
-  }
-}
-
-TEST_F(FieldValues, DotsFillEveryOtherPixelOfTheScreenRectangleAndNothingElse) {
-  const auto run = RunKernel(fixture::Shipping, StateWith({{3, 4}}, Number("100"), Number("50")));
-  ASSERT_FALSE(run.stop) << fixture::Describe(run.stop);
-  for (int y = 0; y < run.screen.height(); ++y) {
-    for (int x = 0; x < run.screen.width(); ++x) {
-      const bool dot = x >= 302 && x <= 500 && y >= 52 && y <= 250 && x % 2 == 0 && y % 2 == 0;
-      ASSERT_EQ(run.screen.At(x, y), dot ? 10 : 0) << "at (" << x << ", " << y << ")";
-    }
+    EXPECT_EQ(run.points_summed, 10'000);
   }
 }
 

@@ -84,7 +84,11 @@ FieldOptions HoldingOptions(HeldWorker& held) {
 }
 
 fixture::KernelRun Alone(const state::ProgramState& state) {
-  return RunKernel([](state::ProgramState& s) { ComputeField(s, {.workers = 1}); }, state);
+  return RunKernel(
+      [](const FieldSetup& setup, state::FieldGrid& field, const PointsSummed& points_summed) {
+        ComputeField(setup, field, points_summed, {.workers = 1});
+      },
+      state);
 }
 
 struct HeldPiece {
@@ -96,46 +100,50 @@ void PrintTo(const HeldPiece& c, std::ostream* out) {
   *out << c.name;
 }
 
-class HeldUpWorker : public ::testing::TestWithParam<HeldPiece> {
- protected:
-  void SetUp() override { fixture::ClearHeadlessFramebuffer(); }
-};
+class HeldUpWorker : public ::testing::TestWithParam<HeldPiece> {};
 
-// The worker is held until the drawing thread has drawn the last column.
+// The worker is held until the calling thread has told the last column.
 TEST_P(HeldUpWorker, TheRunFinishesWithoutItAndTheFieldIsTheSame) {
   const state::ProgramState state = AllOpen(Number("100"), Number("50"));
   const fixture::KernelRun alone = Alone(state);
   HeldWorker held(GetParam().piece);
-  FieldOptions options = HoldingOptions(held);
-  options.column_drawn = [&held](int column) {
-    if (column == state::kScreenSize) held.Release();
-  };
-  const fixture::KernelRun with_held_worker =
-      RunKernel([&](state::ProgramState& s) { ComputeField(s, options); }, state);
+  const FieldOptions options = HoldingOptions(held);
+  const fixture::KernelRun with_held_worker = RunKernel(
+      [&](const FieldSetup& setup, state::FieldGrid& field, const PointsSummed& points_summed) {
+        ComputeField(
+            setup, field,
+            [&](int column, int first_row, int last_row) {
+              points_summed(column, first_row, last_row);
+              if (column == state::kScreenSize) held.Release();
+            },
+            options);
+      },
+      state);
 
   if (!held.held())
     GTEST_SKIP() << "no worker began such a piece (the pool could not start a thread)";
   EXPECT_FALSE(held.gave_up()) << "the run waited for the held-up worker";
   EXPECT_EQ(with_held_worker.field, alone.field);
-  EXPECT_EQ(with_held_worker.screen.pixels(), alone.screen.pixels());
+  EXPECT_EQ(with_held_worker.points_summed, alone.points_summed);
 }
 
-// A field begun ahead: ComputeField returns once every column is drawn,
-// with the worker still in its column (held until ComputeField returns).
-TEST(HeldUpWorkerAhead, ComputeFieldReturnsWithoutWaitingForIt) {
-  fixture::ClearHeadlessFramebuffer();
+// A field begun ahead: Finish returns once every column is told, with the
+// worker still in its column (held until Finish returns).
+TEST(HeldUpWorkerAhead, FinishReturnsWithoutWaitingForIt) {
   const state::ProgramState state = AllOpen(Number("100"), Number("50"));
   const fixture::KernelRun alone = Alone(state);
   HeldWorker held(WorkPiece::kColumn);
-  fixture::ClearHeadlessFramebuffer();
-  BeginFieldAhead(state.ApertureMask, state.Wavelength, state.ScreenDistance, HoldingOptions(held));
-  const fixture::KernelRun drawn = RunKernel(fixture::Shipping, state);
+  FieldAhead ahead(fixture::SetupOf(state), HoldingOptions(held));
+  const fixture::KernelRun drawn =
+      RunKernel([&](const FieldSetup&, state::FieldGrid& field,
+                    const PointsSummed& points_summed) { ahead.Finish(field, points_summed); },
+                state);
   held.Release();
 
   if (!held.held()) GTEST_SKIP() << "no worker began a column (the pool could not start a thread)";
-  EXPECT_FALSE(held.gave_up()) << "ComputeField waited for the held-up worker";
+  EXPECT_FALSE(held.gave_up()) << "Finish waited for the held-up worker";
   EXPECT_EQ(drawn.field, alone.field);
-  EXPECT_EQ(drawn.screen.pixels(), alone.screen.pixels());
+  EXPECT_EQ(drawn.points_summed, alone.points_summed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, HeldUpWorker,

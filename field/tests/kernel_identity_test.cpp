@@ -1,6 +1,6 @@
 // The shipping kernel against the literal one: on random barriers and
 // parameters, from the everyday ranges to the edges of the real type, every
-// value, the stop and the dots must be the same.
+// value, the stop and the points told summed before it must be the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -124,12 +124,10 @@ TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
   const unsigned lanes = kLaneChoices[(seed / 4) % 4];
   SCOPED_TRACE("workers " + std::to_string(workers) + ", lanes " + std::to_string(lanes));
 
-  fixture::ClearHeadlessFramebuffer();
   const auto reference = fixture::RunKernel(fixture::Reference, c.state);
-  fixture::ClearHeadlessFramebuffer();
   const auto shipping = fixture::RunKernel(
-      [&](state::ProgramState& s) {
-        ComputeField(s, {.workers = workers, .column_drawn = {}, .lanes = lanes});
+      [&](const FieldSetup& setup, state::FieldGrid& field, const PointsSummed& points_summed) {
+        ComputeField(setup, field, points_summed, {.workers = workers, .lanes = lanes});
       },
       c.state);
 
@@ -140,7 +138,7 @@ TEST_P(RandomRun, ShippingKernelEqualsTheLiteralOne) {
           << "at (" << i << ", " << j << ")";
     }
   }
-  ASSERT_TRUE(shipping.screen == reference.screen) << "the dots differ";
+  ASSERT_EQ(shipping.points_summed, reference.points_summed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomRun, ::testing::Range<std::uint64_t>(1, 49));
@@ -152,12 +150,10 @@ TEST(KernelIdentity, RandomRunsCoverEveryOutcome) {
   int stopped_at_once = 0;
   int stopped_later = 0;
   for (std::uint64_t seed = 1; seed < 49; ++seed) {
-    fixture::ClearHeadlessFramebuffer();
     const auto run = fixture::RunKernel(fixture::Shipping, RandomCase(seed).state);
-    const int dots = fixture::CountDots(run.screen);
     if (!run.stop) {
       ++finished;
-    } else if (dots == 0) {
+    } else if (run.points_summed == 0) {
       ++stopped_at_once;
     } else {
       ++stopped_later;
@@ -168,21 +164,27 @@ TEST(KernelIdentity, RandomRunsCoverEveryOutcome) {
   EXPECT_GT(stopped_later, 0);
 }
 
-TEST(KernelIdentity, ColumnsAreToldInOrderAfterTheirDots) {
+TEST(KernelIdentity, ColumnsAreToldWholeInOrderWithTheirValues) {
   state::ProgramState state;
   state.ApertureMask(5, 5) = 1;
   state.Wavelength = Real6::FromInt(100);
   state.ScreenDistance = Real6::FromInt(50);
+  const fixture::KernelRun reference = fixture::RunKernel(fixture::Reference, state);
   for (const unsigned workers : {1U, 4U}) {
-    fixture::ClearHeadlessFramebuffer();
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    state::FieldGrid field;
     int expected = 1;
-    ComputeField(state, {.workers = workers, .column_drawn = [&](int column) {
-                           EXPECT_EQ(column, expected);
-                           // The last dot of the column is on the screen.
-                           EXPECT_EQ(fixture::CurrentFramebuffer().At(2 * column + 300, 250), 10);
-                           EXPECT_EQ(fixture::CurrentFramebuffer().At(2 * column + 302, 52), 0);
-                           ++expected;
-                         }});
+    ComputeField(fixture::SetupOf(state), field,
+                 [&](int column, int first_row, int last_row) {
+                   EXPECT_EQ(column, expected);
+                   EXPECT_EQ(first_row, 1);
+                   EXPECT_EQ(last_row, state::kScreenSize);
+                   // The column's values are in the field when it is told.
+                   EXPECT_EQ(platform::HexBytes(field(column, last_row)),
+                             platform::HexBytes(reference.field(column, last_row)));
+                   ++expected;
+                 },
+                 {.workers = workers});
     EXPECT_EQ(expected, 101);
   }
 }

@@ -3,6 +3,8 @@
 // own field and seven-level picture, the time-averaged intensity, the stop
 // the program would meet, and the --field table of either model. It links the
 // field module and what lies below it, without Asyncify: nothing here waits.
+// The values are computed, never drawn: the graphics are started only for
+// the driver file's palette.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -16,8 +18,7 @@
 #include "field/compute_field.h"
 #include "field/field_csv.h"
 #include "field/field_models.h"
-#include "field/screen_points.h"
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/real6/real6.h"
@@ -31,10 +32,8 @@
 namespace {
 
 constexpr int kPoints = state::kScreenSize * state::kScreenSize;
-// The picture's 2 by 2 blocks, from the first point's pixel on.
-constexpr int kPictureLeft = field::PointX(1);
-constexpr int kPictureTop = field::PointY(1);
-constexpr int kPictureSize = 2 * state::kScreenSize;
+// The picture: point (i, j)'s block from pixel (2(i - 1), 2(j - 1)).
+constexpr int kPictureSize = field::kPatternSide;
 
 // What the last computation left, read by the page through the exports.
 struct Outcome {
@@ -73,14 +72,30 @@ void TakeBarrier(state::ProgramState& state, std::string_view keys) {
   }
 }
 
-void CopyPicture(Outcome& outcome) {
-  const platform::Framebuffer& framebuffer = platform::DrawnFramebuffer();
-  for (int y = 0; y < kPictureSize; ++y) {
-    for (int x = 0; x < kPictureSize; ++x) {
-      outcome.picture[static_cast<std::size_t>(y * kPictureSize + x)] =
-          framebuffer.At(kPictureLeft + x, kPictureTop + y);
+// The program's intensity pattern, block by block as it draws them over a
+// black area (a block below level 20 sets one pixel of four); stops where
+// the program's pattern stops.
+std::vector<std::uint8_t> PatternPicture(const state::ProgramState& state) {
+  std::vector<std::uint8_t> picture(kPictureSize * kPictureSize, platform::kBlack);
+  const field::GreyBands bands(state.OpenCellCount);
+  for (int i = 1; i <= state::kScreenSize; ++i) {
+    for (int j = 1; j <= state::kScreenSize; ++j) {
+      const platform::Real6 value = state.ScreenField(i, j);
+      std::optional<std::size_t> band = bands.Band(value);
+      if (!band) band = field::BandOfLevel(field::IntensityLevelOf(value, state.OpenCellCount));
+      const field::BandBlock& block = field::kBandBlocks[*band];
+      // Top-left, bottom-left, top-right, bottom-right.
+      const std::size_t top_left =
+          static_cast<std::size_t>(2 * (j - 1) * kPictureSize + 2 * (i - 1));
+      const std::size_t offsets[] = {0, kPictureSize, 1, kPictureSize + 1};
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        if (block[k] != field::kKeepColour) {
+          picture[top_left + offsets[k]] = platform::PaletteIndex(block[k]);
+        }
+      }
     }
   }
+  return picture;
 }
 
 // The program's run from its numbers to its picture, or the stop it meets.
@@ -99,17 +114,9 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   TakeBarrier(state, keys);
   outcome.fresnel_number =
       field::FresnelNumber(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
-  // The picture's area black again, as the program's screen is before its
-  // first field (a block below level 20 sets one pixel of four).
-  for (int i = 1; i <= state::kScreenSize; ++i) {
-    for (int j = 1; j <= state::kScreenSize; ++j) {
-      platform::PutBlock(field::PointX(i), field::PointY(j), platform::kBlack, platform::kBlack,
-                         platform::kBlack, platform::kBlack);
-    }
-  }
-  field::ComputeField(state, {.workers = 1, .column_drawn = {}});
-  field::ShowPattern(state);
-  CopyPicture(outcome);
+  field::ComputeField({.aperture = state.ApertureMask, .wavelength = *lambda, .distance = *d},
+                      state.ScreenField, {}, {.workers = 1});
+  outcome.picture = PatternPicture(state);
   outcome.values =
       outcome.model == field::FieldModel::kIntensity
           ? field::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble())

@@ -14,7 +14,7 @@
 #include "app/run.h"
 #include "barriers/barrier_text.h"
 #include "barriers/cell_keys.h"
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
 #include "page_phase.h"
 #include "platform/graphics/display.h"
 #include "platform/stop/stop.h"

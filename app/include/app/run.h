@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "field/compute_field.h"
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 
@@ -47,6 +48,9 @@ class Run {
   std::string driver_path_;
   state::ProgramState state_{};
 };
+
+// What the field phase reads of the state: its aperture and numbers.
+field::FieldSetup FieldSetupOf(const state::ProgramState& state);
 
 // The graphics detected and started with the driver file from driver_path,
 // as a run's StartGraphics does before it draws; a failure shows at the

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 #include "state/program_state.h"
 
 namespace field {

@@ -275,6 +275,10 @@ void FinishDrawingDirectly() {
   AfterDrawing(State());
 }
 
+void RequireGraphics() {
+  Initialised();
+}
+
 const Framebuffer& DrawnFramebuffer() {
   return State().screen;
 }

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "canvas.h"
+#include "field/intensity_levels.h"
 #include "field/model_readouts.h"
-#include "field/show_pattern.h"
 #include "layout_rules.h"
 #include "parts.h"
 

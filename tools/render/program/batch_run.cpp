@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_and_labels.h"
+#include "app/pattern_drawing.h"
 #include "app/run.h"
 #include "barriers/cell_keys.h"
 #include "field/compute_field.h"
@@ -42,16 +43,19 @@ void TypeAperture(const state::ApertureGrid& barrier) {
 // The program's run with what a user would type given beforehand: the
 // numbers, the barrier's keys on the keyboard queue, a display that shows
 // nothing; the field by the chosen kernel with a progress bar; the end
-// label drawn, and no wait for "k". A stop leaves the screen as it was.
+// label drawn, and no wait for "k". A stop leaves the framebuffer as it
+// was. The field begun ahead, if any, is finished when it is the one asked.
 class BatchRun final : public app::Run {
  public:
-  BatchRun(std::string_view driver_path, const Numbers& numbers, const state::ApertureGrid& barrier,
-           Kernel kernel, ProgressBar& progress)
+  BatchRun(std::string_view driver_path, const Numbers& numbers,
+           const state::ApertureGrid& aperture, Kernel kernel, ProgressBar& progress,
+           field::FieldAhead* ahead)
       : app::Run(driver_path),
         numbers_(numbers),
-        aperture_(barrier),
+        aperture_(aperture),
         kernel_(kernel),
-        progress_(progress) {}
+        progress_(progress),
+        ahead_(ahead) {}
 
  private:
   void ReadParameters() override {
@@ -66,10 +70,16 @@ class BatchRun final : public app::Run {
   }
 
   void ComputeField() override {
-    const field::ColumnDrawn column_drawn = [&](int column) {
-      progress_.Update(column, state::kScreenSize);
+    const field::PointsSummed points_summed = [&](int column, int first_row, int last_row) {
+      app::DrawProgressDots(column, first_row, last_row);
+      if (last_row == state::kScreenSize) progress_.Update(column, state::kScreenSize);
     };
-    ComputeFieldWith(kernel_, mutable_state(), column_drawn);
+    const field::FieldSetup setup = app::FieldSetupOf(state());
+    if (ahead_ != nullptr && ahead_->Sums(setup)) {
+      ahead_->Finish(mutable_state().ScreenField, points_summed);
+    } else {
+      ComputeFieldWith(kernel_, setup, mutable_state().ScreenField, points_summed);
+    }
     progress_.Finish();
   }
 
@@ -79,6 +89,7 @@ class BatchRun final : public app::Run {
   const state::ApertureGrid& aperture_;
   Kernel kernel_;
   ProgressBar& progress_;
+  field::FieldAhead* ahead_;
 };
 
 }  // namespace
@@ -99,11 +110,12 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   // summed while the checks run and the run draws the screen and types the
   // barrier; a figure's second barrier is summed after it.
   const auto numbers = ReadNumbers(options);
+  std::optional<field::FieldAhead> ahead;
   if (fast_kernel && std::holds_alternative<Numbers>(numbers)) {
     if (options.figure.compare.empty()) field::EndWorkersWithNextField();
-    field::BeginFieldAhead(std::get<state::ApertureGrid>(barrier),
-                           std::get<Numbers>(numbers).wavelength,
-                           std::get<Numbers>(numbers).distance);
+    ahead.emplace(field::FieldSetup{.aperture = std::get<state::ApertureGrid>(barrier),
+                                    .wavelength = std::get<Numbers>(numbers).wavelength,
+                                    .distance = std::get<Numbers>(numbers).distance});
   }
   // The figure's second barrier is read with the first.
   std::optional<state::ApertureGrid> compare_aperture;
@@ -131,7 +143,7 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
 
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
   BatchRun run(driver_path, std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier),
-               options.kernel, progress);
+               options.kernel, progress, ahead ? &*ahead : nullptr);
   try {
     run.Execute();
   } catch (const platform::RunError& error) {
@@ -142,19 +154,15 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
     return exit_stop.exit_status();
   }
 
-  // The screen as the run left it, kept before a figure's second run draws
-  // its dots: copied only then.
-  std::optional<platform::Framebuffer> kept_framebuffer;
-  if (compare_aperture && !options.png_file.empty())
-    kept_framebuffer = platform::DrawnFramebuffer();
-  const platform::Framebuffer& end_screen =
-      kept_framebuffer ? *kept_framebuffer : platform::DrawnFramebuffer();
+  // A figure's second run computes only: the framebuffer stays the run's.
+  const platform::Framebuffer& end_framebuffer = platform::DrawnFramebuffer();
   std::string figure_bytes;
   if (!options.figure.file.empty()) {
     state::ProgramState compare_state;
     std::vector<FigureRun> runs = {
         {ApertureName(options.preset, options.aperture_file), "", &run.state()}};
     if (compare_aperture) {
+      ahead.reset();  // the workers, for the second run
       compare_state.ApertureMask = *compare_aperture;
       compare_state.Wavelength = run.state().Wavelength;
       compare_state.ScreenDistance = run.state().ScreenDistance;
@@ -174,7 +182,7 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   }
 
   if (const auto message =
-          WriteOutputs(options, run.state(), end_screen, std::move(figure_bytes), outputs)) {
+          WriteOutputs(options, run.state(), end_framebuffer, std::move(figure_bytes), outputs)) {
     return WriteFailure(*message);
   }
   if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {

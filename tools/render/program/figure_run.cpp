@@ -7,7 +7,7 @@
 
 #include "field/compute_field.h"
 #include "field/field_models.h"
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
 #include "tools/render/field_kernel.h"
 #ifndef DIFFRACTION_NO_FIGURES
 #include "tools/figure/figure.h"
@@ -20,7 +20,8 @@ void ComputeInstantField(state::ProgramState& state, Kernel kernel, bool allow_c
   for (const std::int16_t cell : state.ApertureMask)
     open = static_cast<std::int16_t>(open + (cell == 1));
   state.OpenCellCount = open;
-  ComputeFieldWith(kernel, state);
+  ComputeFieldWith(kernel, {state.ApertureMask, state.Wavelength, state.ScreenDistance},
+                   state.ScreenField);
   // The picture of a barrier without an open cell stops at its first point.
   if (state.OpenCellCount == 0 && !allow_closed) {
     ::field::IntensityLevelOf(state.ScreenField(1, 1), 0);

@@ -19,9 +19,8 @@ struct FigureRun {
 };
 
 // The instant field of a state whose barrier, wavelength and distance are
-// set, as the program computes it, and the open cells counted. Needs the
-// graphics started (the field kernel draws its progress dots) and stops as
-// the program does: RunError 200 or 205 from the sum, and 200 for a barrier
+// set, as the program computes it, and the open cells counted; no graphics
+// are needed. Stops as the program does: RunError 200 or 205 from the sum, and 200 for a barrier
 // without an open cell unless `allow_closed` (a sheet of presets shows one).
 void ComputeInstantField(state::ProgramState& state, Kernel kernel, bool allow_closed);
 

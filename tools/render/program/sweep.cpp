@@ -96,7 +96,10 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
   }
 
   try {
+    // The values need no graphics, but a sheet, as every run, needs its
+    // driver file.
     StartHeadlessGraphics(states.front());
+    platform::RequireGraphics();
     for (state::ProgramState& run : states) {
       ComputeInstantField(run, options.kernel, sweep.over == figure::SweepOver::kPresets);
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "field/field_models.h"
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
 #include "tools/figure/options.h"
 
 namespace tools::render {

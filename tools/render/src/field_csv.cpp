@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "field/show_pattern.h"
+#include "field/intensity_levels.h"
+#include "platform/real6/real6_unpacked.h"
 
 namespace tools::render {
 
 namespace {
 
-// The order of the values as integers: the exponent byte above the 39 stored
-// significand bits, negated for a negative value, 0 for every zero. Inline
-// and a few instructions, where the value as a double is a call.
+// The order of the values as integers: inline and a few instructions, where
+// the value as a double is a call.
 std::int64_t OrderOf(platform::Real6 x) {
-  if (x.IsZero()) return 0;
-  constexpr int kSignificandBits = 39;
-  constexpr std::uint64_t kSignificandMask = (std::uint64_t{1} << kSignificandBits) - 1;
-  const std::uint64_t word = x.ToWord();
-  const auto magnitude = static_cast<std::int64_t>((word & 0xFF) << kSignificandBits |
-                                                   ((word >> 8) & kSignificandMask));
-  return x.IsNegative() ? -magnitude : magnitude;
+  return platform::real6::OrderKey(x);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 namespace tools::render {
 
-void ComputeFieldWith(Kernel kernel, state::ProgramState& state,
-                      const field::ColumnDrawn& column_drawn) {
+void ComputeFieldWith(Kernel kernel, const field::FieldSetup& setup, state::FieldGrid& field,
+                      const field::PointsSummed& points_summed) {
   if (kernel == Kernel::kReference) {
-    field::ComputeFieldReference(state, column_drawn);
+    field::ComputeFieldReference(setup, field, points_summed);
   } else {
-    field::ComputeField(state, {.workers = 0, .column_drawn = column_drawn});
+    field::ComputeField(setup, field, points_summed, {.workers = 0});
   }
 }
 

@@ -73,6 +73,10 @@ void PutBlock(int x, int y, int top_left, int bottom_left, int top_right, int bo
 // drawing operation does. Colours set there are palette indices 0..15.
 Framebuffer& DrawDirectly();
 void FinishDrawingDirectly();
+// Stops as a drawing operation does when graphics has not started, and does
+// nothing otherwise: for a caller that draws nothing itself but needs what
+// the start checks (the driver file).
+void RequireGraphics();
 
 // The framebuffer as drawn so far: empty until InitGraph succeeds. For the batch
 // renderer, the screenshots and tests.

@@ -8,9 +8,9 @@
 
 namespace tools::render {
 
-// The fast kernel on every worker, or the literal one; column_drawn (may be
-// empty) is told each column as it is drawn.
-void ComputeFieldWith(Kernel kernel, state::ProgramState& state,
-                      const field::ColumnDrawn& column_drawn = {});
+// The fast kernel on every worker, or the literal one; points_summed (may
+// be empty) is told the points as they are summed.
+void ComputeFieldWith(Kernel kernel, const field::FieldSetup& setup, state::FieldGrid& field,
+                      const field::PointsSummed& points_summed = {});
 
 }  // namespace tools::render
