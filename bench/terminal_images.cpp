@@ -154,7 +154,7 @@ void BM_AskTerminal(benchmark::State& state) {
   });
   for (auto _ : state) {
     std::string typed;
-    const auto answers = platform::terminal::AskTerminal(fds[0], fds[0], false,
+    const auto answers = platform::terminal::AskTerminal(fds[0], fds[0], {.pixel_size = false},
                                                          std::chrono::milliseconds(250), typed);
     benchmark::DoNotOptimize(answers);
   }

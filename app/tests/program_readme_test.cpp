@@ -120,7 +120,7 @@ TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
   const int image_columns = std::stoi(image[3]);
   const int image_rows = std::stoi(image[4]);
   const auto scale = [&](int c, int r) {
-    return platform::terminal::FitScale(640, 480, c, r, c * cell_width, r * cell_height);
+    return platform::terminal::FitScale(640, 480, c, r, {cell_width, cell_height}, {});
   };
   EXPECT_EQ(scale(image_columns, image_rows), 1);
   EXPECT_EQ(scale(image_columns - 1, image_rows), 0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,24 +47,73 @@ TerminalSize SizeOfOutput() {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
+PixelSize CellOf(const TerminalSize& size) {
+  if (size.columns <= 0 || size.rows <= 0 || size.width_pixels <= 0 || size.height_pixels <= 0) {
+    return {};
+  }
+  // Whole cells only: a border around the cells (xterm's) is not counted.
+  const int width = size.width_pixels / size.columns;
+  const int height = size.height_pixels / size.rows;
+  if (width <= 0 || height <= 0 || width > kLargestCellSide || height > kLargestCellSide) {
+    return {};
+  }
+  return {width, height};
+}
+
+bool InMultiplexer() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("TMUX") || set("STY")) return true;
+  const char* term = std::getenv("TERM");
+  return term != nullptr &&
+         (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0);
+}
+
+PixelSize CellFromAnswers(const TerminalAnswers& answers, int columns, int rows) {
+  if (answers.cell.known()) return answers.cell;
+  if (!answers.text_area.known() || answers.text_area == answers.graphics_limit) return {};
+  return CellOf({columns, rows, answers.text_area.width, answers.text_area.height});
+}
+
+GraphicsSetting GraphicsSettingOfEnvironment(bool warn) {
+  const char* value = std::getenv("DIFFRACTION_TERMINAL_GRAPHICS");
+  const GraphicsSetting setting = ReadGraphicsSetting(value);
+  if (setting != GraphicsSetting::kUnknown) return setting;
+  if (warn) {
+    std::fprintf(stderr,
+                 "diffraction: DIFFRACTION_TERMINAL_GRAPHICS=%s is not auto, kitty, sixel or "
+                 "blocks; auto is used\n",
+                 value);
+  }
+  return GraphicsSetting::kAuto;
+}
+
 Drawing FindDrawing() {
-  const char* setting = std::getenv("DIFFRACTION_TERMINAL_GRAPHICS");
+  GraphicsSetting setting = GraphicsSettingOfEnvironment(false);
   Drawing drawing;
-  if (setting != nullptr && std::strcmp(setting, "blocks") == 0) return drawing;
+  if (setting == GraphicsSetting::kBlocks) return drawing;
+  // A multiplexer shows the kitty commands as the window's title.
+  const bool multiplexer = InMultiplexer();
+  if (multiplexer && setting == GraphicsSetting::kKitty) return drawing;
   terminal::TerminalAnswers answers;
   const TerminalSize size = SizeOfOutput();
+  const bool pixels_known = CellOf(size).known();
   if (CanAskTerminal()) {
-    const bool ask_pixel_size = size.width_pixels <= 0 || size.height_pixels <= 0;
+    const terminal::Questions questions{
+        .kitty = setting == GraphicsSetting::kAuto && !multiplexer,
+        .graphics_limit = setting != GraphicsSetting::kKitty,
+        .pixel_size = !pixels_known,
+    };
     std::string typed;
-    answers =
-        terminal::AskTerminal(STDIN_FILENO, STDOUT_FILENO, ask_pixel_size, kAnswerLimit, typed);
-    KeepReadAhead(STDIN_FILENO, typed);
+    answers = terminal::AskTerminal(STDIN_FILENO, STDOUT_FILENO, questions, kAnswerLimit, typed);
+    // DA1, the last answer, not come: the others may be on their way.
+    KeepReadAhead(STDIN_FILENO, typed, !answers.attributes);
   }
   drawing.graphics = terminal::ChooseGraphics(answers, setting);
-  if (answers.width_pixels > 0 && size.columns > 0 && size.rows > 0) {
-    drawing.cell_width = answers.width_pixels / size.columns;
-    drawing.cell_height = answers.height_pixels / size.rows;
-  }
+  if (!pixels_known) drawing.cell = CellFromAnswers(answers, size.columns, size.rows);
+  drawing.graphics_limit = answers.graphics_limit;
   return drawing;
 }
 

@@ -36,6 +36,9 @@ TerminalMode g_mode;
 // KeepReadAhead's bytes, for the key source of g_read_ahead_fd.
 std::string g_read_ahead;
 int g_read_ahead_fd = -1;
+// Until when answers to the display's questions may still come on
+// g_read_ahead_fd (the wait for them ended first).
+std::chrono::steady_clock::time_point g_answers_due{};
 volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
 volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
@@ -69,23 +72,46 @@ void TerminalInput::Take(std::string_view bytes) {
     decoder_.Feed(bytes, keys_);
     return;
   }
-  answers_.Feed(bytes);
+  // An answer that begins within these bytes is timed from their arrival.
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const bool in_answer = answers_.AnswerBegun();
+    answers_.Feed(bytes.substr(at, 1));
+    if (!in_answer && answers_.AnswerBegun()) answer_began_ = last_byte_;
+  }
   decoder_.Feed(answers_.TakeOther(), keys_);
+}
+
+std::chrono::steady_clock::time_point TerminalInput::SettleAt() const {
+  if (answers_.AnswerBegun()) {
+    return std::min(last_byte_ + kAnswerPause, answer_began_ + kAnswerTime);
+  }
+  const auto key_settles = last_byte_ + std::chrono::milliseconds(kEscapeTimeoutMs);
+  // While answers are still due, an Escape held in the answers' reader may
+  // be the start of one arriving slowly: it waits as an answer's byte would.
+  if (answers_.Pending() && !answers_.Done() && g_read_ahead_fd == fd_ &&
+      last_byte_ < g_answers_due) {
+    return std::max(key_settles, std::min(last_byte_ + kAnswerPause, g_answers_due));
+  }
+  return key_settles;
 }
 
 void TerminalInput::SettleIfPaused() {
   if (!is_terminal_ || !Pending()) return;
-  if (std::chrono::steady_clock::now() - last_byte_ >=
-      std::chrono::milliseconds(kEscapeTimeoutMs)) {
+  if (std::chrono::steady_clock::now() < SettleAt()) return;
+  // An answer that stopped coming, or took too long, is given up, never
+  // typed; an Escape with nothing after it is a key.
+  if (answers_.AnswerBegun()) {
+    answers_.DropAnswer();
+  } else {
     answers_.Finish();
-    decoder_.Feed(answers_.TakeOther(), keys_);
-    decoder_.Timeout(keys_);
-    DeliverKeys();
   }
+  decoder_.Feed(answers_.TakeOther(), keys_);
+  if (!answers_.Pending()) decoder_.Timeout(keys_);
+  DeliverKeys();
 }
 
 int TerminalInput::WaitDescriptor() const {
-  return is_terminal_ && decoder_.Pending() ? -1 : fd_;
+  return is_terminal_ && Pending() ? -1 : fd_;
 }
 
 void TerminalInput::Pump(int timeout_ms) {
@@ -110,8 +136,8 @@ void TerminalInput::Pump(int timeout_ms) {
   for (;;) {
     auto wake_at = deadline;
     if (is_terminal_ && Pending()) {
-      // Wake up in time to settle a lone Escape.
-      wake_at = std::min(wake_at, last_byte_ + std::chrono::milliseconds(kEscapeTimeoutMs));
+      // Wake up in time to settle a lone Escape, or give up an answer.
+      wake_at = std::min(wake_at, SettleAt());
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at - Clock::now());
     pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
@@ -147,10 +173,12 @@ void TerminalInput::Pump(int timeout_ms) {
   }
 }
 
-void KeepReadAhead(int fd, std::string_view bytes) {
+void KeepReadAhead(int fd, std::string_view bytes, bool answers_due) {
   if (g_read_ahead_fd != fd) g_read_ahead.clear();
   g_read_ahead_fd = fd;
   g_read_ahead += bytes;
+  g_answers_due = answers_due ? std::chrono::steady_clock::now() + kAnswerTime
+                              : std::chrono::steady_clock::time_point{};
 }
 
 void TakeTerminal(int fd) {

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_query.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace platform::terminal {
 namespace {
 
 constexpr char kEscape = '\x1b';
-// An answer longer than this is no answer: its bytes go on as keys.
-constexpr std::size_t kLongestAnswer = 256;
 
 // The numbers of a parameter string "1;2;;4" (an empty one is 0); a part
 // that is no number gives -1.
@@ -36,18 +35,104 @@ std::vector<int> Numbers(std::string_view parameters) {
   }
 }
 
+// A size a terminal gives, where it is one a screen can have.
+PixelSize Sane(int width, int height, int largest) {
+  if (width <= 0 || height <= 0 || width > largest || height > largest) return {};
+  return {width, height};
+}
+
 }  // namespace
 
-std::string TerminalQuery(bool ask_pixel_size) {
+std::string TerminalQuery(const Questions& questions) {
+  std::string query;
   // A 1x1 RGB image sent with a=q is only checked, never stored or shown.
-  std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  if (ask_pixel_size) query += "\x1b[?2;1;0S\x1b[14t";
+  if (questions.kitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  // XTSMGRAPHICS of the sixel geometry (2), reading its maximum (4): the
+  // largest image the terminal shows.
+  if (questions.graphics_limit) query += "\x1b[?2;4;0S";
+  if (questions.pixel_size) query += "\x1b[16t\x1b[14t";
   query += "\x1b[c";
   return query;
 }
 
 void AnswerReader::Feed(std::string_view bytes) {
   for (const char byte : bytes) Take(byte);
+}
+
+bool AnswerReader::BeginsAnswer() const {
+  if (sequence_.size() < 3) return false;
+  if (sequence_[1] == '_') return sequence_[2] == 'G';
+  if (sequence_[2] == '?') return true;
+  // "4;" or "6;", digits, then ";": a key's sequence has no third parameter
+  // after a 4 or a 6.
+  const std::string_view parameters = std::string_view(sequence_).substr(2);
+  if (!parameters.starts_with("4;") && !parameters.starts_with("6;")) return false;
+  const std::size_t second_end = parameters.find(';', 2);
+  if (second_end == std::string_view::npos) return false;
+  return parameters.find_first_not_of("0123456789", 2) == second_end;
+}
+
+void AnswerReader::PassOn() {
+  other_ += sequence_;
+  sequence_.clear();
+}
+
+void AnswerReader::DropAnswer() {
+  sequence_.clear();
+  answer_ = false;
+  overlong_ = false;
+  string_escape_ = false;
+}
+
+void AnswerReader::Keep(char byte) {
+  if (overlong_) return;
+  sequence_ += byte;
+  overlong_ = sequence_.size() > kLongestAnswer;
+}
+
+void AnswerReader::EndAnswer() {
+  if (overlong_) {
+    DropAnswer();
+  } else {
+    EndSequence();
+  }
+}
+
+void AnswerReader::TakeAnswerByte(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  if (sequence_[1] == '[') {
+    // A control byte (an Escape too) cuts the sequence off and is read afresh.
+    if (value < 0x20) {
+      DropAnswer();
+      Take(byte);
+      return;
+    }
+    Keep(byte);
+    if (value >= 0x40 && value <= 0x7E) EndAnswer();
+    return;
+  }
+  // A string ends with ST (ESC \) or BEL; an Escape with anything else
+  // cuts it off and begins a new sequence.
+  if (string_escape_) {
+    string_escape_ = false;
+    if (byte == '\\') {
+      Keep(kEscape);
+      Keep(byte);
+      EndAnswer();
+      return;
+    }
+    DropAnswer();
+    sequence_.assign(1, kEscape);
+    Take(byte);
+    return;
+  }
+  if (byte == kEscape) {
+    string_escape_ = true;
+  } else if (byte == '\a') {
+    EndAnswer();
+  } else {
+    Keep(byte);
+  }
 }
 
 void AnswerReader::Take(char byte) {
@@ -59,6 +144,11 @@ void AnswerReader::Take(char byte) {
     }
     return;
   }
+  if (answer_) {
+    TakeAnswerByte(byte);
+    return;
+  }
+  const auto value = static_cast<unsigned char>(byte);
   if (sequence_.size() == 1) {
     // ESC [ starts a control sequence, ESC _ an application string; ESC and
     // anything else is a key (Alt with a letter, ESC O P, a lone Escape).
@@ -66,29 +156,37 @@ void AnswerReader::Take(char byte) {
       sequence_ += byte;
       return;
     }
-    other_ += sequence_;
-    sequence_.clear();
+    PassOn();
     Take(byte);
     return;
   }
-  if (byte == kEscape && sequence_[1] == '[') {
+  if (byte == kEscape) {
     // A key cut short (Alt+[), then a new sequence.
-    other_ += sequence_;
+    PassOn();
     sequence_.assign(1, byte);
     return;
   }
+  if (sequence_[1] == '_') {
+    // ESC _ and no G: Alt+_, and the byte is a key of its own.
+    if (byte != 'G') {
+      PassOn();
+      Take(byte);
+      return;
+    }
+    sequence_ += byte;
+    answer_ = true;
+    return;
+  }
   sequence_ += byte;
-  const bool control = sequence_[1] == '[';
-  const auto value = static_cast<unsigned char>(byte);
-  // A control sequence ends with its final byte, an application string
-  // with ST (or BEL).
-  const bool ended =
-      control ? value >= 0x40 && value <= 0x7E : sequence_.ends_with("\x1b\\") || byte == '\a';
+  const bool ended = value >= 0x40 && value <= 0x7E;
+  if (!ended && BeginsAnswer()) {
+    answer_ = true;
+    return;
+  }
   if (ended) {
     EndSequence();
-  } else if (sequence_.size() > kLongestAnswer || (control && value < 0x20)) {
-    other_ += sequence_;
-    sequence_.clear();
+  } else if (sequence_.size() > kLongestAnswer || value < 0x20) {
+    PassOn();
   }
 }
 
@@ -99,15 +197,18 @@ void AnswerReader::EndSequence() {
   const char final_byte = body.back();
   const bool private_marker = parameters.starts_with('?');
   // Application strings come only from the terminal: never a key.
-  const bool answer = sequence[1] == '_' ||
+  const bool answer = answer_ || sequence[1] == '_' ||
                       (private_marker && (final_byte == 'c' || final_byte == 'S')) ||
-                      (!private_marker && final_byte == 't' && parameters.starts_with("4;"));
+                      (!private_marker && final_byte == 't' &&
+                       (parameters.starts_with("4;") || parameters.starts_with("6;")));
   if (answer) {
     Answer(sequence);
   } else {
     other_ += sequence;  // a key: an arrow, a function key, ...
   }
   sequence_.clear();
+  answer_ = false;
+  overlong_ = false;
 }
 
 void AnswerReader::Answer(std::string_view sequence) {
@@ -118,32 +219,43 @@ void AnswerReader::Answer(std::string_view sequence) {
   }
   const char final_byte = sequence.back();
   const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-  if (final_byte == 'c') {
+  const bool private_marker = parameters.starts_with('?');
+  if (private_marker && final_byte == 'c') {
     const std::vector<int> numbers = Numbers(parameters.substr(1));
     answers_.attributes = true;
     answers_.sixel = std::find(numbers.begin() + 1, numbers.end(), 4) != numbers.end();
     done_ = true;
-  } else if (final_byte == 'S') {
-    // ? 2 ; status ; width ; height: the sixel area, where status 0 is success.
+  } else if (private_marker && final_byte == 'S') {
+    // ? 2 ; status ; width ; height: the sixel geometry, where status 0 is
+    // success.
     const std::vector<int> numbers = Numbers(parameters.substr(1));
-    if (numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0 && numbers[2] > 0 &&
-        numbers[3] > 0) {
-      answers_.width_pixels = numbers[2];
-      answers_.height_pixels = numbers[3];
+    if (numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0) {
+      answers_.graphics_limit = Sane(numbers[2], numbers[3], kLargestPixelSide);
     }
-  } else {
-    // 4 ; height ; width: the text area, where the sixel area is not known.
+  } else if (!private_marker && final_byte == 't') {
+    // 4 ; height ; width: the text area; 6 ; height ; width: a cell.
     const std::vector<int> numbers = Numbers(parameters);
-    if (numbers.size() == 3 && numbers[1] > 0 && numbers[2] > 0 && answers_.width_pixels == 0) {
-      answers_.width_pixels = numbers[2];
-      answers_.height_pixels = numbers[1];
+    if (numbers.size() == 3 && numbers[0] == 4) {
+      answers_.text_area = Sane(numbers[2], numbers[1], kLargestPixelSide);
+    } else if (numbers.size() == 3 && numbers[0] == 6) {
+      answers_.cell = Sane(numbers[2], numbers[1], kLargestCellSide);
     }
   }
 }
 
 void AnswerReader::Finish() {
-  other_ += sequence_;
-  sequence_.clear();
+  if (answer_) {
+    DropAnswer();
+  } else {
+    PassOn();
+  }
+}
+
+std::string AnswerReader::TakeUnfinished() {
+  std::string taken = std::move(sequence_);
+  if (string_escape_) taken += kEscape;
+  DropAnswer();
+  return taken;
 }
 
 std::string AnswerReader::TakeOther() {
@@ -152,11 +264,11 @@ std::string AnswerReader::TakeOther() {
   return taken;
 }
 
-TerminalAnswers AskTerminal(int in_fd, int out_fd, bool ask_pixel_size,
+TerminalAnswers AskTerminal(int in_fd, int out_fd, const Questions& questions,
                             std::chrono::milliseconds limit, std::string& other) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + limit;
-  const std::string query = TerminalQuery(ask_pixel_size);
+  const std::string query = TerminalQuery(questions);
   AnswerReader reader;
   platform::WriteAll(out_fd, query.data(), query.size());
   while (!reader.Done()) {
@@ -172,33 +284,42 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, bool ask_pixel_size,
     if (count <= 0) break;
     reader.Feed(std::string_view(bytes, static_cast<std::size_t>(count)));
   }
-  reader.Finish();
+  // An answer still arriving, or a key's sequence cut by the limit, goes on
+  // to the key source, which reads on from where this left off.
   other += reader.TakeOther();
+  other += reader.TakeUnfinished();
   return reader.answers();
 }
 
-Graphics ChooseGraphics(const TerminalAnswers& answers, const char* setting) {
-  const std::string_view chosen = setting != nullptr ? setting : "";
-  if (chosen == "kitty") return Graphics::kKitty;
-  if (chosen == "sixel") return Graphics::kSixel;
-  if (chosen == "blocks") return Graphics::kBlocks;
+GraphicsSetting ReadGraphicsSetting(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return GraphicsSetting::kAuto;
+  const auto is = [&](std::string_view name) { return strcasecmp(setting, name.data()) == 0; };
+  if (is("auto")) return GraphicsSetting::kAuto;
+  if (is("kitty")) return GraphicsSetting::kKitty;
+  if (is("sixel")) return GraphicsSetting::kSixel;
+  if (is("blocks")) return GraphicsSetting::kBlocks;
+  return GraphicsSetting::kUnknown;
+}
+
+Graphics ChooseGraphics(const TerminalAnswers& answers, GraphicsSetting setting) {
+  if (setting == GraphicsSetting::kKitty) return Graphics::kKitty;
+  if (setting == GraphicsSetting::kSixel) return Graphics::kSixel;
+  if (setting == GraphicsSetting::kBlocks) return Graphics::kBlocks;
   if (answers.kitty) return Graphics::kKitty;
   if (answers.sixel) return Graphics::kSixel;
   return Graphics::kBlocks;
 }
 
-int FitScale(int width, int height, int columns, int rows, int width_pixels, int height_pixels) {
-  if (width <= 0 || height <= 0 || columns <= 0 || rows <= 1 || width_pixels <= 0 ||
-      height_pixels <= 0) {
-    return 0;
-  }
-  // Whole cells only: a border around the cells (xterm's) is not counted.
-  const int cell_height = height_pixels / rows;
-  const int cell_width = width_pixels / columns;
-  if (cell_height <= 0 || cell_width <= 0) return 0;
-  const long long usable_width = static_cast<long long>(cell_width) * columns;
-  const long long usable_height = static_cast<long long>(cell_height) * (rows - 1);
-  return static_cast<int>(std::min(usable_width / width, usable_height / height));
+int FitScale(int width, int height, int columns, int rows, PixelSize cell, PixelSize limit) {
+  if (width <= 0 || height <= 0 || columns <= 0 || rows <= 1 || !cell.known()) return 0;
+  // In 64 bits: cells of up to 64 pixels times up to 65535 columns and rows.
+  const long long usable_width = static_cast<long long>(cell.width) * columns;
+  const long long usable_height = static_cast<long long>(cell.height) * (rows - 1);
+  long long scale = std::min(usable_width / width, usable_height / height);
+  const long long largest_width = limit.known() ? limit.width : kLargestImageSide;
+  const long long largest_height = limit.known() ? limit.height : kLargestImageSide;
+  scale = std::min({scale, largest_width / width, largest_height / height});
+  return static_cast<int>(std::max(scale, 0LL));
 }
 
 }  // namespace platform::terminal

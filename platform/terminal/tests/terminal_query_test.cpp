@@ -15,6 +15,8 @@ namespace {
 
 using platform::terminal::AnswerReader;
 using platform::terminal::Graphics;
+using platform::terminal::GraphicsSetting;
+using platform::terminal::PixelSize;
 using platform::terminal::TerminalAnswers;
 
 constexpr char kXtermVt340[] = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
@@ -45,16 +47,64 @@ TEST(TerminalAnswerReaderTest, TellsAnswersFromKeys) {
        {.attributes = true},
        true,
        ""},
-      {"the sixel area and the text area",
-       "\x1b[?2;0;720;520S\x1b[4;650;780t\x1b[?62;4c",
-       {.sixel = true, .attributes = true, .width_pixels = 720, .height_pixels = 520},
+      {"the graphics limit, the cell and the text area",
+       "\x1b[?2;0;1000;1000S\x1b[6;13;6t\x1b[4;650;780t\x1b[?62;4c",
+       {.sixel = true,
+        .attributes = true,
+        .text_area = {780, 650},
+        .cell = {6, 13},
+        .graphics_limit = {1000, 1000}},
        true,
        ""},
-      {"the text area where the sixel area fails",
+      {"the text area where the sixel geometry fails",
        "\x1b[?2;3;0S\x1b[4;650;780t\x1b[?62;4c",
-       {.sixel = true, .attributes = true, .width_pixels = 780, .height_pixels = 650},
+       {.sixel = true, .attributes = true, .text_area = {780, 650}},
        true,
        ""},
+      {"sizes no screen has, and numbers beyond an int",
+       "\x1b[?2;0;2000000000;2000000000S\x1b[4;2147483647;2147483647t\x1b[6;65;8t"
+       "\x1b[4;16385;100t\x1b[4;99999999999999999999;1t\x1b[?62;4c",
+       {.sixel = true, .attributes = true},
+       true,
+       ""},
+      {"the largest sizes still taken",
+       "\x1b[?2;0;16384;16384S\x1b[6;64;64t\x1b[4;16384;16384t\x1b[?62;c",
+       {.attributes = true,
+        .text_area = {16384, 16384},
+        .cell = {64, 64},
+        .graphics_limit = {16384, 16384}},
+       true,
+       ""},
+      {"a kitty answer of 100 KB is consumed, never typed",
+       "a\x1b_Gi=31;OK" + std::string(100000, 'A') + "\x1b\\b\x1b[?62;c",
+       {.attributes = true},
+       true,
+       "ab"},
+      {"an unterminated kitty answer ends at the next sequence",
+       "\x1b_Gi=31;OK\x1b[?62;4c",
+       {.sixel = true, .attributes = true},
+       true,
+       ""},
+      {"a kitty answer ended by BEL",
+       "\x1b_Gi=31;OK\a\x1b[?62;c",
+       {.kitty = true, .attributes = true},
+       true,
+       ""},
+      {"an overlong device attributes answer is consumed",
+       "\x1b[?" + std::string(1000, '1') + "cz",
+       {},
+       false,
+       "z"},
+      {"Alt+_ and Alt+[ with a letter are keys",
+       "\x1b_x\x1b[?62;c\x1b_",
+       {.attributes = true},
+       true,
+       "\x1b_x\x1b_"},
+      {"keys with a 4 or 6 are keys",
+       "\x1b[4~\x1b[4;5~\x1b[6;2~",
+       {},
+       false,
+       "\x1b[4~\x1b[4;5~\x1b[6;2~"},
       {"keys around the answers",
        std::string("ab\x1b[A") + kKittyOk + "c\x1bx" + kXtermVt340 + "z",
        {.kitty = true, .sixel = true, .attributes = true},
@@ -96,6 +146,49 @@ TEST(TerminalAnswerReaderTest, ALongStringIsNoAnswer) {
   EXPECT_EQ(reader.TakeOther(), long_sequence);
 }
 
+TEST(TerminalAnswerReaderTest, AnAnswerStillArrivingIsHandedOnAndDroppedNotTyped) {
+  AnswerReader asking;
+  asking.Feed("k\x1b_Gi=31;O");
+  EXPECT_TRUE(asking.AnswerBegun());
+  EXPECT_EQ(asking.TakeOther(), "k");
+  // The key source's reader goes on where the wait for answers stopped.
+  AnswerReader keys;
+  keys.Feed(asking.TakeUnfinished());
+  keys.Feed("K\x1b\\j\x1b[4;60;");
+  EXPECT_TRUE(keys.AnswerBegun());
+  EXPECT_EQ(keys.TakeOther(), "j");
+  // Given up (it stopped coming), it is dropped, and the next byte is a key.
+  keys.DropAnswer();
+  keys.Feed("x");
+  keys.Finish();
+  EXPECT_EQ(keys.TakeOther(), "x");
+  // A key's sequence cut off is a key's still.
+  AnswerReader cut;
+  cut.Feed("\x1b[1;5");
+  EXPECT_FALSE(cut.AnswerBegun());
+  cut.Finish();
+  EXPECT_EQ(cut.TakeOther(), "\x1b[1;5");
+}
+
+TEST(TerminalGraphicsChoiceTest, TheSettingInAnyCaseAndNothingElse) {
+  struct Case {
+    const char* value;
+    GraphicsSetting setting;
+  };
+  const Case cases[] = {
+      {nullptr, GraphicsSetting::kAuto},     {"", GraphicsSetting::kAuto},
+      {"auto", GraphicsSetting::kAuto},      {"AUTO", GraphicsSetting::kAuto},
+      {"kitty", GraphicsSetting::kKitty},    {"Kitty", GraphicsSetting::kKitty},
+      {"SIXEL", GraphicsSetting::kSixel},    {"blocks", GraphicsSetting::kBlocks},
+      {"BLOCKS", GraphicsSetting::kBlocks},  {"block", GraphicsSetting::kUnknown},
+      {"sixels", GraphicsSetting::kUnknown}, {" kitty", GraphicsSetting::kUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::terminal::ReadGraphicsSetting(c.value), c.setting)
+        << (c.value ? c.value : "(unset)");
+  }
+}
+
 TEST(TerminalGraphicsChoiceTest, KittyThenSixelThenBlocksUnlessSet) {
   const TerminalAnswers both{.kitty = true, .sixel = true, .attributes = true};
   const TerminalAnswers sixel{.sixel = true, .attributes = true};
@@ -113,31 +206,42 @@ TEST(TerminalGraphicsChoiceTest, KittyThenSixelThenBlocksUnlessSet) {
       {"sixel", none, Graphics::kSixel},   {"nonsense", sixel, Graphics::kSixel},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::terminal::ChooseGraphics(c.answers, c.setting), c.chosen)
+    const GraphicsSetting setting = platform::terminal::ReadGraphicsSetting(c.setting);
+    EXPECT_EQ(
+        platform::terminal::ChooseGraphics(
+            c.answers, setting == GraphicsSetting::kUnknown ? GraphicsSetting::kAuto : setting),
+        c.chosen)
         << (c.setting ? c.setting : "(unset)");
   }
 }
 
-TEST(TerminalGraphicsChoiceTest, TheLargestWholeScaleThatLeavesALineBelow) {
+TEST(TerminalGraphicsChoiceTest, TheLargestWholeScaleWithinTheTextAreaAndTheLimit) {
   struct Case {
-    int columns, rows, width_pixels, height_pixels;
+    const char* what;
+    int columns, rows;
+    PixelSize cell;
+    PixelSize limit;
     int scale;
   };
   const Case cases[] = {
-      {130, 50, 130 * 6 + 4, 50 * 13 + 4, 1},  // xterm's 6x13 cells and border
-      {107, 38, 107 * 6, 38 * 13, 1},          // just enough: 37 rows and one below
-      {107, 37, 107 * 6, 37 * 13, 0},          // the picture would fill the last row
-      {106, 50, 106 * 6, 50 * 13, 0},          // one column short
-      {80, 24, 480, 312, 0},                   // an ordinary 80x24 xterm
-      {200, 60, 200 * 10, 60 * 20, 2},         // 1280 x 1180: twice
-      {300, 100, 300 * 10, 100 * 20, 4},       // 3000 x 1980: four times
-      {130, 50, 0, 0, 0},                      // pixels unknown
+      {"xterm's 6x13 cells", 130, 50, {6, 13}, {}, 1},
+      {"just enough: 37 rows and one below", 107, 38, {6, 13}, {}, 1},
+      {"the picture would fill the last row", 107, 37, {6, 13}, {}, 0},
+      {"one column short", 106, 50, {6, 13}, {}, 0},
+      {"an ordinary 80x24 xterm", 80, 24, {6, 13}, {}, 0},
+      {"1280 x 1180: twice", 200, 60, {10, 20}, {}, 2},
+      {"3000 x 1980: four times", 300, 100, {10, 20}, {}, 4},
+      {"cells unknown", 130, 50, {}, {}, 0},
+      {"a maximised xterm within its 1000 x 1000", 318, 82, {6, 13}, {1000, 1000}, 1},
+      {"the same allowed 2000 x 2000", 318, 82, {6, 13}, {2000, 2000}, 2},
+      {"a limit smaller than the screen", 318, 82, {6, 13}, {600, 600}, 0},
+      {"no limit: no side beyond 4096", 2000, 600, {30, 30}, {}, 6},
+      {"the largest grid and cells, in 64 bits", 65535, 65535, {64, 64}, {}, 6},
+      {"a limit beyond the cap", 2000, 600, {30, 30}, {16384, 16384}, 25},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        platform::terminal::FitScale(640, 480, c.columns, c.rows, c.width_pixels, c.height_pixels),
-        c.scale)
-        << c.columns << "x" << c.rows << " cells, " << c.width_pixels << "x" << c.height_pixels;
+    EXPECT_EQ(platform::terminal::FitScale(640, 480, c.columns, c.rows, c.cell, c.limit), c.scale)
+        << c.what;
   }
 }
 
@@ -181,15 +285,22 @@ TEST(TerminalAskTest, StopsAtTheAttributesAndKeepsTheKeysTypedMeanwhile) {
   std::string keys = "earlier ";
   const auto start = std::chrono::steady_clock::now();
   const TerminalAnswers answers = platform::terminal::AskTerminal(
-      terminal.program_end(), terminal.program_end(), true, 2000ms, keys);
+      terminal.program_end(), terminal.program_end(), {}, 2000ms, keys);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "waited past the answer";
-  EXPECT_EQ(answers, (TerminalAnswers{.kitty = true,
-                                      .sixel = true,
-                                      .attributes = true,
-                                      .width_pixels = 640,
-                                      .height_pixels = 480}));
+  EXPECT_EQ(
+      answers,
+      (TerminalAnswers{.kitty = true, .sixel = true, .attributes = true, .text_area = {640, 480}}));
   EXPECT_EQ(keys, "earlier xy");
-  EXPECT_EQ(terminal.query(), platform::terminal::TerminalQuery(true));
+  EXPECT_EQ(terminal.query(), platform::terminal::TerminalQuery({}));
+}
+
+TEST(TerminalAskTest, AsksTheLimitAndTheSizesAndNoKittyWhereTold) {
+  using platform::terminal::TerminalQuery;
+  const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  EXPECT_EQ(TerminalQuery({}), kitty + "\x1b[?2;4;0S\x1b[16t\x1b[14t\x1b[c");
+  // In a multiplexer, which would show the kitty string as a title.
+  EXPECT_EQ(TerminalQuery({.kitty = false}), "\x1b[?2;4;0S\x1b[16t\x1b[14t\x1b[c");
+  EXPECT_EQ(TerminalQuery({.graphics_limit = false, .pixel_size = false}), kitty + "\x1b[c");
 }
 
 TEST(TerminalAskTest, ATerminalThatAnswersNothingIsWaitedForOnlyTheLimit) {
@@ -198,7 +309,7 @@ TEST(TerminalAskTest, ATerminalThatAnswersNothingIsWaitedForOnlyTheLimit) {
   std::string keys;
   const auto start = std::chrono::steady_clock::now();
   const TerminalAnswers answers = platform::terminal::AskTerminal(
-      terminal.program_end(), terminal.program_end(), false, 250ms, keys);
+      terminal.program_end(), terminal.program_end(), {.pixel_size = false}, 250ms, keys);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, 240ms);
   EXPECT_LT(waited, 2000ms);
