@@ -194,6 +194,7 @@ class FakeTerminal {
       ::dup2(terminal_, 2);
       if (terminal_ > 2) ::close(terminal_);
       std::vector<char*> env;
+      env.reserve(environment.size() + 1);
       for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
       env.push_back(nullptr);
       char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

@@ -37,8 +37,13 @@ TerminalMode g_mode;
 std::string g_read_ahead;
 int g_read_ahead_fd = -1;
 // Until when answers to the display's questions may still come on
-// g_read_ahead_fd (the wait for them ended first).
-std::chrono::steady_clock::time_point g_answers_due{};
+// g_read_ahead_fd (the wait for them ended first), as the steady clock's
+// count since its epoch.
+std::chrono::steady_clock::rep g_answers_due = 0;
+
+std::chrono::steady_clock::time_point AnswersDue() {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_answers_due));
+}
 volatile std::sig_atomic_t g_terminal_held = 0;    // taken and not released
 volatile std::sig_atomic_t g_terminal_cbreak = 0;  // in cbreak mode now
 
@@ -89,8 +94,8 @@ std::chrono::steady_clock::time_point TerminalInput::SettleAt() const {
   // While answers are still due, an Escape held in the answers' reader may
   // be the start of one arriving slowly: it waits as an answer's byte would.
   if (answers_.Pending() && !answers_.Done() && g_read_ahead_fd == fd_ &&
-      last_byte_ < g_answers_due) {
-    return std::max(key_settles, std::min(last_byte_ + kAnswerPause, g_answers_due));
+      last_byte_ < AnswersDue()) {
+    return std::max(key_settles, std::min(last_byte_ + kAnswerPause, AnswersDue()));
   }
   return key_settles;
 }
@@ -177,8 +182,8 @@ void KeepReadAhead(int fd, std::string_view bytes, bool answers_due) {
   if (g_read_ahead_fd != fd) g_read_ahead.clear();
   g_read_ahead_fd = fd;
   g_read_ahead += bytes;
-  g_answers_due = answers_due ? std::chrono::steady_clock::now() + kAnswerTime
-                              : std::chrono::steady_clock::time_point{};
+  g_answers_due =
+      answers_due ? (std::chrono::steady_clock::now() + kAnswerTime).time_since_epoch().count() : 0;
 }
 
 void TakeTerminal(int fd) {
