@@ -317,6 +317,46 @@ TEST_F(TerminalDisplayTest, AnImageWhereItFitsHalfBlocksWhereItDoesNot) {
   }
 }
 
+TEST_F(TerminalDisplayTest, AResizeThatKeepsTheScaleDrawsTheImageAfreshWhereTheCursorIs) {
+  // A terminal moves an image with the text when its window grows or
+  // shrinks, and the cursor with it, but not the place saved: the image is
+  // erased and drawn again from the cursor, in its new place, whole.
+  Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", "sixel");
+  struct Case {
+    int columns, rows;
+  };
+  for (const Case c : {Case{200, 60}, Case{110, 38}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    std::string resized, again, ended;
+    {
+      PseudoTerminal terminal(120, 40, 720, 520);
+      ASSERT_TRUE(terminal.open());
+      std::int16_t driver = 0;
+      std::int16_t mode = 0;
+      platform::DetectGraph(driver, mode);
+      platform::InitGraph(driver, mode, DIFFRACTION_TEST_DRIVER_DIR);
+      (void)terminal.Take();
+      terminal.Resize(c.columns, c.rows, c.columns * 6, c.rows * 13);  // the same 6 x 13 cells
+      platform::NoteTerminalResized();
+      platform::PresentFramebuffer();
+      resized = terminal.Take();
+      platform::NoteTerminalResized();
+      platform::PresentFramebuffer();
+      again = terminal.Take();
+      platform::ResetGraphics();
+      ended = terminal.Take();
+    }
+    EXPECT_EQ(resized.substr(0, 14), kSaveAndHide.substr(0, 2) +
+                                         "\x1b"
+                                         "8\x1b[37A\r\x1b[J\r");
+    EXPECT_TRUE(Contains(resized, "\x1bP0;1q\"1;1;640;480")) << "not drawn again whole";
+    EXPECT_EQ(again, "") << "the same size once more: nothing to draw";
+    EXPECT_EQ(ended,
+              "\x1b"
+              "8\x1b[0m\r\x1b[?25h");
+  }
+}
+
 TEST_F(TerminalDisplayTest, ASignalLeavesTheCursorOnTheRowBelowTheImage) {
   Environment graphics("DIFFRACTION_TERMINAL_GRAPHICS", "sixel");
   std::string restored;

@@ -138,4 +138,25 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
   platform::ResetGraphics();
 }
 
+TEST(TerminalInTmuxTest, NothingTheDisplayAsksBecomesThePanesTitle) {
+  // tmux shows an application string as the pane's title: the kitty query
+  // would stay on its status line.
+  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  const std::string command = std::string("sleep 1; env -u DISPLAY -u WAYLAND_DISPLAY ") +
+                              "-u SDL_VIDEODRIVER " + DIFFRACTION_TEST_TERMINAL_PROBE + " " +
+                              DIFFRACTION_TEST_DRIVER_DIR + "; echo probe-exit=$?; sleep 60";
+  const test_support::TmuxServer tmux;
+  ASSERT_TRUE(tmux.NewSession("title", 120, 40, command));
+  const auto title = [&] {
+    return tmux.Run({"display-message", "-p", "-t", "title", "#{pane_title}"});
+  };
+  const auto before = title();
+  ASSERT_TRUE(before.has_value());
+  ASSERT_TRUE(tmux.WaitForText("probe prompt", {"-t", "title"}).has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the questions and their wait
+  ASSERT_TRUE(tmux.Run({"send-keys", "-t", "title", "x"}).has_value());
+  ASSERT_TRUE(tmux.WaitForText("probe-exit=0", {"-t", "title"}).has_value());
+  EXPECT_EQ(title(), before);
+}
+
 }  // namespace
