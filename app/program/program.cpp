@@ -2,6 +2,9 @@
 // run and every stop.
 #include "program.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,6 +18,26 @@
 #include "platform/window/window_display.h"
 
 namespace app {
+namespace {
+
+enum class DisplaySetting { kAuto, kTerminal, kWindow };
+
+// DIFFRACTION_DISPLAY in any case; a value it cannot be is said in one line
+// on standard error, and is auto.
+DisplaySetting ReadDisplaySetting() {
+  const char* value = std::getenv("DIFFRACTION_DISPLAY");
+  if (value == nullptr || *value == '\0' || strcasecmp(value, "auto") == 0) {
+    return DisplaySetting::kAuto;
+  }
+  if (strcasecmp(value, "terminal") == 0) return DisplaySetting::kTerminal;
+  if (strcasecmp(value, "window") == 0) return DisplaySetting::kWindow;
+  std::fprintf(
+      stderr, "diffraction: DIFFRACTION_DISPLAY=%s is not auto, terminal or window; auto is used\n",
+      value);
+  return DisplaySetting::kAuto;
+}
+
+}  // namespace
 
 int RunProgram(std::string_view driver_path) {
   // Taken before the first phase, given back on every way out: the
@@ -23,10 +46,9 @@ int RunProgram(std::string_view driver_path) {
   platform::TerminalSession terminal;
   // A window where one can be opened; otherwise the terminal on standard
   // output. DIFFRACTION_DISPLAY=terminal or =window keeps to the one named.
-  const char* setting = std::getenv("DIFFRACTION_DISPLAY");
-  const std::string_view only = setting != nullptr ? setting : "";
-  if (only != "terminal") platform::UseWindowDisplay();
-  if (only != "window") platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
+  const DisplaySetting only = ReadDisplaySetting();
+  if (only != DisplaySetting::kTerminal) platform::UseWindowDisplay();
+  if (only != DisplaySetting::kWindow) platform::UseTerminalDisplay(kDrawnWidth, kDrawnHeight);
   // The wave sum's threads start while the user types: they are up when
   // the last cell is decided.
   field::StartFieldWorkers();

@@ -21,13 +21,14 @@ using namespace std::chrono_literals;
 using app::test_terminal::FakeTerminal;
 using app::test_terminal::Size;
 
+// `extra` first: it overrides the settings that follow.
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> environment = {"TERM=xterm-256color", "DIFFRACTION_DISPLAY=terminal"};
+  std::vector<std::string> environment = extra;
+  environment.insert(environment.end(), {"TERM=xterm-256color", "DIFFRACTION_DISPLAY=terminal"});
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
       environment.push_back(std::string(name) + "=" + value);
   }
-  environment.insert(environment.end(), extra.begin(), extra.end());
   return environment;
 }
 
@@ -238,6 +239,56 @@ TEST(ProgramOnAFakeTerminal, CtrlZWhileAnImageIsWrittenClosesItAndFgDrawsItWhole
   EXPECT_EQ(ShownAsText(std::string_view(output).substr(given_back, next_image - given_back)), "");
   EXPECT_EQ(output.compare(next_image, 20, "\x1bP0;1q\"1;1;3840;2880"), 0)
       << "the picture is not drawn whole after fg";
+}
+
+TEST(ProgramOnAFakeTerminal, TheDisplaySettingsInAnyCaseAndAWordOnAnyOtherValue) {
+  struct Case {
+    std::string setting;
+    std::string warning;  // on standard error, the terminal here; empty: none
+    bool asks;            // the terminal is asked what it draws
+    int status;
+  };
+  const Case cases[] = {
+      {"DIFFRACTION_TERMINAL_GRAPHICS=BLOCKS", "", false, 0},
+      {"DIFFRACTION_TERMINAL_GRAPHICS=Sixel", "", true, 0},
+      {"DIFFRACTION_TERMINAL_GRAPHICS=sixels",
+       "diffraction: DIFFRACTION_TERMINAL_GRAPHICS=sixels is not auto, kitty, sixel or blocks; "
+       "auto is used\r\n",
+       true, 0},
+      // No window can open here: the window only, and the graphics message.
+      {"DIFFRACTION_DISPLAY=WINDOW", "", false, 1},
+      {"DIFFRACTION_DISPLAY=Terminal", "", true, 0},
+      {"DIFFRACTION_DISPLAY=screen",
+       "diffraction: DIFFRACTION_DISPLAY=screen is not auto, terminal or window; auto is used\r\n",
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment({c.setting}), {130, 50});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitFor(app::test_texts::kPromptWavelength));
+    terminal.Type("100 50\r");
+    if (c.asks) {
+      EXPECT_TRUE(terminal.WaitFor("\x1b[c"));
+      terminal.Type("\x1b[?62;c");
+    }
+    terminal.ReadFor(500ms);
+    terminal.Type(std::string(399, 'x') + " k");
+    EXPECT_EQ(terminal.End().status, c.status);
+    const std::string& output = terminal.output();
+    EXPECT_EQ(output.find("\x1b[c") != std::string::npos, c.asks);
+    const std::size_t warning = output.find("diffraction: DIFFRACTION_");
+    if (c.warning.empty()) {
+      EXPECT_EQ(warning, std::string::npos)
+          << output.substr(warning == std::string::npos ? 0 : warning, 120);
+    } else {
+      EXPECT_EQ(output.compare(warning, c.warning.size(), c.warning), 0) << output.substr(0, 300);
+      EXPECT_EQ(output.find("diffraction: DIFFRACTION_", warning + 1), std::string::npos)
+          << "said more than once";
+      EXPECT_LT(warning, output.find(app::test_texts::kPromptWavelength))
+          << "not said at the start";
+    }
+  }
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ PixelSize CellOf(const TerminalSize& size);
 // largest sixel image it shows, where it said.
 struct Drawing {
   Graphics graphics = Graphics::kBlocks;
-  PixelSize cell;
-  PixelSize graphics_limit;
+  PixelSize cell{};
+  PixelSize graphics_limit{};
 };
 
 // True inside tmux or GNU screen (TMUX, STY, or TERM screen* or tmux*), which

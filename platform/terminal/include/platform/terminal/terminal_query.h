@@ -29,12 +29,12 @@ struct PixelSize {
 };
 
 struct TerminalAnswers {
-  bool kitty = false;        // the kitty query answered OK
-  bool sixel = false;        // DA1 lists 4 (sixel graphics)
-  bool attributes = false;   // DA1 answered at all
-  PixelSize text_area;       // CSI 14 t: the text area
-  PixelSize cell;            // CSI 16 t: one character cell
-  PixelSize graphics_limit;  // XTSMGRAPHICS: the largest sixel image shown
+  bool kitty = false;          // the kitty query answered OK
+  bool sixel = false;          // DA1 lists 4 (sixel graphics)
+  bool attributes = false;     // DA1 answered at all
+  PixelSize text_area{};       // CSI 14 t: the text area
+  PixelSize cell{};            // CSI 16 t: one character cell
+  PixelSize graphics_limit{};  // XTSMGRAPHICS: the largest sixel image shown
   friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
