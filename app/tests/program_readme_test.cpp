@@ -127,6 +127,31 @@ TEST(Readme, TheTerminalSizesItGivesAreTheOnesThePicturesNeed) {
   EXPECT_EQ(scale(image_columns, image_rows - 1), 0);
 }
 
+// The README's example of an Escape replayed before punctuation reads the
+// number it says: the Escape and the character are one Alt key, which types
+// nothing at the prompt.
+TEST(Readme, TheReplayedEscapeBeforePunctuationIsOneAltKey) {
+  const std::string readme = test_support::ReadFile(DIFFRACTION_SOURCE_DIR "/README.md");
+  const std::string text = std::regex_replace(readme, std::regex(R"(\s+)"), " ");
+  std::smatch example;
+  ASSERT_TRUE(std::regex_search(
+      text, example,
+      std::regex(R"(`printf '([^']*)' \| build/diffraction` reads the wavelength (\d+))")));
+  // printf's escapes in the example: \033 and \n.
+  const std::string input =
+      std::regex_replace(std::regex_replace(example[1].str(), std::regex(R"(\\033)"), "\x1b"),
+                         std::regex(R"(\\n)"), "\n");
+  ASSERT_NE(input.find('\x1b'), std::string::npos);
+  // The terminal display only, and no terminal: the run ends after the prompts.
+  test_support::ChildOptions options;
+  options.program = DIFFRACTION_PROGRAM;
+  options.environment = {"DIFFRACTION_DISPLAY=terminal"};
+  options.input = {{input}};
+  const test_support::ChildResult run = test_support::RunChild(options);
+  // The prompt's echo of the line as the program read it.
+  EXPECT_NE(run.output.find("\r\n" + example[2].str() + " "), std::string::npos) << run.output;
+}
+
 // The keys the README gives for closing the kept picture's window are the
 // ones that close it (the window tests hold the same list against the code):
 // every closing key, the keypad's Enter and upper case and Ctrl and Alt
