@@ -50,17 +50,16 @@ std::vector<std::pair<int, int>> SixelRasters(const std::string& output) {
 }
 
 struct Answer {
-  std::string bytes;
+  std::string bytes{};
   std::chrono::milliseconds between_bytes{0};  // 0: all at once
 };
 
 struct Scenario {
   const char* what;
   Size size;
-  std::vector<Answer> answers;
+  std::vector<Answer> answers{};
   // How long after the answers the rest of the keys are typed.
   std::chrono::milliseconds pause_after{0};
-  std::vector<std::string> environment;
   // Every sixel image within this size (0: no sixel expected).
   int largest_width = 0;
   int largest_height = 0;
@@ -76,14 +75,12 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
          "\x1b[4;2147483647;2147483647t" +
          kSixelAttributes}},
        0ms,
-       {},
        4096,
        4096},
       {"sizes whose products overflow",
        {65535, 50},
        {{"\x1b[4;60;8000000t\x1b[6;40000;40000t" + kSixelAttributes}},
        0ms,
-       {},
        4096,
        4096},
       {"an unterminated kitty answer", {130, 50}, {{"\x1b_Gi=31;OK"}}, 1500ms},
@@ -99,27 +96,24 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
        {318, 82, 1908, 1066},
        {{"\x1b[?2;0;1000;1000S" + kSixelAttributes}},
        0ms,
-       {},
        1000,
        1000},
       {"no graphics limit and a vast text area",
        {2000, 600, 60000, 18000},
        {{kSixelAttributes}},
        0ms,
-       {},
        4096,
        4096},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);
-    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment(s.environment), s.size);
+    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment({}), s.size);
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.WaitFor(app::test_texts::kPromptWavelength));
     terminal.Type("100 50\r");
     // The questions end with the device attributes; keys typed while the
     // answers are awaited come first.
-    const bool asks = s.environment.empty();
-    const bool asked = !asks || terminal.WaitFor("\x1b[c");
+    const bool asked = terminal.WaitFor("\x1b[c");
     terminal.Type("xxxxx");
     const std::size_t answered_at = terminal.output().size();
     for (const Answer& answer : s.answers) {
