@@ -63,6 +63,8 @@ struct Scenario {
   // Every sixel image within this size (0: no sixel expected).
   int largest_width = 0;
   int largest_height = 0;
+  // The terminal's size after the answers (0 columns: unchanged).
+  Size resized{0, 0};
 };
 
 const std::string kSixelAttributes = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
@@ -78,11 +80,12 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
        4096,
        4096},
       {"sizes whose products overflow",
-       {65535, 50},
+       {200, 50},
        {{"\x1b[4;60;8000000t\x1b[6;40000;40000t" + kSixelAttributes}},
        0ms,
        4096,
-       4096},
+       4096,
+       {65535, 50}},
       {"an unterminated kitty answer", {130, 50}, {{"\x1b_Gi=31;OK"}}, 1500ms},
       {"a kitty answer of 100 KB",
        {130, 50},
@@ -124,6 +127,10 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
       }
     }
     terminal.ReadFor(s.pause_after);
+    if (s.resized.columns > 0) {
+      terminal.Resize(s.resized);
+      terminal.ReadFor(300ms);
+    }
     // The rest of the cells, the last one open, then "k": a byte of an answer
     // taken as a key would push the open cell out of the barrier (status 200).
     terminal.Type(std::string(394, 'x') + " k");

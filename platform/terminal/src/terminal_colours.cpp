@@ -58,6 +58,8 @@ ColourMode ColourModeFor(const char* colorterm, const char* term) {
     const std::string_view name(term);
     if (name.ends_with("-direct")) return ColourMode::kTrueColour;
     if (name.find("256color") != std::string_view::npos) return ColourMode::k256;
+    // xterm and mlterm draw the 256 colours under their own plain names.
+    if (name == "xterm" || name == "mlterm") return ColourMode::k256;
   }
   return ColourMode::k16;
 }

@@ -51,7 +51,12 @@ TEST(TerminalColourTest, ModeFollowsWhatTheTerminalAnnounces) {
       {nullptr, "xterm-direct", ColourMode::kTrueColour},
       {nullptr, "tmux-256color", ColourMode::k256},
       {"", "screen-256color", ColourMode::k256},
-      {"yes", "xterm", ColourMode::k16},
+      {"yes", "xterm", ColourMode::k256},
+      {nullptr, "mlterm", ColourMode::k256},
+      {nullptr, "xterm-16color", ColourMode::k16},
+      {nullptr, "xterm-color", ColourMode::k16},
+      {nullptr, "screen", ColourMode::k16},
+      {nullptr, "vt100", ColourMode::k16},
       {nullptr, "linux", ColourMode::k16},
       {nullptr, nullptr, ColourMode::k16},
   };

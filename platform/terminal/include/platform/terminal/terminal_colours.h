@@ -10,7 +10,10 @@ namespace platform::terminal {
 // the 16 ANSI colours.
 enum class ColourMode { kTrueColour, k256, k16 };
 
-// From the COLORTERM and TERM the terminal announces (either may be null).
+// From the COLORTERM and TERM the terminal announces (either may be null):
+// 24-bit colour for COLORTERM truecolor or 24bit or a TERM ending in
+// -direct; 256 colours for a TERM with 256color in it, and for xterm and
+// mlterm, which draw them under their plain names; otherwise 16.
 ColourMode ColourModeFor(const char* colorterm, const char* term);
 
 // The xterm colour (16..255: the 6x6x6 cube and the grey ramp) nearest to
