@@ -1,7 +1,9 @@
 // The program-wide state of one run: zeroed before the first phase, alive for
 // the whole run. Five values pass between phases (Wavelength, ScreenDistance,
-// ApertureMask, OpenCellCount, ScreenField); the rest are work variables each
-// phase sets before it reads them.
+// ApertureMask, OpenCellCount, ScreenField); the rest are work variables of
+// the phases that draw and read keys, each set before it is read. The field
+// phase is handed only what it reads and writes (the aperture and the two
+// numbers, ScreenField): its counters and its r and s are its own.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,8 @@ struct ProgramState {
   ApertureGrid ApertureMask;
   FieldGrid ScreenField;
   std::uint8_t LastKey = 0;         // the key just read
-  platform::Real6 PathLength;       // r
   platform::Real6 Wavelength;       // lambda
   platform::Real6 ScreenDistance;   // D
-  platform::Real6 WaveTerm;         // s
   std::int16_t ScreenColumn = 0;    // i
   std::int16_t ApertureColumn = 0;  // a
   std::int16_t ScreenRow = 0;       // j
