@@ -11,12 +11,12 @@ void DrawFrameAndLabels() {
   platform::Rectangle(aperture::kFrameLeft, aperture::kFrameTop, aperture::kFrameRight,
                       aperture::kFrameBottom);
   platform::OutTextXY(10, 10, text::kLegend);
-  platform::OutTextXY(120, 70, text::kBarrierCaption);
+  platform::OutTextXY(120, 70, text::kApertureCaption);
   platform::OutTextXY(350, 30, text::kScreenCaption);
 }
 
 void DrawEndLabel() {
-  platform::OutTextXY(20, 350, text::kEndLabel);
+  platform::OutTextXY(kEndLabelX, kEndLabelY, text::kEndLabel);
 }
 
 }  // namespace app
