@@ -22,7 +22,7 @@ bool DrawFinishedRun() {
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
   platform::OutTextXY(10, 10, test_support::start_screen::kLegend);
-  platform::OutTextXY(120, 70, test_support::start_screen::kBarrierCaption);
+  platform::OutTextXY(120, 70, test_support::start_screen::kApertureCaption);
   platform::OutTextXY(350, 30, test_support::start_screen::kScreenCaption);
   std::mt19937 random(7);
   const int greys[4] = {0, 8, 7, 15};

@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 inline const std::string kLeakSuppressions =
     "LSAN_OPTIONS=print_suppressions=0:suppressions=" DIFFRACTION_TEST_LSAN_SUPPRESSIONS;
 
-// A double slit: barrier columns 8 and 13 open over rows 4 to 17.
+// A double slit: aperture columns 8 and 13 open over rows 4 to 17.
 inline bool IsOpen(int a, int b) {
   return (a == 8 || a == 13) && b >= 4 && b <= 17;
 }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(StartScreenTexts, ThePlatformTestsDrawTheProgramsTexts) {
   EXPECT_EQ(test_support::start_screen::kLegend, app::text::kLegend);
-  EXPECT_EQ(test_support::start_screen::kBarrierCaption, app::text::kBarrierCaption);
+  EXPECT_EQ(test_support::start_screen::kApertureCaption, app::text::kApertureCaption);
   EXPECT_EQ(test_support::start_screen::kScreenCaption, app::text::kScreenCaption);
   EXPECT_EQ(test_support::start_screen::kEndLabel, app::text::kEndLabel);
 }

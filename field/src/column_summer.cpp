@@ -26,7 +26,7 @@ std::vector<OpenCell> OpenCells(const state::ApertureGrid& mask) {
 }
 
 void ColumnSummer::Sum(int column, ColumnOutcome& out) const {
-  out.stopped_row = 0;  // the outcome may be a last run's
+  out.stopped_row = 0;  // the outcome may be an earlier summation's
   // For cell c the term of point j is the one at dx = Offset(i, a_c) and
   // dy = Offset(j, b_c); the terms of one dx follow each other by dy, so the
   // cell's terms for j = 1..100 lie together from starts[c] on.

@@ -1,4 +1,4 @@
-// The distinct wave terms of one run: for given lambda and D a term depends
+// The distinct wave terms of one summation: for given lambda and D a term depends
 // only on dx*dx and dy*dy, so |dx| and |dy| from 0 to 80 give them all.
 #pragma once
 
@@ -14,7 +14,7 @@
 namespace field {
 
 // The stop a term meets, raised only when the sum reaches that term. Its
-// default is all zero bits, like every other default of the run's storage:
+// default is all zero bits, like every other default of the summation storage:
 // that storage then lies in zero-filled memory, whose pages cost nothing
 // until written (a non-zero default would put it in the program's file, a
 // page read and copied at the first write to it, with every other CPU's
@@ -87,7 +87,7 @@ class FieldTerms {
   // Shared by every term: D*D and 2*pi/lambda, met by the literal algorithm
   // at its first term. The first root depends on |dx| alone, and is taken
   // with its |dx|'s terms: the threads take the roots side by side, and a
-  // run's serial start is these two operations.
+  // summation's serial start is these two operations.
   TermOutcome distance_squared_;
   TermOutcome wave_number_;
 

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   StateWith({{10, 8}, {10, 13}}, Number("6"), Number("30"))},
         AheadCase{"AnotherDistance", kDoubleSlit,
                   StateWith({{10, 8}, {10, 13}}, Number("5"), Number("31"))},
-        AheadCase{"AnotherBarrier", kDoubleSlit, StateWith({{10, 8}}, Number("5"), Number("30"))}),
+        AheadCase{"AnotherAperture", kDoubleSlit, StateWith({{10, 8}}, Number("5"), Number("30"))}),
     [](const ::testing::TestParamInfo<AheadCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -103,7 +103,7 @@ class Symmetry : public FieldValues {
   static double Bound(int open_cells) { return 1e-10 * open_cells * open_cells; }
 };
 
-TEST_F(Symmetry, BarrierSymmetricInBothAxesAndTheDiagonal) {
+TEST_F(Symmetry, ApertureSymmetricInBothAxesAndTheDiagonal) {
   // Symmetric under a <-> 21 - a, b <-> 21 - b and a <-> b.
   state::ProgramState state = StateWith({}, Number("100"), Number("50"));
   int open = 0;

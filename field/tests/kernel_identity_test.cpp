@@ -1,4 +1,4 @@
-// The shipping kernel against the literal one: on random barriers and
+// The shipping kernel against the literal one: on random apertures and
 // parameters, from the everyday ranges to the edges of the real type, every
 // value, the stop and the points told summed before it must be the same.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ Case RandomCase(std::uint64_t seed) {
   state::ProgramState state;
   std::ostringstream text;
 
-  // Mostly sparse barriers, so the literal kernel stays quick; now and then a
+  // Mostly sparse apertures, so the literal kernel stays quick; now and then a
   // mask value other than 0 and 1, which counts as opaque.
   const int kind = static_cast<int>(seed % 8);
   const int cells = kind == 7 ? 24 : static_cast<int>(random() % 7);

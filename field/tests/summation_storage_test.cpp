@@ -24,7 +24,7 @@ bool AllZeroBits(const T& object) {
 constinit FieldTerms g_default_terms;
 constinit ColumnOutcome g_default_outcome;
 
-TEST(RunStorage, StartsAsZeroBits) {
+TEST(SummationStorage, StartsAsZeroBits) {
   EXPECT_TRUE(AllZeroBits(g_default_terms));
   EXPECT_TRUE(AllZeroBits(g_default_outcome));
 }

@@ -33,7 +33,7 @@ class Run {
   const state::ProgramState& state() const { return state_; }
 
  protected:
-  // A batch run takes its numbers, its barrier keys, its computation and
+  // A batch run takes its numbers, its aperture's keys, its computation and
   // its end from elsewhere; the drawing and the editor are the same.
   virtual void ReadParameters();
   virtual void StartGraphics();

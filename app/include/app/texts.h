@@ -12,7 +12,7 @@ inline constexpr std::string_view kPromptScreenDistance =
     "Podaj odleg\x88o\x98\x86 do ekranu (20-100):";
 // "(spacja - przerwa)(inny klawisz - przesłona)"
 inline constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
-inline constexpr std::string_view kBarrierCaption = "wyglad przeslony";
+inline constexpr std::string_view kApertureCaption = "wyglad przeslony";
 inline constexpr std::string_view kScreenCaption = "wyglad ekranu";
 inline constexpr std::string_view kEndLabel = "klawisz k - koniec";
 

@@ -1,6 +1,6 @@
-// A whole session of the program from bytes, as `diffraction < session`
+// A whole run of the program replayed from bytes, as `diffraction < FILE`
 // replays one: the bytes are the standard input (read through the terminal's
-// key decoder), the headless display stands for the window. Every session
+// key decoder), the headless display stands for the window. Every replay
 // ends with one of the run's statuses, without a crash and without a hang.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ class Discarded final : public platform::ConsoleOutput {
 
 // The bytes as a file read from its start, as a redirected standard input.
 int InputFile(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("session", MFD_CLOEXEC);
+  const int fd = memfd_create("replay", MFD_CLOEXEC);
   if (fd < 0) std::abort();
   for (std::size_t done = 0; done < size;) {
     const ssize_t written = ::write(fd, data + done, size - done);

@@ -29,7 +29,7 @@ using test_support::ScopedEnvironment;
 using test_support::TempDirectory;
 using test_support::WorkingDirectory;
 
-using test_support::start_screen::kBarrierCaption;
+using test_support::start_screen::kApertureCaption;
 using test_support::start_screen::kEndLabel;
 using test_support::start_screen::kLegend;
 using test_support::start_screen::kScreenCaption;
@@ -152,7 +152,7 @@ TEST_F(GraphicsTest, TheProgramsTextsCoverTheirCells) {
   };
   const Case cases[] = {
       {10, 10, kLegend, {10, 10, 361, 17}},
-      {120, 70, kBarrierCaption, {120, 70, 247, 77}},
+      {120, 70, kApertureCaption, {120, 70, 247, 77}},
       {350, 30, kScreenCaption, {350, 30, 453, 37}},
       {20, 350, kEndLabel, {20, 350, 163, 357}},
   };
@@ -200,7 +200,7 @@ TEST_F(GraphicsTest, StartScreenMatchesTheGoldenImage) {
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
   platform::OutTextXY(10, 10, kLegend);
-  platform::OutTextXY(120, 70, kBarrierCaption);
+  platform::OutTextXY(120, 70, kApertureCaption);
   platform::OutTextXY(350, 30, kScreenCaption);
   platform::OutTextXY(20, 350, kEndLabel);
   EXPECT_EQ(test_support::CompareWithGolden(DrawnFramebuffer(), platform::DriverPalette(),

@@ -11,7 +11,7 @@ namespace test_support::start_screen {
 // "(spacja - przerwa)(inny klawisz - przesłona)" at (10, 10).
 inline constexpr std::string_view kLegend = "(spacja - przerwa)(inny klawisz - przes\x88ona)";
 // At (120, 70).
-inline constexpr std::string_view kBarrierCaption = "wyglad przeslony";
+inline constexpr std::string_view kApertureCaption = "wyglad przeslony";
 // At (350, 30).
 inline constexpr std::string_view kScreenCaption = "wyglad ekranu";
 // At (20, 350).

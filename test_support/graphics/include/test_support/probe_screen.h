@@ -12,7 +12,7 @@ inline void DrawProbeScreen(bool with_grey_bar) {
   platform::SetColor(15);
   platform::Rectangle(155, 105, 255, 205);
   platform::OutTextXY(10, 10, start_screen::kLegend);
-  platform::OutTextXY(120, 70, start_screen::kBarrierCaption);
+  platform::OutTextXY(120, 70, start_screen::kApertureCaption);
   platform::OutTextXY(350, 30, start_screen::kScreenCaption);
   if (with_grey_bar) {
     for (int x = 302; x < 502; ++x) {
