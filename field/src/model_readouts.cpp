@@ -228,6 +228,24 @@ std::vector<ModelWarning> ModelWarnings(const state::ApertureGrid& barrier, doub
   return warnings;
 }
 
+std::vector<std::string> SheetWarnings(const std::vector<SheetPanel>& panels, FieldModel model) {
+  std::vector<std::string> lines;
+  for (const WarningKind kind : {WarningKind::kUndersampled, WarningKind::kPointLattice}) {
+    std::vector<std::string> warned;
+    for (const SheetPanel& panel : panels) {
+      for (const ModelWarning& warning :
+           ModelWarnings(panel.barrier, panel.wavelength, panel.distance, model)) {
+        if (warning.kind == kind) warned.push_back(panel.caption);
+      }
+    }
+    if (warned.empty()) continue;
+    const std::string which =
+        warned.size() == panels.size() ? std::string("every panel") : Joined(warned, ", ");
+    lines.push_back("Warning (" + which + "): " + std::string(WarningGist(kind)) + ".");
+  }
+  return lines;
+}
+
 std::optional<Slits> SlitsOf(const state::ApertureGrid& barrier) {
   if (auto vertical = SlitsAlong(barrier, true)) return vertical;
   return SlitsAlong(barrier, false);

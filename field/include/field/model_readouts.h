@@ -33,6 +33,17 @@ std::vector<ModelWarning> ModelWarnings(const state::ApertureGrid& barrier, doub
 // A kind of warning without the numbers of one run, for a sheet of runs.
 std::string_view WarningGist(WarningKind kind);
 
+// The warnings of a sheet of runs in the same model: one line per kind,
+// naming the panels it is for ("every panel" when it is for all), e.g.
+// "Warning (λ 1, λ 1.5): λ is below 2 cells, ...".
+struct SheetPanel {
+  std::string caption;
+  state::ApertureGrid barrier;
+  double wavelength = 0;
+  double distance = 0;
+};
+std::vector<std::string> SheetWarnings(const std::vector<SheetPanel>& panels, FieldModel model);
+
 // The screen points where the instant model's wavefronts are closer than two
 // points, (i, j) at PointIndex: some open cell's wave has |dx| / r or
 // |dy| / r above |lambda| / 4 there.

@@ -121,25 +121,12 @@ std::string MapCaption(Model model, Weights weights) {
 std::vector<std::string> RemarksOf(const Figure& figure) {
   std::vector<std::string> remarks;
   if (figure.kind == Kind::kSweep) {
-    // A kind of warning once, with the panels it is for.
-    for (const auto kind :
-         {::field::WarningKind::kUndersampled, ::field::WarningKind::kPointLattice}) {
-      std::vector<std::string> panels;
-      for (const RunMap& run : figure.runs) {
-        const Model model = figure.sweep_over == SweepOver::kPhase ? Model::kInstant : figure.model;
-        for (const auto& warning :
-             ::field::ModelWarnings(run.barrier, run.wavelength, run.distance, model)) {
-          if (warning.kind == kind) panels.push_back(run.caption);
-        }
-      }
-      if (panels.empty()) continue;
-      std::string names;
-      for (std::size_t k = 0; k < panels.size(); ++k) names += (k > 0 ? ", " : "") + panels[k];
-      remarks.push_back("Warning (" +
-                        (panels.size() == figure.runs.size() ? std::string("every panel") : names) +
-                        "): " + std::string(::field::WarningGist(kind)) + ".");
+    std::vector<::field::SheetPanel> panels;
+    for (const RunMap& run : figure.runs) {
+      panels.push_back({run.caption, run.barrier, run.wavelength, run.distance});
     }
-    return remarks;
+    return ::field::SheetWarnings(
+        panels, figure.sweep_over == SweepOver::kPhase ? Model::kInstant : figure.model);
   }
   const bool two = figure.runs.size() > 1;
   for (std::size_t k = 0; k < figure.runs.size(); ++k) {

@@ -157,8 +157,8 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   // A figure's second run computes only: the framebuffer stays the run's.
   const platform::Framebuffer& end_framebuffer = platform::DrawnFramebuffer();
   std::string figure_bytes;
+  state::ProgramState compare_state;
   if (!options.figure.file.empty()) {
-    state::ProgramState compare_state;
     std::vector<FigureRun> runs = {
         {ApertureName(options.preset, options.aperture_file), "", &run.state()}};
     if (compare_aperture) {
@@ -184,6 +184,12 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
   if (const auto message =
           WriteOutputs(options, run.state(), end_framebuffer, std::move(figure_bytes), outputs)) {
     return WriteFailure(*message);
+  }
+  // What the models' outputs show, said where the model misleads.
+  if (!options.field_file.empty() || !options.figure.file.empty()) {
+    std::vector<const state::ProgramState*> shown = {&run.state()};
+    if (compare_aperture) shown.push_back(&compare_state);
+    WriteWarnings(RunWarnings(options.figure.model, shown));
   }
   if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
     standard_output.Append(SummaryLine(run.state()) + "\n");

@@ -6,6 +6,7 @@
 
 #include "app/run.h"
 #include "barriers/presets.h"
+#include "field/model_readouts.h"
 #include "platform/files/output_file.h"
 #include "platform/framebuffer/driver_location.h"
 #include "platform/graphics/display.h"
@@ -127,6 +128,14 @@ int RenderSweep(const Options& options, StandardOutput& standard_output) {
     error = file.Commit();
   }
   if (error != 0) return WriteFailure(CannotWrite(options.figure.file, error));
+  std::vector<::field::SheetPanel> shown;
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    shown.push_back({panels[k].caption, states[k].ApertureMask, states[k].Wavelength.ToDouble(),
+                     states[k].ScreenDistance.ToDouble()});
+  }
+  WriteWarnings(::field::SheetWarnings(shown, sweep.over == figure::SweepOver::kPhase
+                                                  ? ::field::FieldModel::kInstant
+                                                  : options.figure.model));
   return 0;
 }
 

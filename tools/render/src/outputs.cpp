@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "field/field_csv.h"
+#include "field/model_readouts.h"
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
 #include "tools/render/aperture_source.h"
@@ -33,6 +34,32 @@ int WriteFailure(std::string_view message) {
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
                static_cast<int>(message.size()), message.data());
   return kExitUsage;
+}
+
+std::vector<std::string> RunWarnings(::field::FieldModel model,
+                                     const std::vector<const state::ProgramState*>& runs) {
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const state::ProgramState& run = *runs[k];
+    for (::field::ModelWarning& warning : ::field::ModelWarnings(
+             run.ApertureMask, run.Wavelength.ToDouble(), run.ScreenDistance.ToDouble(), model)) {
+      if (runs.size() > 1 && warning.text.starts_with("Warning:")) {
+        warning.text.replace(0, 8, k == 0 ? "Warning (A):" : "Warning (B):");
+      }
+      lines.push_back(std::move(warning.text));
+    }
+  }
+  return lines;
+}
+
+void WriteWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    // "Warning..." as a message of the program: "diffraction-render: warning...".
+    const std::string_view rest =
+        warning.starts_with("Warning") ? std::string_view(warning).substr(7) : warning;
+    std::fprintf(stderr, "%.*s: warning%.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+                 static_cast<int>(rest.size()), rest.data());
+  }
 }
 
 int StandardOutput::Finish(int status) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "field/field_models.h"
 #include "platform/files/output_file.h"
 #include "platform/framebuffer/framebuffer.h"
 #include "platform/stop/stop.h"
@@ -28,6 +29,15 @@ int UsageFailure(std::string_view message);
 // An output that failed after the computation: the command line was fine,
 // so no hint.
 int WriteFailure(std::string_view message);
+
+// The field module's warnings where the model that --field and --figure show
+// misleads, for the runs' states (a compare's two marked A and B), as
+// "Warning: ..." lines.
+std::vector<std::string> RunWarnings(::field::FieldModel model,
+                                     const std::vector<const state::ProgramState*>& runs);
+
+// Each warning as one line on standard error, "diffraction-render: warning...".
+void WriteWarnings(const std::vector<std::string>& warnings);
 
 // Standard output is an output like any file: collected here and written at
 // the end, where a failure is found and reported.
