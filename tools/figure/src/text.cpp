@@ -103,7 +103,7 @@ std::string QuantityName(Model model, Weights weights) {
 }
 
 std::string MapCaption(Model model, Weights weights) {
-  const std::string weighted = weights == Weights::kNone ? "" : ", Huygens weights";
+  const std::string weighted = weights == Weights::kNone ? "" : ", Huygens";
   switch (model) {
     case Model::kInstant:
       return weights == Weights::kNone ? "ScreenField, the instant model"
@@ -111,9 +111,9 @@ std::string MapCaption(Model model, Weights weights) {
     case Model::kIntensity:
       return "the intensity model" + weighted;
     case Model::kFraunhofer:
-      return "the far field of the point sources" + weighted;
+      return "far field: points" + weighted;
     case Model::kFraunhoferSquares:
-      return "the far field of the cells as squares" + weighted;
+      return "far field: squares" + weighted;
   }
   return "";
 }

@@ -280,7 +280,7 @@ TEST(Words, ReadoutsWarningsAndWeights) {
        {"--wavelength", "5", "--distance", "30", "--preset", "square", "--weights", "huygens",
         "--model", "intensity"},
        {"Weights, huygens: each cell's wave times (D/r)(1 + D/r)/2",
-        "the intensity model, Huygens weights"},
+        "the intensity model, Huygens"},
        {"Slits:", "Warning"}},
   };
   for (const Case& c : cases) {

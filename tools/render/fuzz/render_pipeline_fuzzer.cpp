@@ -47,7 +47,10 @@ constexpr std::string_view kSweeps[] = {
 
 constexpr std::string_view kColormaps[] = {"grey", "viridis", "inferno", "magma", "cividis", "jet"};
 constexpr std::string_view kContrasts[] = {"share", "auto", "sqrt", "log", "none"};
-constexpr std::string_view kModels[] = {"classic", "intensity", "instant", "other"};
+constexpr std::string_view kModels[] = {"classic",    "intensity",          "instant",
+                                        "fraunhofer", "fraunhofer-squares", "other"};
+constexpr std::string_view kWeights[] = {"none", "huygens", "cosine"};
+constexpr std::string_view kProfileAxes[] = {"cells", "sine", "angle"};
 constexpr std::string_view kFigureKinds[] = {".png", ".svg", ".pdf", ".txt"};
 
 void RemoveFolder();
@@ -147,10 +150,13 @@ std::vector<std::string> ChosenCommandLine(FuzzedDataProvider& in, const std::st
     if (sweep == 0 && in.ConsumeBool()) {
       add({"--profile", (in.ConsumeBool() ? "row=" : "column=") +
                             std::to_string(in.ConsumeIntegralInRange(0, 101))});
+      if (in.ConsumeBool()) add({"--far-field"});
+      if (in.ConsumeBool()) add({"--profile-axis", Pick(in, kProfileAxes)});
     }
     if (in.ConsumeBool()) add({"--colormap", Pick(in, kColormaps)});
     if (in.ConsumeBool()) add({"--contrast", Pick(in, kContrasts)});
     if (in.ConsumeBool()) add({"--model", Pick(in, kModels)});
+    if (in.ConsumeBool()) add({"--weights", Pick(in, kWeights)});
     if (sweep == 0 && in.ConsumeBool()) add({"--compare", Barrier(in, compare_file)});
   }
   // A sheet is the only output of its run.
