@@ -72,11 +72,10 @@ void Frame(benchmark::State& state, const platform::Framebuffer& framebuffer, En
 }
 
 std::string Sixel(const platform::Framebuffer& framebuffer) {
-  return platform::terminal::SixelImage(framebuffer, test_support::kStandardPalette, 640, 480, 1);
+  return platform::terminal::SixelImage(framebuffer, test_support::kStandardPalette, 1);
 }
 std::string Kitty(const platform::Framebuffer& framebuffer) {
-  return platform::terminal::KittyImage(framebuffer, test_support::kStandardPalette, 640, 480, 1,
-                                        7);
+  return platform::terminal::KittyImage(framebuffer, test_support::kStandardPalette, 1, 7);
 }
 // The other form a kitty image may take, RGB compressed with zlib at its
 // fastest level, as it would be carried: base64, a third larger.

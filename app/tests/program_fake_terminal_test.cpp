@@ -292,4 +292,32 @@ TEST(ProgramOnAFakeTerminal, TheDisplaySettingsInAnyCaseAndAWordOnAnyOtherValue)
   }
 }
 
+TEST(ProgramOnAFakeTerminal, AKittyPictureCostsNoMoreThanTwiceTheSixelOne) {
+  // A whole run, the first 60 cells typed one by one as a person types them
+  // (a frame each), the rest pasted: each frame sends only the rows that
+  // changed, in either kind of image.
+  std::size_t bytes[2] = {};
+  const char* const settings[2] = {"DIFFRACTION_TERMINAL_GRAPHICS=sixel",
+                                   "DIFFRACTION_TERMINAL_GRAPHICS=kitty"};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(settings[kind]);
+    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment({settings[kind]}), {130, 50, 780, 650});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitFor(app::test_texts::kPromptWavelength));
+    terminal.Type("100 50\r");
+    ASSERT_TRUE(terminal.WaitFor("\x1b[c"));
+    terminal.Type("\x1b[?62;4c");
+    const std::size_t from = terminal.output().size();
+    const std::string cells = DoubleSlit();
+    terminal.TypeSlowly(cells.substr(0, 60), 40ms);
+    terminal.Type(cells.substr(60));
+    terminal.ReadFor(1000ms);
+    terminal.Type("k");
+    EXPECT_EQ(terminal.End().status, 0);
+    bytes[kind] = terminal.output().size() - from;
+  }
+  std::printf("a run's pictures: %zu bytes as sixel, %zu as kitty\n", bytes[0], bytes[1]);
+  EXPECT_LE(bytes[1], 2 * bytes[0]);
+}
+
 }  // namespace

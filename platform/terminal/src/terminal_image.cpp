@@ -15,8 +15,8 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
   if (shown_ && !changed && !new_size) return out;
   if (!shown_ && !changed && drawn_once_) return out;  // left, and nothing new since
   if (shown_ && new_size) out += Erase();
-  const bool whole = !shown_ || kind_ == Graphics::kKitty || palette != sent_palette_ ||
-                     sent_.size() != framebuffer.pixels().size();
+  const bool whole =
+      !shown_ || palette != sent_palette_ || sent_.size() != framebuffer.pixels().size();
   if (!shown_) {
     scale_ = scale;
     cell_height_ = cell_height;
@@ -34,8 +34,8 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
     shown_ = true;
     drawn_once_ = true;
   }
-  // A sixel frame sends only the character rows that changed since the
-  // last one (the progress of the field is a few rows at a time).
+  // A frame sends only the character rows that changed since the last one
+  // (the progress of the field is a few rows at a time).
   int first_row = 0;
   int last_row = framebuffer.height() - 1;
   if (!whole) {
@@ -56,16 +56,22 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
   const int bottom =
       std::min(((last_row + 1) * scale_ + cell_height_ - 1) / cell_height_ * cell_height_,
                framebuffer.height() * scale_);
-  // The cursor to the first of those rows, at the image's left edge.
-  out += kRestoreCursor;
-  AppendCsi(out, rows_ - 1 - top_cell, 'A');
-  out += '\r';
   if (kind_ == Graphics::kKitty) {
-    out += KittyImage(framebuffer, palette, framebuffer.width(), framebuffer.height(), scale_,
-                      kitty_id_);
+    // One image per character row, each on its own row: those the changed
+    // rows cross sent again, each replacing the one shown by its id.
+    for (int cell = top_cell; cell * cell_height_ < bottom; ++cell) {
+      out += kRestoreCursor;
+      AppendCsi(out, rows_ - 1 - cell, 'A');
+      out += '\r';
+      out += KittyStrip(framebuffer, palette, scale_, cell * cell_height_, cell_height_,
+                        StripId(cell));
+    }
   } else {
-    out += SixelStrip(framebuffer, palette, framebuffer.width(), framebuffer.height(), scale_, top,
-                      bottom - top);
+    // The cursor to the first of those rows, at the image's left edge.
+    out += kRestoreCursor;
+    AppendCsi(out, rows_ - 1 - top_cell, 'A');
+    out += '\r';
+    out += SixelStrip(framebuffer, palette, scale_, top, bottom - top);
   }
   // Wherever the image left the cursor.
   out += kRestoreCursor;
@@ -80,7 +86,9 @@ std::string ImagePicture::Erase() {
   if (rows_ > 1) AppendCsi(out, rows_ - 1, 'A');
   out += '\r';
   out += kEraseBelow;
-  if (kind_ == Graphics::kKitty) out += KittyDelete(kitty_id_);
+  if (kind_ == Graphics::kKitty) {
+    for (int cell = 0; cell < rows_ - 1; ++cell) out += KittyDelete(StripId(cell));
+  }
   return out;
 }
 

@@ -41,25 +41,9 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-}  // namespace
-
-std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, int width,
-                       int height, int scale, std::uint32_t id) {
-  width = std::clamp(width, 0, framebuffer.width());
-  height = std::clamp(height, 0, framebuffer.height());
-  scale = std::clamp(scale, 1, 16);
-  std::string png;
-  if (width == framebuffer.width() && height == framebuffer.height()) {
-    if (EncodePng(framebuffer, palette, scale, png, PngUse::kTerminal) != 0) return {};
-  } else {
-    Framebuffer part(width, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) part.Set(x, y, framebuffer.At(x, y));
-    }
-    if (EncodePng(part, palette, scale, png, PngUse::kTerminal) != 0) return {};
-  }
+// The PNG's base64 as the commands that send image `id` and place it.
+std::string KittyCommands(const std::string& png, std::uint32_t id) {
   const std::string data = Base64(png);
-
   std::string out;
   for (std::size_t at = 0; at < data.size(); at += kPiece) {
     const bool last = at + kPiece >= data.size();
@@ -74,6 +58,46 @@ std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, i
     out += "\x1b\\";
   }
   return out;
+}
+
+}  // namespace
+
+std::string KittyImage(const Framebuffer& framebuffer, const Palette& palette, int scale,
+                       std::uint32_t id) {
+  std::string png;
+  if (EncodePng(framebuffer, palette, std::clamp(scale, 1, 16), png, PngUse::kTerminal) != 0) {
+    return {};
+  }
+  return KittyCommands(png, id);
+}
+
+std::string KittyStrip(const Framebuffer& framebuffer, const Palette& palette, int scale,
+                       int first_row, int rows, std::uint32_t id) {
+  scale = std::clamp(scale, 1, 16);
+  const int width = framebuffer.width();
+  const int height = framebuffer.height() * scale;
+  first_row = std::clamp(first_row, 0, height);
+  rows = std::clamp(rows, 0, height - first_row);
+  if (rows == 0 || width == 0) return {};
+  std::string png;
+  if (first_row % scale == 0 && (rows % scale == 0 || first_row + rows == height)) {
+    // Whole rows of the screen: encoded at the scale.
+    Framebuffer part(width, (rows + scale - 1) / scale);
+    for (int y = 0; y < part.height(); ++y) {
+      std::copy_n(framebuffer.Row(first_row / scale + y), width, part.Row(y));
+    }
+    if (EncodePng(part, palette, scale, png, PngUse::kTerminal) != 0) return {};
+  } else {
+    // A strip that cuts the screen's rows: its pixels as they are shown.
+    Framebuffer part(width * scale, rows);
+    for (int y = 0; y < rows; ++y) {
+      const std::uint8_t* row = framebuffer.Row((first_row + y) / scale);
+      std::uint8_t* out = part.Row(y);
+      for (int x = 0; x < width * scale; ++x) out[x] = row[x / scale];
+    }
+    if (EncodePng(part, palette, 1, png, PngUse::kTerminal) != 0) return {};
+  }
+  return KittyCommands(png, id);
 }
 
 std::string KittyDelete(std::uint32_t id) {

@@ -28,15 +28,14 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 }  // namespace
 
-std::string SixelImage(const Framebuffer& framebuffer, const Palette& palette, int width,
-                       int height, int scale) {
-  return SixelStrip(framebuffer, palette, width, height, scale, 0, std::max(height, 0) * scale);
+std::string SixelImage(const Framebuffer& framebuffer, const Palette& palette, int scale) {
+  return SixelStrip(framebuffer, palette, scale, 0, framebuffer.height() * std::max(scale, 1));
 }
 
-std::string SixelStrip(const Framebuffer& framebuffer, const Palette& palette, int width,
-                       int height, int scale, int first_row, int rows) {
-  width = std::clamp(width, 0, framebuffer.width());
-  height = std::clamp(height, 0, framebuffer.height());
+std::string SixelStrip(const Framebuffer& framebuffer, const Palette& palette, int scale,
+                       int first_row, int rows) {
+  const int width = framebuffer.width();
+  const int height = framebuffer.height();
   scale = std::max(scale, 1);
   first_row = std::clamp(first_row, 0, height * scale);
   const int out_width = width * scale;

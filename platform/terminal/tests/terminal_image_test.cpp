@@ -69,7 +69,7 @@ TEST(TerminalSixelTest, DecodesToEveryPixelsPaletteIndex) {
     const Framebuffer screen = Screen(c.width, c.height, c.fill);
     std::string problem;
     const auto picture = test_support::DecodeSixel(
-        platform::terminal::SixelImage(screen, kPalette, c.width, c.height, c.scale), &problem);
+        platform::terminal::SixelImage(screen, kPalette, c.scale), &problem);
     ASSERT_TRUE(picture.has_value()) << problem;
     ASSERT_EQ(picture->width, c.width * c.scale);
     ASSERT_EQ(picture->height, c.height * c.scale);
@@ -85,7 +85,7 @@ TEST(TerminalSixelTest, DecodesToEveryPixelsPaletteIndex) {
 
 TEST(TerminalSixelTest, SetsThe16RegistersOnceInPercent) {
   const Framebuffer screen = Screen(20, 20, Fill::kRandom);
-  const std::string stream = platform::terminal::SixelImage(screen, kPalette, 20, 20, 1);
+  const std::string stream = platform::terminal::SixelImage(screen, kPalette, 1);
   const auto picture = test_support::DecodeSixel(stream);
   ASSERT_TRUE(picture.has_value());
   ASSERT_EQ(picture->colours.size(), 16u);
@@ -105,13 +105,13 @@ TEST(TerminalSixelTest, SetsThe16RegistersOnceInPercent) {
   EXPECT_EQ(definitions, 16u);
 }
 
-TEST(TerminalSixelTest, ShowsNoMoreThanTheScreenHas) {
+TEST(TerminalSixelTest, AStripShowsNoMoreThanTheImageHas) {
   const Framebuffer screen = Screen(10, 8, Fill::kRandom);
   const auto picture =
-      test_support::DecodeSixel(platform::terminal::SixelImage(screen, kPalette, 50, 50, 1));
+      test_support::DecodeSixel(platform::terminal::SixelStrip(screen, kPalette, 2, 10, 50));
   ASSERT_TRUE(picture.has_value());
-  EXPECT_EQ(picture->width, 10);
-  EXPECT_EQ(picture->height, 8);
+  EXPECT_EQ(picture->width, 20);
+  EXPECT_EQ(picture->height, 6) << "rows 10 to 15 of the 16";
 }
 
 TEST(TerminalKittyTest, DecodesToTheScreenInExactColours) {
@@ -121,7 +121,7 @@ TEST(TerminalKittyTest, DecodesToTheScreenInExactColours) {
     const Framebuffer screen = Screen(c.width, c.height, c.fill);
     std::string problem;
     const auto picture = test_support::DecodeKitty(
-        platform::terminal::KittyImage(screen, kPalette, c.width, c.height, c.scale, 77), &problem);
+        platform::terminal::KittyImage(screen, kPalette, c.scale, 77), &problem);
     ASSERT_TRUE(picture.has_value()) << problem;
     EXPECT_EQ(picture->keys.at("i"), "77");
     EXPECT_EQ(picture->keys.at("q"), "2") << "an answer would reach the keyboard";
@@ -141,7 +141,7 @@ TEST(TerminalKittyTest, DecodesToTheScreenInExactColours) {
 TEST(TerminalKittyTest, ALargePictureGoesInPiecesOfAtMost4096) {
   // Random pixels barely compress: 640 x 480 of them take many pieces.
   const Framebuffer screen = Screen(640, 480, Fill::kRandom);
-  const std::string stream = platform::terminal::KittyImage(screen, kPalette, 640, 480, 1, 5);
+  const std::string stream = platform::terminal::KittyImage(screen, kPalette, 1, 5);
   std::size_t pieces = 0;
   for (std::size_t at = stream.find("\x1b_G"); at != std::string::npos;
        at = stream.find("\x1b_G", at + 1)) {
@@ -153,6 +153,34 @@ TEST(TerminalKittyTest, ALargePictureGoesInPiecesOfAtMost4096) {
   }
   EXPECT_GT(pieces, 10u);
   EXPECT_TRUE(test_support::DecodeKitty(stream).has_value());
+}
+
+TEST(TerminalKittyTest, AStripIsItsRowsOfTheImageExactlyWhereverItCutsTheScreensRows) {
+  const Framebuffer screen = Screen(17, 12, Fill::kRandom);
+  struct Case {
+    int scale, first_row, rows, height;  // height: the strip's, cut at the image's end
+  };
+  for (const Case c : {Case{1, 0, 5, 5}, Case{2, 4, 6, 6}, Case{3, 7, 13, 13}, Case{3, 30, 13, 6},
+                       Case{2, 23, 9, 1}}) {
+    SCOPED_TRACE(std::to_string(c.scale) + ": " + std::to_string(c.first_row) + "+" +
+                 std::to_string(c.rows));
+    std::string problem;
+    const auto strip = test_support::DecodeKitty(
+        platform::terminal::KittyStrip(screen, kPalette, c.scale, c.first_row, c.rows, 9),
+        &problem);
+    ASSERT_TRUE(strip.has_value()) << problem;
+    EXPECT_EQ(strip->keys.at("i"), "9");
+    ASSERT_EQ(strip->image.width, 17 * c.scale);
+    ASSERT_EQ(strip->image.height, c.height);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < strip->image.width; ++x) {
+        wrong +=
+            strip->image.At(x, y) != kPalette[screen.At(x / c.scale, (c.first_row + y) / c.scale)];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // The sixel image of a frame: after the first, only the character rows that
@@ -194,6 +222,50 @@ TEST(TerminalImagePictureTest, ASixelFrameSendsOnlyTheRowsThatChanged) {
   const std::string last = picture.Frame(screen, kPalette, 1, 13, true);
   EXPECT_NE(last.find("\x1b[1A\r\x1bP0;1q\"1;1;640;12"), std::string::npos)
       << "row 36: image rows 468 to 479";
+}
+
+// The kitty picture: one image per character row, and after the first
+// frame only the rows that changed sent again, each under its row's id.
+TEST(TerminalImagePictureTest, AKittyFrameSendsOnlyTheRowsThatChanged) {
+  Framebuffer screen = Screen(640, 480, Fill::kStripes);
+  platform::terminal::ImagePicture picture(platform::terminal::Graphics::kKitty, 100);
+  const std::string first = picture.Frame(screen, kPalette, 1, 13, true);
+  ASSERT_EQ(picture.rows(), 38);
+  const auto commands = [](const std::string& bytes) {
+    std::vector<std::string> ids;
+    for (std::size_t at = bytes.find("a=T,f=100,i="); at != std::string::npos;
+         at = bytes.find("a=T,f=100,i=", at + 1)) {
+      ids.push_back(bytes.substr(at + 12, bytes.find(',', at + 12) - at - 12));
+    }
+    return ids;
+  };
+  const std::vector<std::string> all = commands(first);
+  ASSERT_EQ(all.size(), 37u);
+  EXPECT_EQ(all.front(), "100");
+  EXPECT_EQ(all.back(), "136");
+  // Row 15 of the image, placed from the row below: 37 - 15 rows up.
+  screen.Set(5, 200, 15);
+  const std::string frame = picture.Frame(screen, kPalette, 1, 13, true);
+  EXPECT_EQ(commands(frame), std::vector<std::string>{"115"});
+  const std::string place =
+      "\x1b"
+      "8\x1b[22A\r";
+  ASSERT_EQ(frame.substr(0, place.size()), place);
+  ASSERT_TRUE(
+      frame.ends_with("\x1b\\\x1b"
+                      "8"));
+  std::string problem;
+  const auto strip = test_support::DecodeKitty(
+      frame.substr(place.size(), frame.size() - place.size() - 2), &problem);
+  ASSERT_TRUE(strip.has_value()) << problem;
+  ASSERT_EQ(strip->image.height, 13);
+  EXPECT_EQ(strip->image.At(5, 200 - 195), kPalette[15]);
+  EXPECT_LT(frame.size() * 10, first.size()) << "a row costs a fraction of the picture";
+  // Taken away: every row's image deleted.
+  const std::string erased = picture.Erase();
+  EXPECT_NE(erased.find("a=d,d=I,i=100,"), std::string::npos);
+  EXPECT_NE(erased.find("a=d,d=I,i=136,"), std::string::npos);
+  EXPECT_EQ(erased.find("i=137,"), std::string::npos);
 }
 
 }  // namespace

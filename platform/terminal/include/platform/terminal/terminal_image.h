@@ -16,15 +16,17 @@ namespace platform::terminal {
 
 class ImagePicture {
  public:
-  // kind: kSixel or kKitty; kitty_id names the image for the kitty protocol
-  // (a later run in the same terminal must choose another).
+  // kind: kSixel or kKitty; kitty_id names the image for the kitty protocol,
+  // its character rows kitty_id, kitty_id + 1, ... (a later run in the same
+  // terminal must choose another).
   ImagePicture(Graphics kind, std::uint32_t kitty_id) : kind_(kind), kitty_id_(kitty_id) {}
 
   // The bytes that show the screen at `scale` on cells cell_height pixels
   // high. The first frame makes room below the cursor; a new scale or cell
   // size takes the old picture away and draws afresh in its place; otherwise
-  // the image is sent again only when the screen changed: a kitty image
-  // whole, a sixel image as the character rows that changed.
+  // the image is sent again only when the screen changed, as the character
+  // rows that changed: a sixel image of those rows, or the kitty images of
+  // those rows (a kitty picture is one image per character row).
   std::string Frame(const Framebuffer& framebuffer, const Palette& palette, int scale,
                     int cell_height, bool changed);
   // Takes the picture away: the cursor at the start of the row where it
@@ -39,6 +41,8 @@ class ImagePicture {
   int rows() const { return rows_; }
 
  private:
+  std::uint32_t StripId(int cell) const { return kitty_id_ + static_cast<std::uint32_t>(cell); }
+
   Graphics kind_;
   std::uint32_t kitty_id_;
   bool shown_ = false;
