@@ -18,9 +18,9 @@ test_packages=(clang clang-tidy libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash
                xterm kitty)
 # The web build (emscripten brings Node.js) and the page's server; the page's
-# tests add the browser they drive.
+# tests add the browsers they drive (Firefox opens the page from a folder).
 web_packages=(emscripten python3)
-web_test_packages=(chromium)
+web_test_packages=(chromium firefox-esr)
 
 wanted=("${build_packages[@]}")
 case "${1:-}" in

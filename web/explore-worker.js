@@ -1,9 +1,9 @@
 // The Explore view's computation, off the page's thread: one setup at a
 // time, each answered with the field, the program's picture and its stop.
-/* global createExplore, importScripts */
+// The built worker script has the Explore module's glue before this (see
+// web/CMakeLists.txt), which defines createExplore.
+/* global createExplore */
 'use strict';
-
-importScripts('explore-module.js');
 
 const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');

@@ -23,6 +23,7 @@ if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target diffraction-explore
                   diffraction-render
     INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS "${page_dir}/explore-module.js" "${page_dir}/explore-module.wasm"
     # Its own build decides what is out of date.
     BUILD_ALWAYS ON)
   add_dependencies(diffraction_page_files diffraction_explore_build)

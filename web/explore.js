@@ -9,6 +9,7 @@ import {
   newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
 import { kColourMapNames, kPresets } from './page-facts.js';
+import { startWorker } from './page-files.js';
 import { whyNotOneNumber } from './page-texts.js';
 
 const $ = (id) => document.getElementById(id);
@@ -59,7 +60,7 @@ window.addEventListener('pagehide', () => {
 
 // --- The worker --------------------------------------------------------
 
-const worker = new Worker('explore-worker.js');
+const worker = startWorker('explore-worker.js', 'explore-module.wasm');
 let nextId = 1;
 let inFlight = null;  // the compute request the worker is on
 let wanted = null;    // the newest setup not yet sent; older ones are dropped
@@ -343,8 +344,6 @@ $('explore-save').addEventListener('click', () => {
 // prompt's line, then the 400 cell keys. A number the prompt would read
 // otherwise than this view does (two words, too long) is refused first.
 $('explore-open-run').addEventListener('click', async () => {
-  const run = window.diffractionPage;
-  if (!run) return;
   const why = whyNotOneNumber('wavelength', setup.wavelength) ??
     whyNotOneNumber('distance', setup.distance);
   if (why) {
@@ -353,6 +352,8 @@ $('explore-open-run').addEventListener('click', async () => {
   }
   note('');
   showView('run');
+  await window.diffractionViews.load('run');
+  const run = window.diffractionPage;
   await run.startRun();
   const deadline = performance.now() + 10000;
   while (run.timing.firstPrompt === null && performance.now() < deadline) {
@@ -369,6 +370,8 @@ function showView(name) {
   const explore = name === 'explore';
   view.hidden = !explore;
   if (runView) runView.hidden = explore;
+  // The Run view's script, with its program, only once it is shown.
+  if (!explore) window.diffractionViews.load('run');
   $('tab-explore').setAttribute('aria-current', explore ? 'page' : 'false');
   $('tab-run').setAttribute('aria-current', explore ? 'false' : 'page');
   history.replaceState(null, '', explore ? addressOfSetup('explore') : addressOfSetup('run'));

@@ -7,6 +7,7 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import {
   barrierFromRows, canvasPixels, firstDifference, pngPixels, renderNative, requiredEnv,
@@ -264,7 +265,7 @@ test('"Open in the program" types the setup into a run: its screen is the render
   const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
   await drawBarrier(page, kDrawn);
   await page.click('#explore-open-run');
-  await page.waitForFunction(() => window.diffractionPage.idle()
+  await page.waitForFunction(() => window.diffractionPage?.idle()
     && window.diffractionPage.consoleText().includes('(20-100):'), { timeout: 30000 });
   assert.equal(await page.$eval('#run-view', (element) => element.hidden), false);
   assert.equal(await page.$eval('#explore-view', (element) => element.hidden), true);
@@ -289,13 +290,14 @@ test('"Open in the program" refuses a number its prompt would read otherwise, be
       box.dispatchEvent(new Event('input', { bubbles: true }));
     }, text);
     await settled(page);
-    const before = await page.evaluate(() => window.diffractionPage.timing.firstPrompt);
+    const before = await page.evaluate(() => window.diffractionPage?.timing.firstPrompt ?? null);
     await page.click('#explore-open-run');
     const why = await page.$eval('#explore-action-note', (note) => note.textContent);
     assert.match(why, /^Not opened: /, JSON.stringify(text.slice(0, 20)));
     assert.match(why, expected);
     assert.equal(await page.$eval('#explore-view', (element) => element.hidden), false);
-    assert.equal(await page.evaluate(() => window.diffractionPage.timing.firstPrompt), before);
+    assert.equal(await page.evaluate(() => window.diffractionPage?.timing.firstPrompt ?? null),
+      before);
     await page.$eval(`#${name}-box`, (box, value) => {
       box.value = value;
       box.dispatchEvent(new Event('input', { bubbles: true }));
@@ -308,7 +310,7 @@ test('"Open in the program" refuses a number its prompt would read otherwise, be
   });
   await settled(page);
   await page.click('#explore-open-run');
-  await page.waitForFunction(() => window.diffractionPage.idle()
+  await page.waitForFunction(() => window.diffractionPage?.idle()
     && window.diffractionPage.phase() === 'end', { timeout: 30000 });
   assert.match(await page.evaluate(() => window.diffractionPage.consoleText()),
     /\(50-200\):\n0\.5e1\n.*\(20-100\):\n25$/);
@@ -427,25 +429,34 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
 });
 
 test('a missing or broken module: the view says so, instead of waiting for ever', async () => {
-  // A copy of the page with its module taken away, then with one that no
-  // browser compiles.
+  // A copy of the page with its worker's script taken away, then with a
+  // module that no browser compiles; served, and opened as a file, where the
+  // embedded copies stand for them.
+  const pageDir = requiredEnv('DIFFRACTION_WEB_PAGE_DIR');
   const dir = mkdtempSync(join(tmpdir(), 'diffraction-explore-page-'));
+  const restore = (name) => cpSync(join(pageDir, name), join(dir, name));
   try {
-    cpSync(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), dir, { recursive: true });
+    cpSync(pageDir, dir, { recursive: true });
     const cases = [
-      [() => rmSync(join(dir, 'explore-module.js')), /could not load its computation/],
-      [() => {
-        cpSync(join(requiredEnv('DIFFRACTION_WEB_PAGE_DIR'), 'explore-module.js'),
-          join(dir, 'explore-module.js'));
+      ['served', () => rmSync(join(dir, 'explore-worker.js')), /could not load its computation/],
+      ['served', () => {
+        restore('explore-worker.js');
         writeFileSync(join(dir, 'explore-module.wasm'), 'not a module');
       }, /could not start its computation: it needs WebAssembly with exceptions/],
+      ['file', () => rmSync(join(dir, 'explore-worker.js.js')), /could not load its computation/],
+      ['file', () => {
+        restore('explore-worker.js.js');
+        writeFileSync(join(dir, 'explore-module.wasm.js'), '(window.diffractionEmbedded ??= {})' +
+          "['explore-module.wasm'] = { base64: 'bm90IGEgbW9kdWxl' };\n");
+      }, /could not start its computation: it needs WebAssembly with exceptions/],
     ];
-    for (const [damage, words] of cases) {
+    for (const [how, damage, words] of cases) {
       damage();
       const server = await servePage(dir);
       const page = await site.chromium.browser.newPage();
       try {
-        await page.goto(`${server.url}?view=explore`, { waitUntil: 'load' });
+        const base = how === 'served' ? server.url : pathToFileURL(join(dir, 'index.html')).href;
+        await page.goto(`${base}?view=explore`, { waitUntil: 'load' });
         await page.waitForFunction(() => !document.getElementById('explore-stop').hidden);
         assert.match(await page.$eval('#explore-stop', (line) => line.textContent), words);
       } finally {

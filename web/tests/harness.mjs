@@ -116,6 +116,26 @@ export async function launchBrowser() {
   };
 }
 
+// Headless Firefox, where the tests are given one (DIFFRACTION_FIREFOX), with
+// a profile of its own that is removed afterwards.
+export async function launchFirefox() {
+  const profile = mkdtempSync(join(tmpdir(), 'diffraction-firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.DIFFRACTION_FIREFOX,
+    headless: true,
+    userDataDir: profile,
+    defaultViewport: { width: 1600, height: 1000 },
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
 // A fresh page at the simulator, its first prompt shown.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
@@ -125,7 +145,7 @@ export async function openPage(browser, url) {
     if (message.type() === 'error') problems.push(message.text());
   });
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt !== null);
+  await page.waitForFunction(() => window.diffractionPage?.timing.firstPrompt != null);
   page.problems = problems;
   return page;
 }
