@@ -458,6 +458,54 @@ TEST(FieldCsv, EveryCellOpen) {
   ExpectKnownValues(Normal({"--preset", "open", "--field", "-"}), "", known);
 }
 
+// The far field's CSV is about the open cells' centre: for an opening off
+// the barrier's centre it approaches the intensity model's CSV as D grows,
+// and both peak on the point facing the opening (x -6.5 or -5.5, y -0.5 or
+// 0.5). About the barrier's centre they stayed 43.7, 11.5 and 2.5 % of n^2
+// apart, the far field's peak 6 cells away.
+TEST(FieldCsv, AnOpeningOffTheCentreGoesOverIntoItsFarField) {
+  std::string barrier;
+  for (int b = 1; b <= 20; ++b) {
+    for (int a = 1; a <= 20; ++a) barrier += a >= 15 && a <= 18 && b >= 9 && b <= 12 ? '.' : '#';
+    barrier += '\n';
+  }
+  // The percent column of each row, and the row of the largest.
+  const auto percents = [&](const char* distance, const char* model) {
+    const auto run = RunRenderer({"--wavelength", "3", "--distance", distance, "--aperture", "-",
+                                  "--model", model, "--field", "-"},
+                                 barrier);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    std::vector<double> values;
+    std::istringstream lines(run.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "i,j,intensity,percent");
+    while (std::getline(lines, line)) values.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+    EXPECT_EQ(values.size(), 10000U);
+    return values;
+  };
+  double previous = 100;
+  for (const char* distance : {"25", "100", "400"}) {
+    const std::vector<double> intensity = percents(distance, "intensity");
+    const std::vector<double> far = percents(distance, "fraunhofer");
+    ASSERT_EQ(intensity.size(), far.size());
+    double largest = 0;
+    for (std::size_t k = 0; k < far.size(); ++k) {
+      largest = std::max(largest, std::abs(far[k] - intensity[k]));
+    }
+    EXPECT_LT(largest, previous / 10) << "D " << distance;
+    previous = largest;
+    for (const auto* values : {&intensity, &far}) {
+      const auto peak =
+          static_cast<int>(std::max_element(values->begin(), values->end()) - values->begin());
+      const int i = peak / 100 + 1;
+      const int j = peak % 100 + 1;
+      EXPECT_TRUE(i == 23 || i == 24) << "D " << distance << ": peak at i = " << i;
+      EXPECT_TRUE(j == 29 || j == 30) << "D " << distance << ": peak at j = " << j;
+    }
+  }
+}
+
 TEST(FieldCsv, TheTwoKernelsWriteTheSameFile) {
   const auto fast = RunRenderer(Normal({"--preset", "cross", "--field", "-", "--kernel", "fast"}));
   const auto reference =
