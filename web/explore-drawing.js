@@ -1,53 +1,116 @@
-// The Explore view's pictures, drawn from the worker's answer: the field as a
-// colour map (the figures' maps and contrasts) with the optical axis and the
-// profile's line, its colour scale, the program's own picture and the
-// profile, each with a text alternative.
+// The Explore view's pictures, drawn from the worker's answer: both models
+// as colour maps on axes in cells from the optical axis, their shared colour
+// scale, the program's own picture, the profile with its angle axis and the
+// far fields, and the side view; each with a text alternative. Canvases are
+// drawn at the size they are shown, in device pixels, so their text stays
+// readable at every width.
 import { kColourMaps } from './explore-colours.js';
-import { kAxis, kPoints } from './explore-setup.js';
+import { kAxis, kPoints, kSize } from './explore-setup.js';
 
 // A number for a label: three significant digits, large and small ones in
 // powers of ten.
 export function formatNumber(value) {
   if (!Number.isFinite(value)) return '∞';
-  if (value >= 1e5 || value < 1e-3) return value.toExponential(2);
-  return value.toPrecision(3);
+  if (value === 0) return '0';
+  if (Math.abs(value) >= 1e5 || Math.abs(value) < 1e-3) return value.toExponential(2);
+  return String(Number(value.toPrecision(3)));
+}
+
+// Screen point k's place from the optical axis, in cells (the axis lies
+// between points 29 and 30).
+export const fromAxis = (k) => k - kAxis;
+
+// Margins of the plots, in CSS pixels: room for the ticks and their labels.
+const kMargin = { left: 38, right: 10, top: 10, bottom: 34 };
+const kFont = '12px system-ui, sans-serif';
+const kInk = '#d8dbe2';
+const kDimInk = '#b4bac6';
+const kPanel = '#16181c';
+// Far-field curves on the profile, and their dashes.
+export const kFarFieldStyles = {
+  fraunhofer: { colour: '#ffb454', dash: [7, 4], words: 'the far field of the cells as points' },
+  'fraunhofer-squares': { colour: '#8ab4ff', dash: [2, 3],
+    words: 'the far field of the cells as lit squares' },
+};
+
+// Sizes a canvas to `cssWidth` by `cssHeight` CSS pixels in device pixels;
+// returns its context, scaled so that drawing is in CSS pixels.
+function fit(canvas, cssWidth, cssHeight) {
+  const ratio = Math.max(1, Math.min(3, window.devicePixelRatio || 1));
+  const width = Math.max(1, Math.round(cssWidth * ratio));
+  const height = Math.max(1, Math.round(cssHeight * ratio));
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+  canvas.style.height = `${cssHeight}px`;
+  const context = canvas.getContext('2d');
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  return context;
+}
+
+// The width a canvas is laid out at (its box), at least `least`.
+const widthOf = (canvas, least = 120) => Math.max(least, Math.floor(canvas.clientWidth));
+
+// Round ticks between low and high, about `count` of them.
+function ticks(low, high, count) {
+  const raw = (high - low) / count;
+  const power = 10 ** Math.floor(Math.log10(raw));
+  const step = [1, 2, 5, 10].map((f) => f * power).find((s) => s >= raw) ?? 10 * power;
+  const values = [];
+  for (let v = Math.ceil(low / step) * step; v <= high + 1e-9; v += step) {
+    values.push(Math.abs(v) < 1e-9 ? 0 : Number(v.toPrecision(6)));
+  }
+  return values;
 }
 
 // Draws on the page's canvases for `setup` (read at each call); `palette`
 // gives the program's 16 colours as red, green and blue bytes.
 export function createDrawing(setup, palette) {
   const $ = (id) => document.getElementById(id);
-  const mapCanvas = $('explore-map');
+  const maps = { instant: $('explore-instant-map'), intensity: $('explore-intensity-map') };
   const pictureCanvas = $('explore-picture');
   const profileCanvas = $('explore-profile');
+  const sideCanvas = $('explore-side');
   const colourBar = $('explore-colour-bar');
 
-  // Where a value lies on the colour map, 0 to 1, as the figures place it.
-  function scaleOf(field, openCells) {
+  // Where a value lies on the colour map, 0 to 1, as the figures place it;
+  // both maps share one scale, so that they compare at a glance.
+  function scaleOf(fields, openCells) {
     let low = Infinity;
     let high = -Infinity;
-    for (const value of field) {
-      if (value < low) low = value;
-      if (value > high) high = value;
+    for (const field of fields) {
+      for (const value of field) {
+        if (value < low) low = value;
+        if (value > high) high = value;
+      }
     }
     const clamp = (t) => Math.min(1, Math.max(0, t));
+    const most = openCells * openCells;
+    let place;
+    let ends;
     switch (setup.contrast) {
       case 'auto':
-        return (value) => (high > low ? clamp((value - low) / (high - low)) : 0);
+        place = (value) => (high > low ? clamp((value - low) / (high - low)) : 0);
+        ends = [formatNumber(low), formatNumber(high)];
+        break;
       case 'sqrt': {
         const bottom = Math.sqrt(Math.max(low, 0));
         const top = Math.sqrt(Math.max(high, 0));
-        return (value) => (top > bottom
+        place = (value) => (top > bottom
           ? clamp((Math.sqrt(Math.max(value, 0)) - bottom) / (top - bottom)) : 0);
+        ends = [formatNumber(low), `${formatNumber(high)}, square-root scale`];
+        break;
       }
       case 'log': {
         const floor = 1e-6 * high;
-        return (value) => (high > 0
-          ? clamp(Math.log10(Math.max(value, floor) / floor) / 6) : 0);
+        place = (value) => (high > 0 ? clamp(Math.log10(Math.max(value, floor) / floor) / 6) : 0);
+        ends = [formatNumber(floor), `${formatNumber(high)}, log scale`];
+        break;
       }
       default:
-        return (value) => (openCells > 0 ? clamp(value / (openCells * openCells)) : 0);
+        place = (value) => (most > 0 ? clamp(value / most) : 0);
+        ends = ['0', `100 % of n² = ${most}`];
     }
+    return { place, ends, low, high, most };
   }
 
   function colourIndex(t) {
@@ -56,92 +119,133 @@ export function createDrawing(setup, palette) {
     return Math.round(t * 255);
   }
 
-  // Point (i, j) at column i from the left and row j from the top.
-  function drawMap(answer) {
-    const context = mapCanvas.getContext('2d');
-    const image = new ImageData(kPoints, kPoints);
+  // A 100 by 100 (or 100 by depths) field as an image, point (i, k) at
+  // column i from the left and row k from the top.
+  function fieldImage(values, rows, place) {
     const table = kColourMaps[setup.colormap];
-    const place = scaleOf(answer.field, answer.openCells);
+    const image = new ImageData(kPoints, rows);
     for (let i = 1; i <= kPoints; ++i) {
-      for (let j = 1; j <= kPoints; ++j) {
-        const entry = 3 * colourIndex(place(answer.field[(i - 1) * kPoints + (j - 1)]));
-        const at = 4 * ((j - 1) * kPoints + (i - 1));
+      for (let k = 1; k <= rows; ++k) {
+        const value = rows === kPoints ? values[(i - 1) * kPoints + (k - 1)]
+          : values[(k - 1) * kPoints + (i - 1)];
+        const entry = 3 * colourIndex(place(value));
+        const at = 4 * ((k - 1) * kPoints + (i - 1));
         image.data[at] = table[entry];
         image.data[at + 1] = table[entry + 1];
         image.data[at + 2] = table[entry + 2];
         image.data[at + 3] = 255;
       }
     }
-    const scale = mapCanvas.width / kPoints;
-    const small = new OffscreenCanvas(kPoints, kPoints);
+    const small = new OffscreenCanvas(kPoints, rows);
     small.getContext('2d').putImageData(image, 0, 0);
+    return small;
+  }
+
+  // The plot area of a map canvas, in CSS pixels.
+  function mapBox(canvas) {
+    const side = widthOf(canvas) - kMargin.left - kMargin.right;
+    return { left: kMargin.left, top: kMargin.top, side };
+  }
+
+  // An axis in cells from the optical axis along the bottom (x, point i)
+  // and the left (y, point j, downwards) of a square plot.
+  function drawAxes(context, box) {
+    const at = (cells) => ((cells + kAxis - 0.5) / kPoints) * box.side;
+    context.strokeStyle = kDimInk;
+    context.fillStyle = kDimInk;
+    context.font = kFont;
+    context.lineWidth = 1;
+    for (const value of ticks(fromAxis(0.5), fromAxis(kPoints + 0.5), 5)) {
+      const x = box.left + at(value);
+      const y = box.top + at(value);
+      context.beginPath();
+      context.moveTo(x, box.top + box.side);
+      context.lineTo(x, box.top + box.side + 4);
+      context.moveTo(box.left - 4, y);
+      context.lineTo(box.left, y);
+      context.stroke();
+      context.textAlign = 'center';
+      context.fillText(String(value), x, box.top + box.side + 16);
+      context.textAlign = 'right';
+      context.fillText(String(value), box.left - 6, y + 4);
+    }
+    context.textAlign = 'center';
+    context.fillText('x, cells from the axis', box.left + box.side / 2, box.top + box.side + 31);
+    context.textAlign = 'start';
+  }
+
+  function drawMap(canvas, values, scale) {
+    const box = mapBox(canvas);
+    const context = fit(canvas, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
+    context.fillStyle = kPanel;
+    context.fillRect(0, 0, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
     context.imageSmoothingEnabled = false;
-    context.drawImage(small, 0, 0, mapCanvas.width, mapCanvas.height);
+    context.drawImage(fieldImage(values, kPoints, scale.place), box.left, box.top, box.side,
+      box.side);
+    const cell = box.side / kPoints;
     // The optical axis, and the profile's line.
-    const axis = (kAxis - 0.5) * scale;
+    const axis = box.left + (kAxis - 0.5) * cell;
+    const axisY = box.top + (kAxis - 0.5) * cell;
     context.strokeStyle = 'rgba(255, 255, 255, 0.85)';
     context.lineWidth = 1.5;
     context.beginPath();
-    context.moveTo(axis - 9, axis);
-    context.lineTo(axis + 9, axis);
-    context.moveTo(axis, axis - 9);
-    context.lineTo(axis, axis + 9);
+    context.moveTo(axis - 8, axisY);
+    context.lineTo(axis + 8, axisY);
+    context.moveTo(axis, axisY - 8);
+    context.lineTo(axis, axisY + 8);
     context.stroke();
-    const middle = (setup.profile.index - 0.5) * scale;
+    const middle = (setup.profile.index - 0.5) * cell;
     context.setLineDash([6, 4]);
     context.strokeStyle = 'rgba(255, 120, 90, 0.9)';
     context.beginPath();
     if (setup.profile.line === 'row') {
-      context.moveTo(0, middle);
-      context.lineTo(mapCanvas.width, middle);
+      context.moveTo(box.left, box.top + middle);
+      context.lineTo(box.left + box.side, box.top + middle);
     } else {
-      context.moveTo(middle, 0);
-      context.lineTo(middle, mapCanvas.height);
+      context.moveTo(box.left + middle, box.top);
+      context.lineTo(box.left + middle, box.top + box.side);
     }
     context.stroke();
     context.setLineDash([]);
+    drawAxes(context, box);
   }
 
-  // The colour scale under the map: what its two ends stand for.
-  let barColours = null;  // the strip of the colour map last drawn
-  function drawColourBar(answer) {
-    const bar = colourBar;
-    const context = bar.getContext('2d');
+  // The colour scale under the maps: its colours and what its ends stand for.
+  function drawColourBar(scale) {
+    const width = widthOf(colourBar);
+    const context = fit(colourBar, width, 36);
     const table = kColourMaps[setup.colormap];
-    context.fillStyle = '#16181c';
-    context.fillRect(0, 0, bar.width, bar.height);
-    if (barColours?.map !== setup.colormap) {
-      const strip = new ImageData(bar.width, 14);
-      for (let x = 0; x < bar.width; ++x) {
-        const entry = 3 * colourIndex(x / (bar.width - 1));
-        for (let y = 0; y < 14; ++y) {
-          strip.data.set([table[entry], table[entry + 1], table[entry + 2], 255], 4 * (y * bar.width + x));
-        }
+    context.fillStyle = kPanel;
+    context.fillRect(0, 0, width, 36);
+    const strip = new ImageData(256, 1);
+    for (let x = 0; x < 256; ++x) {
+      strip.data.set([table[3 * x], table[3 * x + 1], table[3 * x + 2], 255], 4 * x);
+    }
+    const small = new OffscreenCanvas(256, 1);
+    small.getContext('2d').putImageData(strip, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(small, kMargin.left, 0, width - kMargin.left - kMargin.right, 14);
+    context.fillStyle = kInk;
+    context.font = kFont;
+    if (setup.contrast === 'share') {
+      for (const percent of [0, 25, 50, 75, 100]) {
+        const x = kMargin.left + (percent / 100) * (width - kMargin.left - kMargin.right);
+        context.textAlign = percent === 0 ? 'left' : percent === 100 ? 'right' : 'center';
+        context.fillText(`${percent} %`, x, 30);
       }
-      barColours = { map: setup.colormap, strip };
+      context.textAlign = 'left';
+      context.fillText('n² =', 0, 11);
+      context.fillText(String(scale.most), 0, 26);
+    } else {
+      context.textAlign = 'left';
+      context.fillText(scale.ends[0], kMargin.left, 30);
+      context.textAlign = 'right';
+      context.fillText(scale.ends[1], width - kMargin.right, 30);
     }
-    context.putImageData(barColours.strip, 0, 0);
-    let low = Infinity;
-    let high = -Infinity;
-    for (const value of answer.field) {
-      low = Math.min(low, value);
-      high = Math.max(high, value);
-    }
-    const most = answer.openCells * answer.openCells;
-    const ends = {
-      share: ['0', `100 % of n² = ${most}`],
-      auto: [formatNumber(low), formatNumber(high)],
-      sqrt: [formatNumber(low), `${formatNumber(high)}, square-root scale`],
-      log: [formatNumber(1e-6 * high), `${formatNumber(high)}, log scale`],
-    }[setup.contrast];
-    context.fillStyle = '#d8dbe2';
-    context.font = '12px system-ui, sans-serif';
-    context.textAlign = 'left';
-    context.fillText(ends[0], 0, 30);
-    context.textAlign = 'right';
-    context.fillText(ends[1], bar.width, 30);
     context.textAlign = 'start';
-    bar.setAttribute('aria-label', `The colour scale: from ${ends[0]} to ${ends[1]}`);
+    const what = setup.contrast === 'share' ? 'from 0 to 100 % of n², the largest possible, '
+      + `n² = ${scale.most}` : `from ${scale.ends[0]} to ${scale.ends[1]}`;
+    colourBar.setAttribute('aria-label', `The colour scale of both maps, ${setup.colormap}: ${what}`);
   }
 
   function drawPicture(answer) {
@@ -157,131 +261,307 @@ export function createDrawing(setup, palette) {
     pictureCanvas.getContext('2d').putImageData(image, 0, 0);
   }
 
-  function profileValues(answer) {
-    const values = [];
+  // The values of a field along the profile's line, from point 1 to 100.
+  function along(values) {
+    const line = [];
     for (let k = 1; k <= kPoints; ++k) {
-      const [i, j] = setup.profile.line === 'row' ? [k, setup.profile.index] : [setup.profile.index, k];
-      values.push(answer.field[(i - 1) * kPoints + (j - 1)]);
+      const [i, j] = setup.profile.line === 'row' ? [k, setup.profile.index]
+        : [setup.profile.index, k];
+      line.push(values[(i - 1) * kPoints + (j - 1)]);
     }
-    return values;
+    return line;
   }
 
-  // The values along the line in percent of n², the largest possible.
-  function drawProfile(answer) {
-    const context = profileCanvas.getContext('2d');
-    const { width, height } = profileCanvas;
-    // The labels keep their size on the page where the canvas is shown
-    // smaller than it is drawn (a phone).
-    const grow = Math.min(2, Math.max(1, width / Math.max(1, profileCanvas.clientWidth)));
-    const left = 48 * grow;
-    const bottom = height - 28 * grow;
-    const top = 12;
-    const right = width - 12 * grow;
+  // The shown model's values along the line in percent of n², the largest
+  // possible, against the place in cells from the optical axis (below) and
+  // the angle seen from the barrier (above); the far fields beside them.
+  function drawProfile(answer, instant) {
+    const width = widthOf(profileCanvas, 200);
+    const height = 230;
+    const context = fit(profileCanvas, width, height);
+    const left = 48;
+    const bottom = height - 34;
+    const top = 30;
+    const right = width - 12;
     context.fillStyle = '#111317';
     context.fillRect(0, 0, width, height);
     const most = answer.openCells * answer.openCells;
-    const percents = profileValues(answer).map((value) => (100 * value) / most);
-    const ceiling = Math.max(100, ...percents.filter(Number.isFinite));
-    const x = (k) => left + ((k - 1) / (kPoints - 1)) * (right - left);
+    const model = setup.model === 'instant' ? instant : answer.intensity;
+    const percents = along(model).map((value) => (100 * value) / most);
+    const curves = setup.model === 'intensity' ? setup.farFields
+      .filter((name) => answer.farFields?.[name])
+      .map((name) => ({ name, percents: answer.farFields[name].map((v) => (100 * v) / most) }))
+      : [];
+    const ceiling = Math.max(100, ...percents.filter(Number.isFinite),
+      ...curves.flatMap((curve) => curve.percents.filter(Number.isFinite)));
+    const xOf = (k) => left + ((k - 1) / (kPoints - 1)) * (right - left);
+    const xAt = (cells) => xOf(cells + kAxis);
     const y = (percent) => bottom - (percent / ceiling) * (bottom - top);
     context.strokeStyle = '#3a3f4a';
-    context.fillStyle = '#b4bac6';
-    context.font = `${Math.round(12 * grow)}px system-ui, sans-serif`;
+    context.fillStyle = kDimInk;
+    context.font = kFont;
     context.lineWidth = 1;
     for (let percent = 0; percent <= ceiling; percent += 25) {
       context.beginPath();
       context.moveTo(left, y(percent));
       context.lineTo(right, y(percent));
       context.stroke();
-      context.fillText(`${percent} %`, 6, y(percent) + 4 * grow);
+      context.textAlign = 'right';
+      context.fillText(`${percent} %`, left - 6, y(percent) + 4);
     }
     context.textAlign = 'center';
-    for (const k of [1, 25, 50, 75, 100]) context.fillText(String(k), x(k), height - 10 * grow);
+    const letter = setup.profile.line === 'row' ? 'x' : 'y';
+    for (const value of ticks(fromAxis(1), fromAxis(kPoints), 6)) {
+      context.fillText(String(value), xAt(value), bottom + 15);
+    }
+    context.fillText(`${letter}, cells from the optical axis`, (left + right) / 2, bottom + 29);
+    // The angle from the barrier's centre, tan theta = x / D, on top.
+    const distance = Number(setup.distance);
+    if (distance > 0) {
+      const widest = Math.atan(Math.max(Math.abs(fromAxis(1)), fromAxis(kPoints)) / distance);
+      const degrees = ticks(-widest * 57.29, widest * 57.29, 8)
+        .filter((d) => Math.abs(d) < 89.5 && distance * Math.tan(d / 57.2958) >= fromAxis(1)
+          && distance * Math.tan(d / 57.2958) <= fromAxis(kPoints));
+      context.strokeStyle = '#3a3f4a';
+      for (const d of degrees) {
+        const x = xAt(distance * Math.tan(d / 57.2958));
+        context.beginPath();
+        context.moveTo(x, top - 4);
+        context.lineTo(x, top);
+        context.stroke();
+        context.fillText(`${d}°`, x, top - 8);
+      }
+      context.textAlign = 'right';
+      context.fillText('θ', left - 6, top - 8);
+    }
     context.textAlign = 'start';
     // The optical axis.
     context.strokeStyle = '#8d93a0';
     context.setLineDash([4, 4]);
     context.beginPath();
-    context.moveTo(x(kAxis), top);
-    context.lineTo(x(kAxis), bottom);
+    context.moveTo(xAt(0), top);
+    context.lineTo(xAt(0), bottom);
     context.stroke();
     context.setLineDash([]);
-    context.strokeStyle = '#6fd08c';
-    context.lineWidth = 2;
-    context.beginPath();
-    percents.forEach((percent, k) => {
-      if (k === 0) context.moveTo(x(k + 1), y(percent));
-      else context.lineTo(x(k + 1), y(percent));
-    });
-    context.stroke();
-    const line = setup.profile.line === 'row' ? `row j = ${setup.profile.index}, i from 1 to 100`
-      : `column i = ${setup.profile.index}, j from 1 to 100`;
-    $('explore-profile-caption').textContent = `The ${setup.model === 'instant' ? 'instant field'
-      : 'intensity'} along ${line}, in percent of n² = ${most}; the dashed line is the optical axis.`;
+    const stroke = (values, colour, lineWidth, dash = []) => {
+      context.strokeStyle = colour;
+      context.lineWidth = lineWidth;
+      context.setLineDash(dash);
+      context.beginPath();
+      values.forEach((percent, k) => {
+        if (k === 0) context.moveTo(xOf(k + 1), y(percent));
+        else context.lineTo(xOf(k + 1), y(percent));
+      });
+      context.stroke();
+      context.setLineDash([]);
+    };
+    stroke(percents, '#6fd08c', 2);
+    for (const curve of curves) {
+      const style = kFarFieldStyles[curve.name];
+      stroke(curve.percents, style.colour, 1.5, style.dash);
+    }
+    const line = setup.profile.line === 'row' ? `row j = ${setup.profile.index}`
+      : `column i = ${setup.profile.index}`;
+    const beside = curves.length ? `; beside it ${curves.map((curve) =>
+      `${kFarFieldStyles[curve.name].words} (${curve.name === 'fraunhofer' ? 'long' : 'short'} ` +
+      'dashes)').join(' and ')}` : '';
+    $('explore-profile-caption').textContent = `The ${setup.model === 'instant'
+      ? 'instant model' : 'intensity'} along ${line} (solid), in percent of n² = ${most}` +
+      `${beside}; the dashed grey line is the optical axis, θ the angle from it seen from the ` +
+      'barrier.';
+    const topAt = percents.indexOf(Math.max(...percents)) + 1;
+    profileCanvas.setAttribute('aria-label', `The profile along ${line}: largest ` +
+      `${formatNumber(Math.max(...percents))} % of n² at ${letter} ${fromAxis(topAt)}`);
   }
 
+  // The side view: point i across (x from the axis), depth z from the
+  // barrier (top) to the screen (bottom).
+  function drawSide(answer, wave) {
+    const width = widthOf(sideCanvas, 200);
+    const side = width - kMargin.left - kMargin.right;
+    const distance = Number(setup.distance);
+    const plotHeight = Math.round(side * Math.min(1, Math.max(0.3, distance / kPoints)));
+    const top = 16;
+    const height = top + plotHeight + kMargin.bottom;
+    const context = fit(sideCanvas, width, height);
+    context.fillStyle = kPanel;
+    context.fillRect(0, 0, width, height);
+    const { depths } = answer.side;
+    const intensity = answer.side.intensity;
+    let largest = 0;
+    for (const value of intensity) if (value > largest) largest = value;
+    const amplitude = Math.sqrt(largest);
+    const showsWave = setup.side === 'wave' && wave;
+    const place = showsWave
+      ? (value) => (amplitude > 0 ? Math.min(1, Math.max(0, 0.5 + (0.5 * value) / amplitude)) : 0.5)
+      : (value) => (largest > 0 ? Math.sqrt(Math.max(0, value) / largest) : 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(fieldImage(showsWave ? wave : intensity, depths, place), kMargin.left, top,
+      side, plotHeight);
+    // The barrier's cells in this plane on the top edge: point i faces cell
+    // a = 40 - i of barrier row 40 - (the plane's row).
+    const cell = side / kPoints;
+    const barrierRow = 40 - answer.side.row;
+    context.fillStyle = '#5a606c';
+    context.fillRect(kMargin.left, top - 6, side, 6);
+    context.fillStyle = '#f1f3f6';
+    for (let a = 1; a <= kSize; ++a) {
+      if (setup.cells[(a - 1) * kSize + (barrierRow - 1)]) {
+        context.fillRect(kMargin.left + (40 - a - 1) * cell, top - 6, cell, 6);
+      }
+    }
+    // The screen's row at the bottom edge.
+    context.strokeStyle = '#ff785a';
+    context.lineWidth = 2;
+    context.beginPath();
+    context.moveTo(kMargin.left, top + plotHeight + 1);
+    context.lineTo(kMargin.left + side, top + plotHeight + 1);
+    context.stroke();
+    context.fillStyle = kDimInk;
+    context.font = kFont;
+    context.textAlign = 'right';
+    context.fillText('z 0', kMargin.left - 4, top + 4);
+    context.fillText(`D ${formatNumber(distance)}`, kMargin.left - 4, top + plotHeight);
+    context.textAlign = 'center';
+    for (const value of ticks(fromAxis(0.5), fromAxis(kPoints + 0.5), 5)) {
+      context.fillText(String(value), kMargin.left + ((value + kAxis - 0.5) / kPoints) * side,
+        top + plotHeight + 16);
+    }
+    context.fillText('x, cells from the axis', kMargin.left + side / 2, top + plotHeight + 28);
+    context.textAlign = 'start';
+    const what = showsWave ? `the wave itself at ${phaseWords(answer.phase ?? 0)} (light crests, ` +
+      'dark troughs, the middle colour 0)' : 'its intensity (square-root scale, from 0 to the ' +
+      'largest)';
+    $('explore-side-caption').textContent = `The plane through screen row ${answer.side.row}, ` +
+      'half a cell from the optical axis, seen from the side: from the barrier (top, its open ' +
+      `cells of row ${barrierRow} light) to the screen (bottom, z = D, its row marked red); ` +
+      `${what}.`;
+    sideCanvas.setAttribute('aria-label', `Side view of ${showsWave ? 'the wave' : 'the intensity'}` +
+      ` in the plane of screen row ${answer.side.row}, from the barrier to the screen`);
+  }
 
-  // What the map, the picture and the profile show, for screen readers.
-  function describeCanvases(answer) {
-    let best = 0;
-    for (let k = 1; k < answer.field.length; ++k) if (answer.field[k] > answer.field[best]) best = k;
-    const i = Math.floor(best / kPoints) + 1;
-    const j = (best % kPoints) + 1;
-    const percent = (100 * answer.field[best]) / (answer.openCells * answer.openCells);
-    const quantity = setup.model === 'instant' ? 'instant field' : 'intensity';
-    mapCanvas.setAttribute('aria-label', `The ${quantity} as colours, ${setup.colormap}: ` +
-      `largest ${percent.toFixed(1)} % of n² at column i ${i}, row j ${j}`);
-    pictureCanvas.setAttribute('aria-label', `The program's picture of the same setup in seven ` +
-      `grey levels, ${answer.openCells} open cells`);
-    const values = profileValues(answer);
-    const top = values.indexOf(Math.max(...values)) + 1;
-    profileCanvas.setAttribute('aria-label', `The profile along ${setup.profile.line} ` +
-      `${setup.profile.index}: largest at ${setup.profile.line === 'row' ? 'i' : 'j'} ${top}`);
+  // What the maps and the picture show, for screen readers.
+  function describeMaps(answer, instant) {
+    const most = answer.openCells * answer.openCells;
+    for (const [name, values] of [['instant', instant], ['intensity', answer.intensity]]) {
+      let best = 0;
+      for (let k = 1; k < values.length; ++k) if (values[k] > values[best]) best = k;
+      const i = Math.floor(best / kPoints) + 1;
+      const j = (best % kPoints) + 1;
+      const percent = (100 * values[best]) / most;
+      maps[name].setAttribute('aria-label', `The ${name === 'instant' ? 'instant model'
+        : 'intensity'} as colours, ${setup.colormap}: largest ${percent.toFixed(1)} % of n² at ` +
+        `x ${fromAxis(i)}, y ${fromAxis(j)} cells from the axis`);
+    }
+    pictureCanvas.setAttribute('aria-label', 'The program\'s picture of the instant model in ' +
+      `seven grey levels, ${answer.openCells} open cells`);
+  }
+
+  let last = null;  // { answer, instant, wave } last drawn
+  function drawAll(answer, instant, wave) {
+    last = { answer, instant, wave };
+    const scale = scaleOf([instant, answer.intensity], answer.openCells);
+    drawMap(maps.instant, instant, scale);
+    drawMap(maps.intensity, answer.intensity, scale);
+    drawColourBar(scale);
+    drawProfile(answer, instant);
+    drawSide(answer, wave);
+    describeMaps(answer, instant);
   }
 
   return {
-    // Everything an answer without a stop shows.
-    show(answer) {
-      drawMap(answer);
-      drawColourBar(answer);
+    // Everything an answer without a stop shows; `frame` the moving wave at
+    // a phase, or null for the program's own moment.
+    show(answer, frame = null) {
       drawPicture(answer);
-      drawProfile(answer);
-      describeCanvases(answer);
+      drawAll(answer, frame?.instant ?? answer.instant, frame?.side ?? answer.side.wave);
+    },
+    // The same answer at another phase: the instant map, the profile when it
+    // shows the instant model, and the side view.
+    showFrame(answer, frame) {
+      last = { answer, instant: frame.instant, wave: frame.side };
+      const scale = scaleOf([frame.instant, answer.intensity], answer.openCells);
+      drawMap(maps.instant, frame.instant, scale);
+      if (setup.model === 'instant') drawProfile(answer, frame.instant);
+      drawSide(answer, frame.side);
+    },
+    // Drawn again at the canvases' new sizes.
+    redraw() {
+      if (last) drawAll(last.answer, last.instant, last.wave);
     },
     // Nothing to show: a stop.
     blank() {
-      for (const canvas of [mapCanvas, pictureCanvas, colourBar]) {
-        const context = canvas.getContext('2d');
+      last = null;
+      for (const canvas of [maps.instant, maps.intensity, colourBar, sideCanvas, pictureCanvas]) {
+        const context = canvas === pictureCanvas ? canvas.getContext('2d')
+          : fit(canvas, widthOf(canvas), canvas === colourBar ? 36 : widthOf(canvas) - 10);
         context.fillStyle = '#000';
         context.fillRect(0, 0, canvas.width, canvas.height);
       }
       profileCanvas.getContext('2d').clearRect(0, 0, profileCanvas.width, profileCanvas.height);
     },
-    // Point (i, j) of the map under a place of the page.
-    pointAt(clientX, clientY) {
-      const box = mapCanvas.getBoundingClientRect();
-      const place = (offset, size) => Math.min(kPoints,
-        Math.max(1, Math.floor((offset / size) * kPoints) + 1));
-      return { i: place(clientX - box.left, box.width), j: place(clientY - box.top, box.height) };
+    // Point (i, j) of a map under a place of the page, or null off its plot.
+    pointAt(canvas, clientX, clientY) {
+      const rect = canvas.getBoundingClientRect();
+      const box = mapBox(canvas);
+      const place = (offset) => Math.floor((offset / box.side) * kPoints) + 1;
+      const i = place(clientX - rect.left - box.left);
+      const j = place(clientY - rect.top - box.top);
+      if (i < 1 || i > kPoints || j < 1 || j > kPoints) return null;
+      return { i, j };
     },
-    // What is shown, as one picture: the map, the program's picture and the
-    // profile under a line of text.
-    figure(title) {
+    // What is shown, as one picture for a slide: the setup in words, both
+    // maps with their axes and colour scale, the barrier, the profile and
+    // the side view.
+    figure(lines) {
       const gap = 16;
+      const ratio = maps.instant.width / Math.max(1, maps.instant.clientWidth || 1);
+      const barrierSide = Math.round(200 * ratio);
+      const rowWidth = maps.intensity.width + maps.instant.width + barrierSide + 4 * gap;
+      const width = Math.max(rowWidth, profileCanvas.width + sideCanvas.width + 3 * gap);
+      const textHeight = Math.round(22 * ratio);
+      const titleHeight = gap + lines.length * textHeight;
+      const mapsHeight = Math.max(maps.instant.height, barrierSide) + gap + colourBar.height;
+      const lowerHeight = Math.max(profileCanvas.height, sideCanvas.height);
       const figure = document.createElement('canvas');
-      figure.width = Math.max(mapCanvas.width + pictureCanvas.width + 3 * gap,
-        profileCanvas.width + 2 * gap);
-      figure.height = 40 + mapCanvas.height + gap + profileCanvas.height + gap;
+      figure.width = width;
+      figure.height = titleHeight + gap + mapsHeight + gap + lowerHeight + gap;
       const context = figure.getContext('2d');
-      context.fillStyle = '#16181c';
+      context.fillStyle = kPanel;
       context.fillRect(0, 0, figure.width, figure.height);
-      context.fillStyle = '#d8dbe2';
-      context.font = '15px system-ui, sans-serif';
-      context.fillText(title, gap, 26);
-      context.drawImage(mapCanvas, gap, 40);
-      context.drawImage(pictureCanvas, 2 * gap + mapCanvas.width, 40);
-      context.drawImage(profileCanvas, gap, 40 + mapCanvas.height + gap);
+      context.fillStyle = kInk;
+      context.font = `${Math.round(15 * ratio)}px system-ui, sans-serif`;
+      lines.forEach((line, k) => context.fillText(line, gap, gap + (k + 0.8) * textHeight));
+      let y = titleHeight + gap;
+      context.drawImage(maps.intensity, gap, y);
+      context.drawImage(maps.instant, 2 * gap + maps.intensity.width, y);
+      context.drawImage(colourBar, gap, y + maps.instant.height + gap);
+      // The barrier as the grid shows it: light cells open.
+      const barrierLeft = 3 * gap + maps.intensity.width + maps.instant.width;
+      const cell = barrierSide / kSize;
+      context.fillStyle = '#2c3038';
+      context.fillRect(barrierLeft, y, barrierSide, barrierSide);
+      context.fillStyle = '#f1f3f6';
+      for (let column = 1; column <= kSize; ++column) {
+        for (let row = 1; row <= kSize; ++row) {
+          if (setup.cells[(column - 1) * kSize + (row - 1)]) {
+            context.fillRect(barrierLeft + (column - 1) * cell, y + (row - 1) * cell, cell, cell);
+          }
+        }
+      }
+      context.fillStyle = kInk;
+      context.font = `${Math.round(12 * ratio)}px system-ui, sans-serif`;
+      context.fillText('The barrier (light cells open)', barrierLeft, y + barrierSide + 16 * ratio);
+      y += mapsHeight + gap;
+      context.drawImage(profileCanvas, gap, y);
+      context.drawImage(sideCanvas, 2 * gap + profileCanvas.width, y);
       return figure;
     },
   };
+}
+
+// The phase of the moving wave in words: "ωt = 0.25 of a period (90°)".
+export function phaseWords(phase) {
+  const turn = ((phase % 1) + 1) % 1;
+  return `ωt = ${turn.toFixed(2)} of a period (${Math.round(turn * 360)}°)`;
 }

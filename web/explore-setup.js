@@ -11,16 +11,57 @@ export const kPoints = kScreenPoints;
 // The optical axis: the screen point facing the barrier's centre.
 export const kAxis = kOpticalAxisPoint;
 
+const kSideShows = ['wave', 'intensity'];
+export const kFarFields = ['fraunhofer', 'fraunhofer-squares'];
+
+// The view opens on the double slit at a wavelength and distance where its
+// intensity shows five fringes under the single slits' envelope.
 export function newSetup() {
   return {
     cells: new Array(kSize * kSize).fill(false),
-    wavelength: '4',
+    wavelength: '2',
     distance: '25',
-    model: 'instant',
+    model: 'intensity',
     colormap: 'viridis',
     contrast: 'share',
     profile: { line: 'row', index: 30 },
+    side: 'wave',
+    farFields: [],
   };
+}
+
+// The sliders' scales: a position from 0 to kPositions stands for low times
+// (high / low) to the power position / kPositions, to three significant
+// digits, so that one arrow press is the same share of the value everywhere
+// (1.3 % of the wavelength, 1.3 % of the distance).
+export const kPositions = 400;
+export const kSliderRanges = {
+  wavelength: { low: 0.5, high: 100 },
+  distance: { low: 1, high: 200 },
+};
+
+export function sliderValue(name, position) {
+  const { low, high } = kSliderRanges[name];
+  const value = low * (high / low) ** (position / kPositions);
+  return String(Number(value.toPrecision(3)));
+}
+
+export function sliderPosition(name, value) {
+  const { low, high } = kSliderRanges[name];
+  const number = Number(value);
+  if (!(number > low)) return 0;
+  if (!(number < high)) return kPositions;
+  return Math.round((kPositions * Math.log(number / low)) / Math.log(high / low));
+}
+
+// A plain decimal number the slider can show, or null: the box takes what
+// the slider can show and refuses the rest with a message.
+export function numberTheSliderShows(name, text) {
+  const trimmed = text.trim();
+  if (!/^\d+(\.\d+)?$/.test(trimmed)) return null;
+  const number = Number(trimmed);
+  const { low, high } = kSliderRanges[name];
+  return number >= low && number <= high ? trimmed : null;
 }
 
 export const cellIndex = (column, row) =>
@@ -93,6 +134,8 @@ export function addressOfSetup(setup, presets, viewName) {
     parameters.set('colours', setup.colormap);
     parameters.set('contrast', setup.contrast);
     parameters.set('profile', `${setup.profile.line}-${setup.profile.index}`);
+    if (setup.side !== 'wave') parameters.set('side', setup.side);
+    if (setup.farFields.length) parameters.set('far', setup.farFields.join(','));
   }
   return `${location.pathname}?${parameters}`;
 }
@@ -123,6 +166,10 @@ export function takeAddress(setup, parameters, presets) {
       ignored.push(`profile=${text('profile')} is not row-N or column-N with N from 1 to ` +
         `${kPoints}: ignored.`);
     }
+  }
+  oneOf('side', kSideShows, (value) => { setup.side = value; });
+  if (text('far') !== null) {
+    setup.farFields = kFarFields.filter((name) => text('far').split(',').includes(name));
   }
   const fromHex = text('barrier') !== null ? cellsFromHex(text('barrier')) : null;
   if (text('barrier') !== null && !fromHex) {

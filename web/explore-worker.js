@@ -5,6 +5,8 @@
 /* global createExplore */
 'use strict';
 
+const kScreenPoints = 100 * 100;
+
 const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
   const palette = program.HEAPU8.slice(program._explore_palette(), program._explore_palette() + 48);
@@ -29,6 +31,21 @@ function withStrings(program, strings, call) {
   }
 }
 
+const heapDoubles = (program, pointer, count) => {
+  const at = pointer / 8;
+  return program.HEAPF64.slice(at, at + count);
+};
+
+// The moving wave at a phase, from the sums of the last computation.
+function frame(program, phase, points, sidePoints) {
+  program._explore_frame(phase);
+  return {
+    phase,
+    instant: heapDoubles(program, program._explore_frame_instant(), points),
+    side: heapDoubles(program, program._explore_frame_side(), sidePoints),
+  };
+}
+
 function compute(program, setup) {
   const started = performance.now();
   const status = withStrings(program, [setup.wavelength, setup.distance, setup.keys],
@@ -42,26 +59,57 @@ function compute(program, setup) {
     openCells: program._explore_open_cells(),
     fresnel: program._explore_fresnel_number(),
     regime: program.UTF8ToString(program._explore_regime()),
-    field: null,
+    instant: null,
+    intensity: null,
     picture: null,
+    side: null,
+    frame: null,
+    farFields: null,
+    phase: setup.phase ?? 0,
   };
   if (status === 0) {
-    const field = program._explore_field() / 8;
-    answer.field = program.HEAPF64.slice(field, field + 10000);
+    answer.instant = heapDoubles(program, program._explore_field(), kScreenPoints);
+    answer.intensity = heapDoubles(program, program._explore_intensity(), kScreenPoints);
     const picture = program._explore_picture();
     answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
+    const depths = program._explore_side_depths();
+    const moving = frame(program, answer.phase, kScreenPoints, 100 * depths);
+    answer.side = {
+      depths,
+      row: program._explore_side_row(),
+      intensity: heapDoubles(program, program._explore_side_intensity(), 100 * depths),
+      wave: moving.side,
+    };
+    if (setup.phase !== null && setup.phase !== undefined) answer.frame = moving;
+    const line = setup.profile.line === 'row' ? 0 : 1;
+    answer.farFields = {
+      fraunhofer: heapDoubles(program, program._explore_far_field(line, setup.profile.index), 100),
+    };
   }
   answer.milliseconds = performance.now() - started;
   return answer;
 }
 
+// The buffers an answer hands over rather than copies.
+function buffersOf(answer) {
+  const arrays = [answer.instant, answer.intensity, answer.picture, answer.side?.intensity,
+    answer.side?.wave, answer.frame?.instant, answer.frame?.side];
+  return [...new Set(arrays.filter(Boolean).map((array) => array.buffer))];
+}
+
+let lastDepths = 0;
 onmessage = async (event) => {
   const program = await ready;
   const request = event.data;
   if (request.kind === 'compute') {
     const answer = compute(program, request);
-    const transfer = answer.field ? [answer.field.buffer, answer.picture.buffer] : [];
-    postMessage(answer, transfer);
+    lastDepths = answer.side?.depths ?? 0;
+    postMessage(answer, buffersOf(answer));
+  } else if (request.kind === 'frame') {
+    const started = performance.now();
+    const moving = frame(program, request.phase, kScreenPoints, 100 * lastDepths);
+    postMessage({ kind: 'frame', id: request.id, ...moving,
+      milliseconds: performance.now() - started }, [moving.instant.buffer, moving.side.buffer]);
   } else if (request.kind === 'csv') {
     compute(program, request);
     postMessage({ kind: 'csv', id: request.id, text: program.UTF8ToString(program._explore_csv()) });

@@ -60,7 +60,7 @@ target_link_options(diffraction-explore PRIVATE
   -sENVIRONMENT=worker,node
   -sALLOW_MEMORY_GROWTH=1
   "SHELL:--embed-file ${explore_driver}@/driver/${DIFFRACTION_DRIVER_FILE_NAME}"
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_compute,_explore_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_csv
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_compute,_explore_field,_explore_intensity,_explore_side_depths,_explore_side_intensity,_explore_side_row,_explore_frame,_explore_frame_instant,_explore_frame_side,_explore_far_field,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_csv
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(diffraction-explore PROPERTIES LINK_DEPENDS "${explore_driver}")
 add_dependencies(diffraction-explore diffraction_driver_file)

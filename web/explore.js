@@ -2,11 +2,12 @@
 // on sliders, the field as a colour map beside the program's own picture, a
 // profile, and the whole setup in the page's address. The sums run in a
 // worker (explore-worker.js); the page only draws what comes back.
-import { createDrawing, formatNumber } from './explore-drawing.js';
+import { createDrawing, formatNumber, fromAxis, phaseWords } from './explore-drawing.js';
 import { createBarrierGrid } from './explore-grid.js';
 import {
-  addressOfSetup as addressFor, barrierRows, cellKeys as keysOf, cellsOfKeys, kPoints,
-  newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
+  addressOfSetup as addressFor, barrierRows, cellKeys as keysOf, cellsOfKeys, kFarFields, kPoints,
+  kSliderRanges, newSetup, numberTheSliderShows, presetOfCells as presetOf, sliderPosition,
+  sliderValue, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
 import { kColourMapNames, kPresets } from './page-facts.js';
 import { startWorker } from './page-files.js';
@@ -78,20 +79,33 @@ function setupMessage(kind) {
     distance: setup.distance,
     keys: cellKeys(),
     model: setup.model,
+    profile: { ...setup.profile },
+    phase: play.running || play.phase !== 0 ? play.phase : null,
   };
 }
 
-// Asks for the current setup; `since` is when the user's input came.
-function update(since = performance.now()) {
-  wanted = { message: setupMessage('compute'), since };
+// Asks for the current setup; `since` is when the user's input came, and
+// `finished` whether it was a finished entry (a click, Enter in a box, a
+// choice), after which a stop is worth an alert.
+function update(since = performance.now(), { finished = false } = {}) {
+  wanted = { message: setupMessage('compute'), since, finished };
   keepAddress();
+  announceLater();
   sendWanted();
 }
 
 function sendWanted() {
-  if (inFlight || !wanted || !palette) return;
-  inFlight = wanted;
-  wanted = null;
+  if (inFlight || !palette) return;
+  if (wanted) {
+    inFlight = wanted;
+    wanted = null;
+  } else if (play.wanted !== null && shown?.status === 0) {
+    inFlight = { message: { kind: 'frame', id: nextId++, phase: play.wanted },
+      since: play.requestedAt };
+    play.wanted = null;
+  } else {
+    return;
+  }
   worker.postMessage(inFlight.message);
 }
 
@@ -113,6 +127,19 @@ worker.onmessage = (event) => {
     if (workerTimes.length > 200) workerTimes.shift();
     draw(answer);
     performance.measure('explore-update', { start: request.since, end: performance.now() });
+    if (request.finished && answer.status !== 0) alertStop();
+    sendWanted();
+  } else if (answer.kind === 'frame') {
+    const request = inFlight;
+    inFlight = null;
+    if (shown?.status === 0) {
+      shownFrame = answer;
+      drawing.showFrame(shown, answer);
+      $('explore-phase').textContent = `at ${phaseWords(answer.phase)}`;
+      performance.measure('explore-frame', { start: request.since, end: performance.now() });
+      frameValues.push({ phase: answer.phase, instant: answer.instant });
+      if (frameValues.length > 64) frameValues.shift();
+    }
     sendWanted();
   } else if (answer.kind === 'csv') {
     textRequests.get(answer.id)?.(answer.text);
@@ -204,74 +231,188 @@ $('explore-preset').addEventListener('change', (event) => {
   setup.distance = preset.distance;
   showNumbers();
   showCells();
-  update(event.timeStamp);
+  update(event.timeStamp, { finished: true });
 });
 
 // --- The numbers and choices ------------------------------------------
 
 function showNumbers() {
-  $('wavelength-box').value = setup.wavelength;
-  $('distance-box').value = setup.distance;
-  $('wavelength-slider').value = setup.wavelength;
-  $('distance-slider').value = setup.distance;
+  for (const name of ['wavelength', 'distance']) {
+    $(`${name}-box`).value = setup[name];
+    showSlider(name);
+    const outside = numberTheSliderShows(name, setup[name]) === null;
+    $(`${name}-message`).textContent = outside ? `${setup[name]} (from the address) is beyond ` +
+      `the slider, which shows ${kSliderRanges[name].low} to ${kSliderRanges[name].high}.` : '';
+  }
   for (const radio of document.querySelectorAll('input[name="model"]')) {
     radio.checked = radio.value === setup.model;
   }
   for (const radio of document.querySelectorAll('input[name="profile-line"]')) {
     radio.checked = radio.value === setup.profile.line;
   }
-  $('profile-index').value = String(setup.profile.index);
+  for (const radio of document.querySelectorAll('input[name="side"]')) {
+    radio.checked = radio.value === setup.side;
+  }
+  for (const box of document.querySelectorAll('input[name="far-field"]')) {
+    box.checked = setup.farFields.includes(box.value);
+  }
+  showProfileIndex();
+  showFarChoice();
   $('explore-colormap').value = setup.colormap;
   $('explore-contrast').value = setup.contrast;
 }
 
+function showSlider(name) {
+  const slider = $(`${name}-slider`);
+  slider.value = String(sliderPosition(name, setup[name]));
+  slider.setAttribute('aria-valuetext', `${setup[name]} cells`);
+}
+
+function showProfileIndex() {
+  $('profile-index').value = String(setup.profile.index);
+  $('profile-index-label').textContent = `${setup.profile.line} number`;
+}
+
+// The far fields are time averages: beside the instant model they mean nothing.
+function showFarChoice() {
+  const instant = setup.model === 'instant';
+  for (const box of document.querySelectorAll('input[name="far-field"]')) box.disabled = instant;
+  $('far-note').textContent = instant ? 'The far field is a time-averaged quantity: it is drawn '
+    + 'beside the intensity.' : '';
+}
+
 for (const name of ['wavelength', 'distance']) {
-  $(`${name}-slider`).addEventListener('input', (event) => {
-    setup[name] = event.target.value;
-    $(`${name}-box`).value = setup[name];
+  const slider = $(`${name}-slider`);
+  const box = $(`${name}-box`);
+  const message = $(`${name}-message`);
+  slider.addEventListener('input', (event) => {
+    setup[name] = sliderValue(name, Number(slider.value));
+    box.value = setup[name];
+    slider.setAttribute('aria-valuetext', `${setup[name]} cells`);
+    message.textContent = '';
     update(event.timeStamp);
   });
-  $(`${name}-box`).addEventListener('input', (event) => {
-    setup[name] = event.target.value;
-    $(`${name}-slider`).value = setup[name];
+  // What the box holds is taken while it is typed when the slider can show
+  // it; anything else waits for the entry's end, where it is refused.
+  box.addEventListener('input', (event) => {
+    const number = numberTheSliderShows(name, box.value);
+    if (number === null || number === setup[name]) return;
+    setup[name] = number;
+    showSlider(name);
+    message.textContent = '';
     update(event.timeStamp);
+  });
+  box.addEventListener('change', (event) => {
+    const number = numberTheSliderShows(name, box.value);
+    if (number !== null) {
+      message.textContent = '';
+      if (number !== setup[name]) {
+        setup[name] = number;
+        showSlider(name);
+      }
+      update(event.timeStamp, { finished: true });
+      return;
+    }
+    const { low, high } = kSliderRanges[name];
+    const typed = box.value.trim();
+    message.textContent = `${typed === '' ? 'An empty box' : `"${typed}"`} is not a ${name} ` +
+      `the slider shows (a number from ${low} to ${high}); it stays ${setup[name]}.`;
+    box.value = setup[name];
+    alertNow(message.textContent);
   });
 }
 for (const radio of document.querySelectorAll('input[name="model"]')) {
   radio.addEventListener('change', (event) => {
     setup.model = event.target.value;
-    update(event.timeStamp);
+    showFarChoice();
+    update(event.timeStamp, { finished: true });
   });
 }
 for (const radio of document.querySelectorAll('input[name="profile-line"]')) {
   radio.addEventListener('change', (event) => {
     setup.profile.line = event.target.value;
-    keepAddress();
-    if (shown) draw(shown);
+    showProfileIndex();
+    update(event.timeStamp, { finished: true });
   });
 }
 $('profile-index').addEventListener('input', (event) => {
-  const index = Number(event.target.value);
-  if (!Number.isInteger(index) || index < 1 || index > kPoints) return;
-  setup.profile.index = index;
-  keepAddress();
-  if (shown) draw(shown);
+  const text = event.target.value.trim();
+  if (!/^\d+$/.test(text) || Number(text) < 1 || Number(text) > kPoints) return;
+  setup.profile.index = Number(text);
+  $('profile-index-message').textContent = '';
+  update(event.timeStamp);
 });
+$('profile-index').addEventListener('change', (event) => {
+  const text = event.target.value.trim();
+  if (/^\d+$/.test(text) && Number(text) >= 1 && Number(text) <= kPoints) return;
+  const message = $('profile-index-message');
+  message.textContent = `${text === '' ? 'An empty box' : `"${text}"`} is not a ` +
+    `${setup.profile.line} of the screen (1 to ${kPoints}); the profile stays along ` +
+    `${setup.profile.line} ${setup.profile.index}.`;
+  event.target.value = String(setup.profile.index);
+  alertNow(message.textContent);
+});
+for (const box of document.querySelectorAll('input[name="far-field"]')) {
+  box.addEventListener('change', () => {
+    setup.farFields = kFarFields.filter((name) =>
+      document.querySelector(`input[name="far-field"][value="${name}"]`).checked);
+    keepAddress();
+    if (shown?.status === 0) drawing.show(shown, shownFrame);
+  });
+}
+for (const radio of document.querySelectorAll('input[name="side"]')) {
+  radio.addEventListener('change', (event) => {
+    setup.side = event.target.value;
+    keepAddress();
+    if (shown?.status === 0) drawing.show(shown, shownFrame);
+  });
+}
 $('explore-colormap').addEventListener('change', (event) => {
   setup.colormap = event.target.value;
   keepAddress();
-  if (shown) draw(shown);
+  if (shown?.status === 0) drawing.show(shown, shownFrame);
 });
 $('explore-contrast').addEventListener('change', (event) => {
   setup.contrast = event.target.value;
   keepAddress();
-  if (shown) draw(shown);
+  if (shown?.status === 0) drawing.show(shown, shownFrame);
 });
+
+// --- What a screen reader hears --------------------------------------------
+
+// The setup's outcome is said politely once the input has rested, not at
+// every step of a slider; an alert only follows a finished entry.
+const kRestMilliseconds = 700;
+let announceTimer = null;
+function announceLater() {
+  clearTimeout(announceTimer);
+  announceTimer = setTimeout(function announceWhenSettled() {
+    if (wanted || inFlight?.message.kind === 'compute' || !shown) {
+      announceTimer = setTimeout(announceWhenSettled, 100);
+      return;
+    }
+    announceTimer = null;
+    $('explore-announce').textContent = shown.status === 0
+      ? `Wavelength ${setup.wavelength}, distance ${setup.distance}: ` +
+        $('explore-summary').textContent
+      : $('explore-stop').textContent;
+  }, kRestMilliseconds);
+}
+function alertNow(text) {
+  $('explore-alert').textContent = text;
+}
+function alertStop() {
+  alertNow($('explore-stop').textContent);
+}
 
 // --- Drawing -------------------------------------------------------------
 
+let shownFrame = null;  // the moving wave's last frame drawn, or null
+const frameValues = [];  // the instant values of the last frames drawn
+
 function draw(answer) {
   shown = answer;
+  shownFrame = answer.frame;
   const stop = $('explore-stop');
   const failed = answer.status !== 0;
   stop.hidden = !failed;
@@ -283,17 +424,111 @@ function draw(answer) {
     drawing.blank();
     return;
   }
-  drawing.show(answer);
+  drawing.show(answer, answer.frame);
+  $('explore-phase').textContent = answer.frame ? `at ${phaseWords(answer.frame.phase)}`
+    : 'the program\'s own moment';
   $('explore-summary').textContent = `${answer.openCells} open cells; Fresnel number ` +
     `${formatNumber(answer.fresnel)}: the ${answer.regime} regime.`;
 }
 
-$('explore-map').addEventListener('click', (event) => {
-  const { i, j } = drawing.pointAt(event.clientX, event.clientY);
-  setup.profile.index = setup.profile.line === 'row' ? j : i;
-  $('profile-index').value = String(setup.profile.index);
-  keepAddress();
-  if (shown) draw(shown);
+// --- Reading the maps -------------------------------------------------------
+
+function readAt(canvas, event) {
+  if (shown?.status !== 0) return null;
+  const point = drawing.pointAt(canvas, event.clientX, event.clientY);
+  if (!point) return null;
+  const { i, j } = point;
+  const x = fromAxis(i);
+  const y = fromAxis(j);
+  const most = shown.openCells * shown.openCells;
+  const at = (i - 1) * kPoints + (j - 1);
+  const instant = (shownFrame?.instant ?? shown.instant)[at];
+  const degrees = (180 / Math.PI) * Math.atan2(Math.hypot(x, y), Number(setup.distance));
+  $('explore-readout').textContent = `Point (${i}, ${j}): x ${x}, y ${y} cells from the optical ` +
+    `axis, ${formatNumber(degrees)}° from it seen from the barrier; intensity ` +
+    `${formatNumber((100 * shown.intensity[at]) / most)} %, instant ` +
+    `${formatNumber((100 * instant) / most)} % of n² = ${most}.`;
+  return point;
+}
+
+for (const canvas of [$('explore-instant-map'), $('explore-intensity-map')]) {
+  canvas.addEventListener('pointermove', (event) => readAt(canvas, event));
+  canvas.addEventListener('pointerdown', (event) => readAt(canvas, event));
+  canvas.addEventListener('click', (event) => {
+    const point = readAt(canvas, event);
+    if (!point) return;
+    setup.profile.index = setup.profile.line === 'row' ? point.j : point.i;
+    showProfileIndex();
+    update(event.timeStamp, { finished: true });
+  });
+}
+
+// Drawn again at their new size when the canvases' width changes.
+let drawnWidth = 0;
+new ResizeObserver(() => {
+  const width = $('explore-intensity-map').clientWidth;
+  if (width === drawnWidth) return;
+  drawnWidth = width;
+  drawing.redraw();
+  keepMapsInView();
+}).observe($('explore-layout'));
+
+// Where the maps stay at the top of the window (a narrow one), a control
+// scrolled to is placed below them, not under them.
+function keepMapsInView() {
+  const maps = $('explore-maps');
+  const sticks = getComputedStyle(maps).position === 'sticky' &&
+    getComputedStyle($('explore-layout')).display !== 'grid';
+  document.documentElement.style.scrollPaddingTop = sticks && !view.hidden
+    ? `${Math.ceil(maps.getBoundingClientRect().height) + 8}px` : '';
+}
+
+// --- The waves in motion ----------------------------------------------------
+
+// One period every kPeriodMilliseconds; frames only while playing and the
+// page is seen, one asked for at a time (a slow one drops those between).
+const kPeriodMilliseconds = 4000;
+const play = { running: false, phase: 0, startedAt: 0, startPhase: 0, wanted: null,
+  requestedAt: 0, frameRequest: null };
+
+function playFrame(now) {
+  play.frameRequest = null;
+  if (!play.running) return;
+  play.phase = (play.startPhase + (now - play.startedAt) / kPeriodMilliseconds) % 1;
+  if (!inFlight && !wanted) {
+    play.wanted = play.phase;
+    play.requestedAt = performance.now();
+    sendWanted();
+  }
+  play.frameRequest = requestAnimationFrame(playFrame);
+}
+
+function startPlaying() {
+  if (play.running || shown?.status !== 0 || document.hidden) return;
+  play.running = true;
+  play.startPhase = play.phase;
+  play.startedAt = performance.now();
+  $('explore-play').setAttribute('aria-pressed', 'true');
+  $('explore-play').textContent = 'Pause';
+  play.frameRequest = requestAnimationFrame(playFrame);
+}
+
+function stopPlaying() {
+  if (!play.running) return;
+  play.running = false;
+  if (play.frameRequest !== null) cancelAnimationFrame(play.frameRequest);
+  play.frameRequest = null;
+  play.wanted = null;
+  $('explore-play').setAttribute('aria-pressed', 'false');
+  $('explore-play').textContent = 'Play';
+}
+
+$('explore-play').addEventListener('click', () => {
+  if (play.running) stopPlaying();
+  else startPlaying();
+});
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) stopPlaying();
 });
 
 // --- The actions -------------------------------------------------------
@@ -335,9 +570,15 @@ $('explore-csv').addEventListener('click', async () => {
 
 // What is shown, as one picture: the map, the program's picture, the profile.
 $('explore-save').addEventListener('click', () => {
-  const title = `λ ${setup.wavelength}, D ${setup.distance}, ${setup.model} model, ` +
-    $('explore-summary').textContent;
-  drawing.figure(title).toBlob((blob) => download(blob, `${setupName()}.png`), 'image/png');
+  const preset = presetOfCells();
+  const lines = [
+    `Wavelength λ ${setup.wavelength} cells, distance D ${setup.distance} cells; ` +
+      `${preset ? `the ${preset.name}: ${preset.description}` : 'a barrier drawn by hand'}.`,
+    $('explore-summary').textContent,
+    `Left: the intensity; right: the instant model ${$('explore-phase').textContent}. ` +
+      'Axes in cells from the optical axis; colours as the scale below.',
+  ];
+  drawing.figure(lines).toBlob((blob) => download(blob, `${setupName()}.png`), 'image/png');
 });
 
 // A run of the program with this setup typed in: the numbers, each on its
@@ -351,6 +592,9 @@ $('explore-open-run').addEventListener('click', async () => {
     return;
   }
   note('');
+  // The Explore address stays in the history, so Back (or a reload of it)
+  // comes back to this setup.
+  writeAddress();
   showView('run');
   await window.diffractionViews.load('run');
   const run = window.diffractionPage;
@@ -366,24 +610,42 @@ $('explore-open-run').addEventListener('click', async () => {
 
 // --- The views ---------------------------------------------------------
 
-function showView(name) {
+// Each change of view is an entry of the history: Back returns to the view
+// (and the setup) before.
+function showView(name, { push = true } = {}) {
   const explore = name === 'explore';
+  if (!explore) stopPlaying();
   view.hidden = !explore;
   if (runView) runView.hidden = explore;
   // The Run view's script, with its program, only once it is shown.
   if (!explore) window.diffractionViews.load('run');
   $('tab-explore').setAttribute('aria-current', explore ? 'page' : 'false');
   $('tab-run').setAttribute('aria-current', explore ? 'false' : 'page');
-  history.replaceState(null, '', explore ? addressOfSetup('explore') : addressOfSetup('run'));
+  const address = explore ? addressOfSetup('explore') : addressOfSetup('run');
+  if (push) history.pushState({ view: name }, '', address);
+  else history.replaceState({ view: name }, '', address);
+  keepMapsInView();
   if (explore) update();
 }
 
 for (const tab of document.querySelectorAll('#views a')) {
   tab.addEventListener('click', (event) => {
     event.preventDefault();
-    showView(tab.dataset.view);
+    const current = view.hidden ? 'run' : 'explore';
+    if (tab.dataset.view !== current) showView(tab.dataset.view);
   });
 }
+
+window.addEventListener('popstate', () => {
+  const back = new URLSearchParams(location.search);
+  const name = back.get('view') === 'explore' ? 'explore' : 'run';
+  if (name === 'explore') {
+    takeFrom(setup, back, presets);
+    showNumbers();
+    showCells();
+  }
+  showView(name, { push: false });
+});
 
 const parameters = new URLSearchParams(location.search);
 const startView = parameters.get('view') === 'explore' ? 'explore' : 'run';
@@ -400,7 +662,7 @@ ready.then(() => {
   note(ignored.join(' '));
   showNumbers();
   showCells();
-  showView(startView);
+  showView(startView, { push: false });
 });
 
 window.diffractionExplore = {
@@ -414,6 +676,32 @@ window.diffractionExplore = {
   // The barrier in the renderer's file format, 20 lines of 20 characters.
   barrierRows: () => barrierRows(setup.cells),
   shownStatus: () => shown?.status ?? null,
+  // The answer shown: both models' values and the side view's.
+  shownValues: () => (shown?.status === 0 ? {
+    instant: [...shown.instant], intensity: [...shown.intensity], openCells: shown.openCells,
+    side: { depths: shown.side.depths, row: shown.side.row, intensity: [...shown.side.intensity],
+      wave: [...(shownFrame?.side ?? shown.side.wave)] },
+  } : null),
+  // The moving wave's frames drawn lately: their phase and instant values.
+  framesDrawn: () => frameValues.map((f) => ({ phase: f.phase, instant: [...f.instant] })),
+  // Shows the moving wave at a phase, paused, once drawn.
+  showPhase: (phase) => new Promise((resolve) => {
+    stopPlaying();
+    play.phase = phase;
+    const before = frameValues.length;
+    play.wanted = phase;
+    play.requestedAt = performance.now();
+    sendWanted();
+    const check = () => {
+      if (frameValues.length !== before && frameValues.at(-1).phase === phase) {
+        resolve({ instant: [...frameValues.at(-1).instant], side: [...shownFrame.side] });
+      } else {
+        setTimeout(check, 10);
+      }
+    };
+    check();
+  }),
+  playing: () => play.running,
   // How long the worker took for its last answers, in milliseconds.
   workerTimes: () => [...workerTimes],
 };

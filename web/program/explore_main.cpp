@@ -1,10 +1,11 @@
 // The Explore view's computation, in a Web Worker of the page: for a barrier,
 // a wavelength and a distance typed as the prompts take them, the program's
-// own field and seven-level picture, the time-averaged intensity, the stop
-// the program would meet, and the --field table of either model. It links the
-// field module and what lies below it, without Asyncify: nothing here waits.
-// The values are computed, never drawn: the graphics are started only for
-// the driver file's palette.
+// own field and seven-level picture, the intensity, the field seen from the
+// side, the far field along a line, the stop the program would meet, and the
+// --field table of either model; then the moving wave at any phase from the
+// sums kept. It links the field module and what lies below it, without
+// Asyncify: nothing here waits. The values are computed, never drawn: the
+// graphics are started only for the driver file's palette.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "field/field_csv.h"
 #include "field/field_models.h"
 #include "field/intensity_levels.h"
+#include "field/side_view.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/real6/real6.h"
@@ -41,7 +43,15 @@ struct Outcome {
   field::FieldModel model = field::FieldModel::kInstant;
   int status = 0;
   std::string report;  // the program's own, "Runtime error 200 at 0005:0002."
-  std::vector<double> values = std::vector<double>(kPoints);
+  std::vector<double> instant = std::vector<double>(kPoints);
+  std::vector<double> intensity = std::vector<double>(kPoints);
+  field::WaveSums sums;  // of the screen, for the wave at other phases
+  field::SideView side;
+  std::vector<double> side_intensity;
+  // The last phase asked for: the instant model and the side view's wave.
+  std::vector<double> frame_instant;
+  std::vector<double> frame_side;
+  std::vector<double> far_field = std::vector<double>(state::kScreenSize);
   std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kPictureSize * kPictureSize);
   std::string text;  // the last text asked for
   double fresnel_number = 0;
@@ -117,10 +127,13 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   field::ComputeField({.aperture = state.ApertureMask, .wavelength = *lambda, .distance = *d},
                       state.ScreenField, {}, {.workers = 1});
   outcome.picture = PatternPicture(state);
-  outcome.values =
-      outcome.model == field::FieldModel::kIntensity
-          ? field::IntensityField(state.ApertureMask, lambda->ToDouble(), d->ToDouble())
-          : field::InstantField(state);
+  outcome.instant = field::InstantField(state);
+  outcome.sums = field::WaveSumsOf(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
+  outcome.intensity = field::IntensityField(outcome.sums);
+  outcome.side =
+      field::SideViewOf(state.ApertureMask, lambda->ToDouble(), d->ToDouble(), field::kSideViewRow,
+                        field::SideViewDepths(lambda->ToDouble(), d->ToDouble()));
+  outcome.side_intensity = field::IntensityField(outcome.side.sums);
   return 0;
 }
 
@@ -156,9 +169,55 @@ EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* dis
   return outcome.status;
 }
 
-// The last computation's values, (i - 1) * 100 + (j - 1).
+// The last computation's values, (i - 1) * 100 + (j - 1): the instant
+// model (the program's own) and the intensity.
 EMSCRIPTEN_KEEPALIVE const double* explore_field() {
-  return Last().values.data();
+  return Last().instant.data();
+}
+EMSCRIPTEN_KEEPALIVE const double* explore_intensity() {
+  return Last().intensity.data();
+}
+
+// The side view of the last computation: its number of depths, the
+// intensity at each point (k - 1) * 100 + (i - 1), and the screen row it
+// lies in.
+EMSCRIPTEN_KEEPALIVE int explore_side_depths() {
+  return Last().side.depths;
+}
+EMSCRIPTEN_KEEPALIVE const double* explore_side_intensity() {
+  return Last().side_intensity.data();
+}
+EMSCRIPTEN_KEEPALIVE int explore_side_row() {
+  return field::kSideViewRow;
+}
+
+// The last computation a time t later, phase = t / period: the instant
+// model on the screen and the wave itself in the side view, then read by
+// explore_frame_instant and explore_frame_side.
+EMSCRIPTEN_KEEPALIVE void explore_frame(double phase) {
+  Outcome& outcome = Last();
+  outcome.frame_instant = field::InstantFieldAtPhase(outcome.sums, phase);
+  outcome.frame_side = field::WaveAtPhase(outcome.side.sums, phase);
+}
+EMSCRIPTEN_KEEPALIVE const double* explore_frame_instant() {
+  return Last().frame_instant.data();
+}
+EMSCRIPTEN_KEEPALIVE const double* explore_frame_side() {
+  return Last().frame_side.data();
+}
+
+// The far field of the last computation's barrier along screen row `index`
+// (line 0) or column `index` (line 1), 100 values from point 1 on.
+EMSCRIPTEN_KEEPALIVE const double* explore_far_field(int line, int index) {
+  Outcome& outcome = Last();
+  const state::ProgramState& state = outcome.state;
+  for (int k = 1; k <= state::kScreenSize; ++k) {
+    const int i = line == 0 ? k : index;
+    const int j = line == 0 ? index : k;
+    outcome.far_field[static_cast<std::size_t>(k - 1)] = field::FraunhoferIntensity(
+        state.ApertureMask, state.Wavelength.ToDouble(), state.ScreenDistance.ToDouble(), i, j);
+  }
+  return outcome.far_field.data();
 }
 // Its picture: 200 by 200 palette indices, row by row from the top.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_picture() {

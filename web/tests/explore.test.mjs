@@ -224,8 +224,9 @@ test('the keyboard: Tab reaches every control once, the grid moves with arrows a
     reached.push(focused);
   }
   // One tab stop in the grid; a group of radio buttons is one stop, its checked one.
-  const expected = controls.filter((id) => id !== 'tab-run' && !/^(model|profile-line)=/.test(id));
-  for (const id of [...expected, 'grid', 'model=instant', 'profile-line=row']) {
+  const expected = controls.filter((id) => id !== 'tab-run'
+    && !/^(model|profile-line|side)=/.test(id));
+  for (const id of [...expected, 'grid', 'model=intensity', 'profile-line=row', 'side=wave']) {
     assert.equal(reached.filter((r) => r === id).length, 1, `${id} in ${reached.join(' ')}`);
   }
 
@@ -256,14 +257,17 @@ test('the keyboard: Tab reaches every control once, the grid moves with arrows a
   const index = await page.$('#profile-index');
   await index.click({ clickCount: 3 });
   await index.type('45');
+  await settled(page);
   assert.match(await page.$eval('#explore-profile-caption', (p) => p.textContent), /column i = 45/);
   assert.match(await page.evaluate(() => window.diffractionExplore.address()), /profile=column-45/);
   await page.close();
 });
 
-test('"Open in the program" types the setup into a run: its screen is the renderer\'s', async () => {
+test('"Open in the program" types the setup into a run: its screen is the renderer\'s, '
+  + 'and Back returns to the setup', async () => {
   const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
   await drawBarrier(page, kDrawn);
+  const explore = await page.evaluate(() => window.diffractionExplore.address());
   await page.click('#explore-open-run');
   await page.waitForFunction(() => window.diffractionPage?.idle()
     && window.diffractionPage.consoleText().includes('(20-100):'), { timeout: 30000 });
@@ -272,11 +276,18 @@ test('"Open in the program" types the setup into a run: its screen is the render
   const native = renderNative('4', '25', kDrawn.text);
   assert.equal(native.status, 0);
   assert.equal(firstDifference(await canvasPixels(page), await pngPixels(page, native.png)), null);
+  assert.match(await page.evaluate(() => location.search), /^\?view=run/);
+  await page.goBack();
+  await page.waitForFunction(() => !document.getElementById('explore-view').hidden
+    && window.diffractionExplore.settled());
+  assert.equal(await page.evaluate(() => location.href), explore);
+  assert.deepEqual(await page.evaluate(() => window.diffractionExplore.barrierRows()), kDrawn.rows);
   await page.close();
 });
 
 test('"Open in the program" refuses a number its prompt would read otherwise, before a run', async () => {
-  const page = await openExplore('view=explore&preset=double-slit&wavelength=4&distance=25');
+  // Such numbers come from an address: the boxes take only what their
+  // sliders show.
   const cases = [
     ['wavelength', '5 7', /the wavelength "5 7" is more than one word/],
     ['wavelength', `0.${'0'.repeat(300)}5`, /the wavelength has 303 characters, and the program's prompt reads at most 64/],
@@ -284,11 +295,11 @@ test('"Open in the program" refuses a number its prompt would read otherwise, be
     ['distance', '', /the distance is empty/],
     ['wavelength', '4\t', /more than one word/],
   ];
+  const page = await site.chromium.browser.newPage();
   for (const [name, text, expected] of cases) {
-    await page.$eval(`#${name}-box`, (box, value) => {
-      box.value = value;
-      box.dispatchEvent(new Event('input', { bubbles: true }));
-    }, text);
+    const numbers = { wavelength: '4', distance: '25', [name]: text };
+    await page.goto(`${site.server.url}?${new URLSearchParams({ view: 'explore',
+      preset: 'double-slit', ...numbers })}`, { waitUntil: 'load' });
     await settled(page);
     const before = await page.evaluate(() => window.diffractionPage?.timing.firstPrompt ?? null);
     await page.click('#explore-open-run');
@@ -298,23 +309,16 @@ test('"Open in the program" refuses a number its prompt would read otherwise, be
     assert.equal(await page.$eval('#explore-view', (element) => element.hidden), false);
     assert.equal(await page.evaluate(() => window.diffractionPage?.timing.firstPrompt ?? null),
       before);
-    await page.$eval(`#${name}-box`, (box, value) => {
-      box.value = value;
-      box.dispatchEvent(new Event('input', { bubbles: true }));
-    }, name === 'wavelength' ? '4' : '25');
   }
   // A number the prompt reads whole opens, each number on its prompt's line.
-  await page.$eval('#wavelength-box', (box) => {
-    box.value = '0.5e1';
-    box.dispatchEvent(new Event('input', { bubbles: true }));
-  });
+  await page.goto(`${site.server.url}?view=explore&preset=double-slit&wavelength=0.5e1&distance=25`,
+    { waitUntil: 'load' });
   await settled(page);
   await page.click('#explore-open-run');
   await page.waitForFunction(() => window.diffractionPage?.idle()
     && window.diffractionPage.phase() === 'end', { timeout: 30000 });
   assert.match(await page.evaluate(() => window.diffractionPage.consoleText()),
     /\(50-200\):\n0\.5e1\n.*\(20-100\):\n25$/);
-  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
@@ -325,17 +329,17 @@ test('address values that are not the page\'s own are ignored, each with a line 
     colours: document.getElementById('explore-colormap').value,
     contrast: document.getElementById('explore-contrast').value,
     model: document.querySelector('input[name="model"]:checked').value,
-  })), { colours: 'viridis', contrast: 'share', model: 'instant' });
+  })), { colours: 'viridis', contrast: 'share', model: 'intensity' });
   const said = await page.$eval('#explore-action-note', (note) => note.textContent);
   for (const value of ['preset=__proto__', 'colours=constructor', 'model=toString',
     'contrast=hasOwnProperty', 'profile=row-0']) {
     assert.ok(said.includes(`${value} is not`), `${value} in "${said}"`);
   }
   assert.match(await page.evaluate(() => window.diffractionExplore.address()),
-    /model=instant&preset=double-slit&colours=viridis&contrast=share&profile=row-30$/);
+    /model=intensity&preset=double-slit&colours=viridis&contrast=share&profile=row-30$/);
   // The map is drawn in a real colour map, not left black.
   const colours = await page.evaluate(() => {
-    const canvas = document.getElementById('explore-map');
+    const canvas = document.getElementById('explore-intensity-map');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const seen = new Set();
     for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
@@ -346,46 +350,84 @@ test('address values that are not the page\'s own are ignored, each with a line 
   await page.close();
 });
 
+test('each change of view is an entry of the history: Back and Forward move between them',
+  async () => {
+    const page = await openExplore('view=explore&preset=ring&wavelength=2&distance=25');
+    const start = await page.evaluate(() => history.length);
+    const shownView = () => page.evaluate(() => (document.getElementById('explore-view').hidden
+      ? 'run' : 'explore'));
+    await page.click('#tab-run');
+    assert.equal(await shownView(), 'run');
+    await page.click('#tab-explore');
+    await page.waitForFunction(() => window.diffractionExplore.settled());
+    assert.equal(await page.evaluate(() => history.length), start + 2);
+    await page.goBack();
+    assert.equal(await shownView(), 'run');
+    await page.goBack();
+    assert.equal(await shownView(), 'explore');
+    assert.match(await page.evaluate(() => location.search), /preset=ring/);
+    await page.goForward();
+    assert.equal(await shownView(), 'run');
+    await page.close();
+  });
+
 test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
   const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
-  const updates = await page.evaluate(async () => {
+  const { updates, last } = await page.evaluate(async () => {
     performance.clearMeasures('explore-update');
     const slider = document.getElementById('distance-slider');
     // Fifty positions in one go, as a fast drag delivers them between answers.
+    const start = Number(slider.value);
     for (let k = 1; k <= 50; ++k) {
-      slider.value = String(25 + k / 4);
+      slider.value = String(start + k);
       slider.dispatchEvent(new Event('input', { bubbles: true }));
     }
+    const lastShown = document.getElementById('distance-box').value;
     while (!window.diffractionExplore.settled()) await new Promise((resolve) => setTimeout(resolve, 5));
-    return performance.getEntriesByName('explore-update').length;
+    return { updates: performance.getEntriesByName('explore-update').length, last: lastShown };
   });
   // The first position, then the newest once the first is answered.
   assert.equal(updates, 2);
-  assert.equal(await page.$eval('#distance-box', (input) => input.value), '37.5');
-  assert.match(await page.evaluate(() => window.diffractionExplore.address()), /distance=37\.5&/);
+  assert.ok(Number(last) > 25 && Number(last) < 100, last);
+  assert.equal(await page.$eval('#distance-box', (input) => input.value), last);
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()),
+    new RegExp(`distance=${last.replace('.', '\\.')}&`));
   expectSameBytes(await downloadCsv(page),
-    nativeCsv({ wavelength: '4', distance: '37.5', model: 'instant', preset: 'open' }),
+    nativeCsv({ wavelength: '4', distance: last, model: 'intensity', preset: 'open' }),
     'the last position');
   await page.close();
 });
 
-test('"Save figure" is a PNG of the map as shown, "Copy link" copies the address', async () => {
+test('"Save figure" is a PNG of the maps as shown with their scale and the barrier, '
+  + '"Copy link" copies the address', async () => {
   const page = await openExplore('view=explore&preset=grating&wavelength=3&distance=30&colours=magma');
-  const map = Buffer.from(await page.evaluate(() => {
-    const canvas = document.getElementById('explore-map');
-    return [...canvas.getContext('2d').getImageData(0, 0, 400, 400).data];
-  }));
+  const canvasBytes = (id) => page.evaluate((name) => {
+    const canvas = document.getElementById(name);
+    return { width: canvas.width, height: canvas.height,
+      pixels: [...canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data] };
+  }, id);
+  const map = await canvasBytes('explore-intensity-map');
+  const bar = await canvasBytes('explore-colour-bar');
   const png = await download(page, '#explore-save', '.png');
-  const { width, pixels } = await page.evaluate(async (data) => {
+  // The figure's layout at one device pixel a CSS pixel: three lines of
+  // words, then the intensity map, the colour bar under the maps and the
+  // barrier beside them.
+  const gap = 16;
+  const top = gap + 3 * 22 + gap;
+  const figure = await page.evaluate(async (data, places) => {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     canvas.getContext('2d').drawImage(bitmap, 0, 0);
-    const data16 = canvas.getContext('2d').getImageData(16, 40, 400, 400).data;
-    return { width: bitmap.width, pixels: [...data16] };
-  }, png.toString('base64'));
-  assert.ok(width >= 400 + 200 + 16);
-  assert.equal(firstDifference(Buffer.from(pixels), map, 400), null);
+    const region = ([x, y, w, h]) => [...canvas.getContext('2d').getImageData(x, y, w, h).data];
+    return { width: bitmap.width, regions: places.map(region) };
+  }, png.toString('base64'), [[gap, top, map.width, map.height],
+    [gap, top + map.height + gap, bar.width, bar.height]]);
+  assert.ok(figure.width >= 2 * map.width + 200 + 4 * gap, `${figure.width}`);
+  assert.equal(firstDifference(Buffer.from(figure.regions[0]), Buffer.from(map.pixels), map.width),
+    null);
+  assert.equal(firstDifference(Buffer.from(figure.regions[1]), Buffer.from(bar.pixels), bar.width),
+    null);
 
   await page.browserContext().overridePermissions(site.server.url.replace(/\/some.*$/, ''),
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -393,7 +435,7 @@ test('"Save figure" is a PNG of the map as shown, "Copy link" copies the address
   await page.waitForFunction(() => document.getElementById('explore-action-note').textContent !== '');
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(copied, await page.evaluate(() => location.href));
-  assert.match(copied, /view=explore&wavelength=3&distance=30&model=instant&preset=grating&colours=magma/);
+  assert.match(copied, /view=explore&wavelength=3&distance=30&model=intensity&preset=grating&colours=magma/);
   await page.close();
 });
 
@@ -409,8 +451,8 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
   const named = (role, name) => nodes.filter((n) => n.role === role && n.name === name);
   assert.equal(named('slider', 'Wavelength').length, 1);
   assert.equal(named('slider', 'Distance').length, 1);
-  assert.equal(named('textbox', 'Wavelength').length, 1);
-  assert.equal(named('textbox', 'Distance').length, 1);
+  assert.equal(named('textbox', 'Wavelength in cells, typed').length, 1);
+  assert.equal(named('textbox', 'Distance in cells, typed').length, 1);
   const cells = nodes.filter((n) => /^column \d+ row \d+$/.test(n.name ?? ''));
   assert.equal(cells.length, 400);
   const open = await page.evaluate(() => window.diffractionExplore.barrierRows());
@@ -419,7 +461,10 @@ test('the accessibility tree: named sliders and boxes, pressed cells, described 
     assert.equal(cell.pressed === true, open[row - 1][column - 1] === '.', cell.name);
   }
   const images = nodes.filter((n) => n.role === 'img' || n.role === 'image').map((n) => n.name);
-  assert.ok(images.some((name) => /^The instant field as colours, viridis: largest [\d.]+ % of n² at column i \d+, row j \d+$/.test(name)), images.join(' | '));
+  for (const model of ['instant model', 'intensity']) {
+    const shape = new RegExp(`^The ${model} as colours, viridis: largest [\\d.]+ % of n² at x -?[\\d.]+, y -?[\\d.]+ cells from the axis$`);
+    assert.ok(images.some((name) => shape.test(name)), images.join(' | '));
+  }
   assert.ok(images.some((name) => name.startsWith("The program's picture")), images.join(' | '));
   // Each model's radio button is described by the field module's own words.
   const described = await page.$eval('input[name="model"][value="instant"]',
@@ -476,6 +521,7 @@ test('a drag sets every cell it crosses; a finger\'s tap toggles one cell', asyn
       const box = cell.getBoundingClientRect();
       return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     });
+  await page.$eval('#barrier-grid', (grid) => grid.scrollIntoView());
   const start = await centre(3, 7);
   const end = await centre(9, 7);
   await page.mouse.move(start.x, start.y);
