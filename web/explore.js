@@ -178,11 +178,12 @@ function remember() {
   if (undoStack.length > 200) undoStack.shift();
 }
 
+// A cell opened or closed, a barrier cleared: each a finished entry.
 function changeCells(change, since, rememberIt = true) {
   if (rememberIt) remember();
   change();
   showCells();
-  update(since);
+  update(since, { finished: true });
 }
 
 const grid = createBarrierGrid($('barrier-grid'), setup, changeCells);
@@ -197,7 +198,7 @@ $('barrier-undo').addEventListener('click', (event) => {
   if (!undoStack.length) return;
   setup.cells = undoStack.pop();
   showCells();
-  update(event.timeStamp);
+  update(event.timeStamp, { finished: true });
 });
 
 // The figures' colour maps, by their own names.
@@ -302,6 +303,11 @@ for (const name of ['wavelength', 'distance']) {
     message.textContent = '';
     update(event.timeStamp);
   });
+  // A refused entry puts back what the box held when the entry began.
+  let entryStart = setup[name];
+  box.addEventListener('focus', () => {
+    entryStart = setup[name];
+  });
   box.addEventListener('change', (event) => {
     const number = numberTheSliderShows(name, box.value);
     if (number !== null) {
@@ -315,10 +321,14 @@ for (const name of ['wavelength', 'distance']) {
     }
     const { low, high } = kSliderRanges[name];
     const typed = box.value.trim();
+    const changed = setup[name] !== entryStart;
+    setup[name] = entryStart;
     message.textContent = `${typed === '' ? 'An empty box' : `"${typed}"`} is not a ${name} ` +
       `the slider shows (a number from ${low} to ${high}); it stays ${setup[name]}.`;
     box.value = setup[name];
+    showSlider(name);
     alertNow(message.textContent);
+    if (changed) update(event.timeStamp);
   });
 }
 for (const radio of document.querySelectorAll('input[name="model"]')) {
@@ -335,6 +345,10 @@ for (const radio of document.querySelectorAll('input[name="profile-line"]')) {
     update(event.timeStamp, { finished: true });
   });
 }
+let profileEntryStart = setup.profile.index;
+$('profile-index').addEventListener('focus', () => {
+  profileEntryStart = setup.profile.index;
+});
 $('profile-index').addEventListener('input', (event) => {
   const text = event.target.value.trim();
   if (!/^\d+$/.test(text) || Number(text) < 1 || Number(text) > kPoints) return;
@@ -346,11 +360,14 @@ $('profile-index').addEventListener('change', (event) => {
   const text = event.target.value.trim();
   if (/^\d+$/.test(text) && Number(text) >= 1 && Number(text) <= kPoints) return;
   const message = $('profile-index-message');
+  const changed = setup.profile.index !== profileEntryStart;
+  setup.profile.index = profileEntryStart;
   message.textContent = `${text === '' ? 'An empty box' : `"${text}"`} is not a ` +
     `${setup.profile.line} of the screen (1 to ${kPoints}); the profile stays along ` +
     `${setup.profile.line} ${setup.profile.index}.`;
   event.target.value = String(setup.profile.index);
   alertNow(message.textContent);
+  if (changed) update(event.timeStamp);
 });
 for (const box of document.querySelectorAll('input[name="far-field"]')) {
   box.addEventListener('change', () => {
@@ -392,6 +409,7 @@ function announceLater() {
       return;
     }
     announceTimer = null;
+    if (shown.status !== 0 && alerted === shown) return;
     $('explore-announce').textContent = shown.status === 0
       ? `Wavelength ${setup.wavelength}, distance ${setup.distance}: ` +
         $('explore-summary').textContent
@@ -401,7 +419,9 @@ function announceLater() {
 function alertNow(text) {
   $('explore-alert').textContent = text;
 }
+let alerted = null;  // the answer whose stop an alert has said
 function alertStop() {
+  alerted = shown;
   alertNow($('explore-stop').textContent);
 }
 

@@ -1,0 +1,189 @@
+// What a class sees in the Explore view, in headless Chromium: fringes at
+// first sight, each named barrier's own pattern at its suggested numbers,
+// the instant model moving through its period (its average half the
+// intensity), and the side view meeting the screen.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { servedPageAndBrowser } from './harness.mjs';
+
+const site = servedPageAndBrowser();
+const kPoints = 100;
+
+async function openExplore(query = '') {
+  const page = await site.chromium.browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.problems = problems;
+  await page.setViewport({ width: 1366, height: 768 });
+  await page.goto(`${site.server.url}?view=explore${query}`, { waitUntil: 'load' });
+  await settled(page);
+  return page;
+}
+
+function settled(page) {
+  return page.waitForFunction(() => window.diffractionExplore?.settled());
+}
+
+const shownValues = (page) => page.evaluate(() => window.diffractionExplore.shownValues());
+const at = (i, j) => (i - 1) * kPoints + (j - 1);
+
+// The bright fringes along a row: local maxima of at least a tenth of the
+// row's largest value.
+function brightFringes(values, row) {
+  const line = Array.from({ length: kPoints }, (_, k) => values[at(k + 1, row)]);
+  const largest = Math.max(...line);
+  let fringes = 0;
+  for (let k = 1; k < kPoints - 1; ++k) {
+    if (line[k] > line[k - 1] && line[k] >= line[k + 1] && line[k] >= 0.1 * largest) ++fringes;
+  }
+  return fringes;
+}
+
+// How alike two maps are: the correlation of their values, 1 for the same
+// pattern at any brightness.
+function correlation(a, b) {
+  const mean = (v) => v.reduce((s, x) => s + x, 0) / v.length;
+  const [ma, mb] = [mean(a), mean(b)];
+  let ab = 0;
+  let aa = 0;
+  let bb = 0;
+  for (let k = 0; k < a.length; ++k) {
+    ab += (a[k] - ma) * (b[k] - mb);
+    aa += (a[k] - ma) ** 2;
+    bb += (b[k] - mb) ** 2;
+  }
+  return ab / Math.sqrt(aa * bb);
+}
+
+test('the view opens on the intensity of a setup with five bright fringes along the axis row',
+  async () => {
+    const page = await openExplore();
+    assert.equal(await page.$eval('input[name="model"]:checked', (radio) => radio.value),
+      'intensity');
+    const values = await shownValues(page);
+    for (const row of [29, 30]) {
+      const fringes = brightFringes(values.intensity, row);
+      assert.ok(fringes >= 5, `row ${row}: ${fringes} bright fringes`);
+    }
+    // Both models are on the screen, each with its caption.
+    for (const id of ['explore-intensity-map', 'explore-instant-map']) {
+      const caption = await page.$eval(`#${id}`, (map) =>
+        document.getElementById(map.getAttribute('aria-describedby')).textContent);
+      assert.match(caption, id.includes('intensity') ? /^Intensity/ : /^Instant model/);
+    }
+    assert.match(await page.$eval('#explore-picture-caption', (p) => p.textContent),
+      /instant model/);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+test('each named barrier at its suggested numbers shows a pattern unlike the open barrier\'s',
+  async () => {
+    const page = await openExplore();
+    const presets = await page.$$eval('#explore-preset option', (options) =>
+      options.map((option) => option.value).filter((name) => name && !['open', 'closed']
+        .includes(name)));
+    assert.ok(presets.length >= 7, presets.join(' '));
+    for (const name of presets) {
+      await page.select('#explore-preset', name);
+      await settled(page);
+      const own = await shownValues(page);
+      const numbers = await page.evaluate(() => [document.getElementById('wavelength-box').value,
+        document.getElementById('distance-box').value]);
+      // The same numbers on an open barrier.
+      await page.$eval('#barrier-clear', (button) => button.click());
+      await page.$eval('#barrier-invert', (button) => button.click());
+      await settled(page);
+      const open = await shownValues(page);
+      const alike = correlation(own.intensity, open.intensity);
+      assert.ok(alike < 0.8, `${name} at λ ${numbers[0]}, D ${numbers[1]}: correlation ` +
+        `${alike.toFixed(3)} with the open barrier`);
+    }
+    await page.close();
+  });
+
+test('Play: frames advance through the period, a period\'s average of the drawn instant values '
+  + 'is half the intensity, and the side view moves', async () => {
+  const page = await openExplore('&preset=double-slit&wavelength=3&distance=30');
+  await page.click('#explore-play');
+  assert.equal(await page.$eval('#explore-play', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.waitForFunction(() => window.diffractionExplore.framesDrawn().length >= 5);
+  const phases = (await page.evaluate(() => window.diffractionExplore.framesDrawn()))
+    .map((frame) => frame.phase);
+  for (let k = 1; k < phases.length; ++k) {
+    const step = (phases[k] - phases[k - 1] + 1) % 1;
+    assert.ok(step > 0 && step < 0.5, `phases ${phases.join(' ')}`);
+  }
+  assert.match(await page.$eval('#explore-phase', (s) => s.textContent), /ωt = 0\.\d\d of a period/);
+  assert.ok(await page.evaluate(() => performance.getEntriesByName('explore-frame').length) >= 5);
+  await page.click('#explore-play');
+  assert.equal(await page.evaluate(() => window.diffractionExplore.playing()), false);
+
+  // Eight phases a period apart by an eighth: their mean is half S² + C².
+  const { intensity, openCells } = await shownValues(page);
+  const sum = new Array(kPoints * kPoints).fill(0);
+  const sides = [];
+  for (let k = 0; k < 8; ++k) {
+    const frame = await page.evaluate((phase) => window.diffractionExplore.showPhase(phase), k / 8);
+    frame.instant.forEach((value, n) => {
+      sum[n] += value / 8;
+    });
+    sides.push(frame.side);
+  }
+  const tolerance = 1e-9 * openCells * openCells;
+  for (let n = 0; n < sum.length; ++n) {
+    assert.ok(Math.abs(sum[n] - intensity[n] / 2) <= tolerance,
+      `point ${n}: mean ${sum[n]}, half the intensity ${intensity[n] / 2}`);
+  }
+  // The side view's wave changes with the phase.
+  const moved = sides[0].filter((value, n) => Math.abs(value - sides[2][n]) > 1e-6).length;
+  assert.ok(moved > sides[0].length / 2, `${moved} of ${sides[0].length} side points moved`);
+  await page.close();
+});
+
+test('Play stops by itself when the page is hidden and asks for no frame while stopped',
+  async () => {
+    const page = await openExplore('&preset=ring&wavelength=2&distance=25');
+    await page.click('#explore-play');
+    await page.waitForFunction(() => window.diffractionExplore.framesDrawn().length >= 2);
+    const asked = await page.evaluate(async () => {
+      let frames = 0;
+      const request = window.requestAnimationFrame;
+      window.requestAnimationFrame = (callback) => {
+        frames += 1;
+        return request(callback);
+      };
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      const drawn = window.diffractionExplore.framesDrawn().length;
+      frames = 0;
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      return { frames, more: window.diffractionExplore.framesDrawn().length - drawn,
+        playing: window.diffractionExplore.playing() };
+    });
+    assert.deepEqual(asked, { frames: 0, more: 0, playing: false });
+    assert.equal(await page.$eval('#explore-play', (b) => b.getAttribute('aria-pressed')), 'false');
+    await page.close();
+  });
+
+test('the side view at z = D is the screen\'s row of the same model', async () => {
+  for (const query of ['&preset=double-slit&wavelength=2&distance=25',
+    '&preset=grating&wavelength=3&distance=30', '&preset=cross&wavelength=4.5&distance=12']) {
+    const page = await openExplore(query);
+    const { intensity, side } = await shownValues(page);
+    for (let i = 1; i <= kPoints; ++i) {
+      assert.equal(side.intensity[(side.depths - 1) * kPoints + (i - 1)], intensity[at(i, side.row)],
+        `${query}: point ${i}`);
+    }
+    // The wave at the program's moment: its square is the instant model there.
+    const { instant } = await shownValues(page);
+    for (let i = 1; i <= kPoints; i += 7) {
+      const wave = side.wave[(side.depths - 1) * kPoints + (i - 1)];
+      assert.ok(Math.abs(wave * wave - instant[at(i, side.row)]) <= 1e-6 * (1 + instant[at(i, side.row)]),
+        `${query}: point ${i}`);
+    }
+    await page.close();
+  }
+});
