@@ -687,7 +687,9 @@ ready.then(() => {
 
 window.diffractionExplore = {
   // The answer now shown, once no newer setup is waiting or being computed.
-  settled: () => shown !== null && inFlight === null && wanted === null,
+  // (A frame of the moving wave is no setup: it may be on its way.)
+  settled: () => shown !== null && wanted === null
+    && (inFlight === null || inFlight.message.kind === 'frame'),
   fieldCsv,
   address: () => {
     writeAddress();

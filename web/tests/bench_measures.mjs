@@ -7,6 +7,12 @@ export function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// The value below which `share` percent of the values lie (nearest rank).
+export function percentile(values, share) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((share / 100) * sorted.length) - 1)];
+}
+
 export const ms = (value) => `${value.toFixed(1)} ms`;
 
 // CPU ticks of each process at or below `root`, by process.
