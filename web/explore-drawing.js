@@ -62,6 +62,82 @@ function ticks(low, high, count) {
   return values;
 }
 
+function colourIndex(t) {
+  if (!(t > 0)) return 0;
+  if (t >= 1) return 255;
+  return Math.round(t * 255);
+}
+
+// A 100 by 100 (or 100 by depths) field as an image, point (i, k) at
+// column i from the left and row k from the top.
+function fieldImage(values, rows, place, table) {
+  const image = new ImageData(kPoints, rows);
+  for (let i = 1; i <= kPoints; ++i) {
+    for (let k = 1; k <= rows; ++k) {
+      const value = rows === kPoints ? values[(i - 1) * kPoints + (k - 1)]
+        : values[(k - 1) * kPoints + (i - 1)];
+      const entry = 3 * colourIndex(place(value));
+      const at = 4 * ((k - 1) * kPoints + (i - 1));
+      image.data[at] = table[entry];
+      image.data[at + 1] = table[entry + 1];
+      image.data[at + 2] = table[entry + 2];
+      image.data[at + 3] = 255;
+    }
+  }
+  const small = new OffscreenCanvas(kPoints, rows);
+  small.getContext('2d').putImageData(image, 0, 0);
+  return small;
+}
+
+// The plot area of a map canvas, in CSS pixels.
+function mapBox(canvas) {
+  const side = widthOf(canvas) - kMargin.left - kMargin.right;
+  return { left: kMargin.left, top: kMargin.top, side };
+}
+
+// An axis in cells from the optical axis along the bottom (x, point i)
+// and the left (y, point j, downwards) of a square plot.
+function drawAxes(context, box) {
+  const at = (cells) => ((cells + kAxis - 0.5) / kPoints) * box.side;
+  context.strokeStyle = kDimInk;
+  context.fillStyle = kDimInk;
+  context.font = kFont;
+  context.lineWidth = 1;
+  for (const value of ticks(fromAxis(0.5), fromAxis(kPoints + 0.5), 5)) {
+    const x = box.left + at(value);
+    const y = box.top + at(value);
+    context.beginPath();
+    context.moveTo(x, box.top + box.side);
+    context.lineTo(x, box.top + box.side + 4);
+    context.moveTo(box.left - 4, y);
+    context.lineTo(box.left, y);
+    context.stroke();
+    context.textAlign = 'center';
+    context.fillText(String(value), x, box.top + box.side + 16);
+    context.textAlign = 'right';
+    context.fillText(String(value), box.left - 6, y + 4);
+  }
+  context.textAlign = 'center';
+  context.fillText('x, cells from the axis', box.left + box.side / 2, box.top + box.side + 31);
+  context.textAlign = 'start';
+}
+
+// A pattern alone on its axes, from 0 (the map's first colour) to its
+// largest value (its last), the optical axis marked: the puzzle's maps.
+export function drawPattern(canvas, values, table) {
+  const box = mapBox(canvas);
+  const height = box.side + kMargin.top + kMargin.bottom;
+  const context = fit(canvas, widthOf(canvas), height);
+  context.fillStyle = kPanel;
+  context.fillRect(0, 0, widthOf(canvas), height);
+  let largest = 0;
+  for (const value of values) if (value > largest) largest = value;
+  context.imageSmoothingEnabled = false;
+  context.drawImage(fieldImage(values, kPoints, (value) => (largest > 0 ? value / largest : 0),
+    table), box.left, box.top, box.side, box.side);
+  drawAxes(context, box);
+}
+
 // Draws on the page's canvases for `setup` (read at each call); `palette`
 // gives the program's 16 colours as red, green and blue bytes.
 export function createDrawing(setup, palette) {
@@ -113,74 +189,13 @@ export function createDrawing(setup, palette) {
     return { place, ends, low, high, most };
   }
 
-  function colourIndex(t) {
-    if (!(t > 0)) return 0;
-    if (t >= 1) return 255;
-    return Math.round(t * 255);
-  }
-
-  // A 100 by 100 (or 100 by depths) field as an image, point (i, k) at
-  // column i from the left and row k from the top.
-  function fieldImage(values, rows, place) {
-    const table = kColourMaps[setup.colormap];
-    const image = new ImageData(kPoints, rows);
-    for (let i = 1; i <= kPoints; ++i) {
-      for (let k = 1; k <= rows; ++k) {
-        const value = rows === kPoints ? values[(i - 1) * kPoints + (k - 1)]
-          : values[(k - 1) * kPoints + (i - 1)];
-        const entry = 3 * colourIndex(place(value));
-        const at = 4 * ((k - 1) * kPoints + (i - 1));
-        image.data[at] = table[entry];
-        image.data[at + 1] = table[entry + 1];
-        image.data[at + 2] = table[entry + 2];
-        image.data[at + 3] = 255;
-      }
-    }
-    const small = new OffscreenCanvas(kPoints, rows);
-    small.getContext('2d').putImageData(image, 0, 0);
-    return small;
-  }
-
-  // The plot area of a map canvas, in CSS pixels.
-  function mapBox(canvas) {
-    const side = widthOf(canvas) - kMargin.left - kMargin.right;
-    return { left: kMargin.left, top: kMargin.top, side };
-  }
-
-  // An axis in cells from the optical axis along the bottom (x, point i)
-  // and the left (y, point j, downwards) of a square plot.
-  function drawAxes(context, box) {
-    const at = (cells) => ((cells + kAxis - 0.5) / kPoints) * box.side;
-    context.strokeStyle = kDimInk;
-    context.fillStyle = kDimInk;
-    context.font = kFont;
-    context.lineWidth = 1;
-    for (const value of ticks(fromAxis(0.5), fromAxis(kPoints + 0.5), 5)) {
-      const x = box.left + at(value);
-      const y = box.top + at(value);
-      context.beginPath();
-      context.moveTo(x, box.top + box.side);
-      context.lineTo(x, box.top + box.side + 4);
-      context.moveTo(box.left - 4, y);
-      context.lineTo(box.left, y);
-      context.stroke();
-      context.textAlign = 'center';
-      context.fillText(String(value), x, box.top + box.side + 16);
-      context.textAlign = 'right';
-      context.fillText(String(value), box.left - 6, y + 4);
-    }
-    context.textAlign = 'center';
-    context.fillText('x, cells from the axis', box.left + box.side / 2, box.top + box.side + 31);
-    context.textAlign = 'start';
-  }
-
   function drawMap(canvas, values, scale) {
     const box = mapBox(canvas);
     const context = fit(canvas, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
     context.fillStyle = kPanel;
     context.fillRect(0, 0, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
     context.imageSmoothingEnabled = false;
-    context.drawImage(fieldImage(values, kPoints, scale.place), box.left, box.top, box.side,
+    context.drawImage(fieldImage(values, kPoints, scale.place, kColourMaps[setup.colormap]), box.left, box.top, box.side,
       box.side);
     const cell = box.side / kPoints;
     // The optical axis, and the profile's line.
@@ -396,7 +411,8 @@ export function createDrawing(setup, palette) {
       ? (value) => (amplitude > 0 ? Math.min(1, Math.max(0, 0.5 + (0.5 * value) / amplitude)) : 0.5)
       : (value) => (largest > 0 ? Math.sqrt(Math.max(0, value) / largest) : 0);
     context.imageSmoothingEnabled = false;
-    context.drawImage(fieldImage(showsWave ? wave : intensity, depths, place), kMargin.left, top,
+    context.drawImage(fieldImage(showsWave ? wave : intensity, depths, place,
+      kColourMaps[setup.colormap]), kMargin.left, top,
       side, plotHeight);
     // The barrier's cells in this plane on the top edge: point i faces cell
     // a = 40 - i of barrier row 40 - (the plane's row).

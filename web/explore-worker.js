@@ -110,6 +110,25 @@ onmessage = async (event) => {
     const moving = frame(program, request.phase, kScreenPoints, 100 * lastDepths);
     postMessage({ kind: 'frame', id: request.id, ...moving,
       milliseconds: performance.now() - started }, [moving.instant.buffer, moving.side.buffer]);
+  } else if (request.kind === 'mystery') {
+    const intensity = heapDoubles(program, program._explore_mystery(request.seed >>> 0),
+      kScreenPoints);
+    postMessage({ kind: 'mystery', seed: request.seed, intensity,
+      wavelength: program.UTF8ToString(program._explore_mystery_wavelength()),
+      distance: program.UTF8ToString(program._explore_mystery_distance()) },
+    [intensity.buffer]);
+  } else if (request.kind === 'guess') {
+    const status = withStrings(program, [program.UTF8ToString(program._explore_mystery_wavelength()),
+      program.UTF8ToString(program._explore_mystery_distance()), request.keys],
+    (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys, 1));
+    const intensity = status === 0
+      ? heapDoubles(program, program._explore_intensity(), kScreenPoints) : null;
+    postMessage({ kind: 'guessed', status, intensity,
+      similarity: program._explore_mystery_similarity() },
+    intensity ? [intensity.buffer] : []);
+  } else if (request.kind === 'answer') {
+    postMessage({ kind: 'answer', keys: program.UTF8ToString(program._explore_mystery_keys()),
+      words: program.UTF8ToString(program._explore_mystery_words()) });
   } else if (request.kind === 'csv') {
     compute(program, request);
     postMessage({ kind: 'csv', id: request.id, text: program.UTF8ToString(program._explore_csv()) });

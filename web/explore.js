@@ -4,6 +4,7 @@
 // worker (explore-worker.js); the page only draws what comes back.
 import { createDrawing, formatNumber, fromAxis, phaseWords } from './explore-drawing.js';
 import { createBarrierGrid } from './explore-grid.js';
+import { createMystery } from './explore-mystery.js';
 import {
   addressOfSetup as addressFor, barrierRows, cellKeys as keysOf, cellsOfKeys, kFarFields, kPoints,
   kSliderRanges, newSetup, numberTheSliderShows, presetOfCells as presetOf, sliderPosition,
@@ -16,6 +17,7 @@ import { whyNotOneNumber } from './page-texts.js';
 const $ = (id) => document.getElementById(id);
 const view = $('explore-view');
 const runView = $('run-view');
+const mysteryView = $('mystery-view');
 
 const setup = newSetup();
 const presets = kPresets;
@@ -141,6 +143,8 @@ worker.onmessage = (event) => {
       if (frameValues.length > 64) frameValues.shift();
     }
     sendWanted();
+  } else if (['mystery', 'guessed', 'answer'].includes(answer.kind)) {
+    mystery.take(answer);
   } else if (answer.kind === 'csv') {
     textRequests.get(answer.id)?.(answer.text);
     textRequests.delete(answer.id);
@@ -154,6 +158,15 @@ worker.onerror = (event) => {
   $('explore-stop').textContent = 'The Explore view could not load its computation ' +
     '(a file of the page is missing or the network failed); reload the page to try again.';
 };
+
+const mystery = createMystery((message) => worker.postMessage(message));
+
+// A new puzzle's number, and the one the address holds (a whole number).
+const newSeed = () => Math.floor(Math.random() * 2 ** 31);
+function seedOf(parameters) {
+  const text = parameters.get('seed') ?? '';
+  return /^\d{1,10}$/.test(text) && Number(text) < 2 ** 32 ? Number(text) : null;
+}
 
 function fieldCsv() {
   const message = setupMessage('csv');
@@ -485,13 +498,15 @@ for (const canvas of [$('explore-instant-map'), $('explore-intensity-map')]) {
 
 // Drawn again at their new size when the canvases' width changes.
 let drawnWidth = 0;
-new ResizeObserver(() => {
-  const width = $('explore-intensity-map').clientWidth;
+const mapResizes = new ResizeObserver(() => {
+  const width = $('explore-intensity-map').clientWidth + $('mystery-map').clientWidth;
   if (width === drawnWidth) return;
   drawnWidth = width;
   drawing.redraw();
+  mystery.redraw();
   keepMapsInView();
-}).observe($('explore-layout'));
+});
+for (const id of ['explore-layout', 'mystery-layout']) mapResizes.observe($(id));
 
 // Where the maps stay at the top of the window (a narrow one), a control
 // scrolled to is placed below them, not under them.
@@ -632,45 +647,54 @@ $('explore-open-run').addEventListener('click', async () => {
 
 // Each change of view is an entry of the history: Back returns to the view
 // (and the setup) before.
-function showView(name, { push = true } = {}) {
-  const explore = name === 'explore';
-  if (!explore) stopPlaying();
-  view.hidden = !explore;
-  if (runView) runView.hidden = explore;
+const kViews = ['run', 'explore', 'mystery'];
+const shownViewName = () => (!view.hidden ? 'explore' : !mysteryView.hidden ? 'mystery' : 'run');
+function addressOfView(name) {
+  if (name === 'mystery') return `${location.pathname}?view=mystery&seed=${mystery.seed()}`;
+  return addressOfSetup(name);
+}
+function showView(name, { push = true, seed = null } = {}) {
+  if (name !== 'explore') stopPlaying();
+  view.hidden = name !== 'explore';
+  mysteryView.hidden = name !== 'mystery';
+  if (runView) runView.hidden = name !== 'run';
   // The Run view's script, with its program, only once it is shown.
-  if (!explore) window.diffractionViews.load('run');
-  $('tab-explore').setAttribute('aria-current', explore ? 'page' : 'false');
-  $('tab-run').setAttribute('aria-current', explore ? 'false' : 'page');
-  const address = explore ? addressOfSetup('explore') : addressOfSetup('run');
+  if (name === 'run') window.diffractionViews.load('run');
+  for (const other of kViews) {
+    $(`tab-${other}`).setAttribute('aria-current', other === name ? 'page' : 'false');
+  }
+  if (name === 'mystery') mystery.open(seed ?? mystery.seed() ?? newSeed());
+  const address = addressOfView(name);
   if (push) history.pushState({ view: name }, '', address);
   else history.replaceState({ view: name }, '', address);
   keepMapsInView();
-  if (explore) update();
+  if (name === 'explore') update();
 }
 
 for (const tab of document.querySelectorAll('#views a')) {
   tab.addEventListener('click', (event) => {
     event.preventDefault();
-    const current = view.hidden ? 'run' : 'explore';
-    if (tab.dataset.view !== current) showView(tab.dataset.view);
+    if (tab.dataset.view !== shownViewName()) showView(tab.dataset.view);
   });
 }
+$('mystery-next').addEventListener('click', () => showView('mystery', { seed: newSeed() }));
 
 window.addEventListener('popstate', () => {
   const back = new URLSearchParams(location.search);
-  const name = back.get('view') === 'explore' ? 'explore' : 'run';
+  const name = kViews.includes(back.get('view')) ? back.get('view') : 'run';
   if (name === 'explore') {
     takeFrom(setup, back, presets);
     showNumbers();
     showCells();
   }
-  showView(name, { push: false });
+  showView(name, { push: false, seed: seedOf(back) });
 });
 
 const parameters = new URLSearchParams(location.search);
-const startView = parameters.get('view') === 'explore' ? 'explore' : 'run';
-if (startView === 'explore') {
-  view.hidden = false;
+const startView = kViews.includes(parameters.get('view')) ? parameters.get('view') : 'run';
+if (startView !== 'run') {
+  view.hidden = startView !== 'explore';
+  mysteryView.hidden = startView !== 'mystery';
   if (runView) runView.hidden = true;
   // The run's start has focused its screen, which scrolled the page to it.
   window.scrollTo(0, 0);
@@ -682,7 +706,7 @@ ready.then(() => {
   note(ignored.join(' '));
   showNumbers();
   showCells();
-  showView(startView, { push: false });
+  showView(startView, { push: false, seed: seedOf(parameters) });
 });
 
 window.diffractionExplore = {
@@ -724,6 +748,7 @@ window.diffractionExplore = {
     check();
   }),
   playing: () => play.running,
+  mystery,
   // How long the worker took for its last answers, in milliseconds.
   workerTimes: () => [...workerTimes],
 };

@@ -8,6 +8,7 @@
 // graphics are started only for the driver file's palette.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "barriers/cell_keys.h"
+#include "barriers/mystery.h"
 #include "field/compute_field.h"
 #include "field/field_csv.h"
 #include "field/field_models.h"
@@ -135,6 +137,41 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
                         field::SideViewDepths(lambda->ToDouble(), d->ToDouble()));
   outcome.side_intensity = field::IntensityField(outcome.side.sums);
   return 0;
+}
+
+// The puzzle's hidden barrier and its intensity, kept here: the page gets
+// the pattern, and the barrier only when it asks for the answer.
+struct HiddenBarrier {
+  barriers::Mystery mystery;
+  std::vector<double> intensity;
+  std::string keys;
+};
+
+HiddenBarrier& Hidden() {
+  static HiddenBarrier hidden;
+  return hidden;
+}
+
+// How alike two patterns are: the correlation of their values, 1 for the
+// same pattern at any brightness, 0 or below for unrelated ones.
+double Correlation(const std::vector<double>& first, const std::vector<double>& second) {
+  const auto mean = [](const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) sum += value;
+    return sum / static_cast<double>(values.size());
+  };
+  const double first_mean = mean(first);
+  const double second_mean = mean(second);
+  double both = 0;
+  double first_spread = 0;
+  double second_spread = 0;
+  for (std::size_t k = 0; k < first.size(); ++k) {
+    both += (first[k] - first_mean) * (second[k] - second_mean);
+    first_spread += (first[k] - first_mean) * (first[k] - first_mean);
+    second_spread += (second[k] - second_mean) * (second[k] - second_mean);
+  }
+  if (!(first_spread > 0) || !(second_spread > 0)) return 0;
+  return both / std::sqrt(first_spread * second_spread);
 }
 
 }  // namespace
@@ -259,6 +296,38 @@ EMSCRIPTEN_KEEPALIVE const char* explore_model_description(int model) {
 EMSCRIPTEN_KEEPALIVE const char* explore_regime_rule() {
   static const std::string rule(field::kRegimeRule);
   return rule.c_str();
+}
+
+// The puzzle of `seed`: its barrier hidden, its intensity at the puzzle's
+// wavelength and distance (100 by 100 values as explore_intensity's).
+EMSCRIPTEN_KEEPALIVE const double* explore_mystery(std::uint32_t seed) {
+  HiddenBarrier& hidden = Hidden();
+  hidden.mystery = barriers::MysteryOf(seed);
+  hidden.keys = barriers::CellKeys(hidden.mystery.barrier);
+  hidden.intensity =
+      field::IntensityField(hidden.mystery.barrier, std::stod(barriers::kMysteryWavelength),
+                            std::stod(barriers::kMysteryDistance));
+  return hidden.intensity.data();
+}
+EMSCRIPTEN_KEEPALIVE const char* explore_mystery_wavelength() {
+  return barriers::kMysteryWavelength;
+}
+EMSCRIPTEN_KEEPALIVE const char* explore_mystery_distance() {
+  return barriers::kMysteryDistance;
+}
+// How alike the last computation's intensity is to the puzzle's, from -1 to
+// 1; 0 after a stop.
+EMSCRIPTEN_KEEPALIVE double explore_mystery_similarity() {
+  const Outcome& outcome = Last();
+  if (outcome.status != 0 || Hidden().intensity.empty()) return 0;
+  return Correlation(outcome.intensity, Hidden().intensity);
+}
+// The answer: its 400 cell keys and what it is in words.
+EMSCRIPTEN_KEEPALIVE const char* explore_mystery_keys() {
+  return Hidden().keys.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* explore_mystery_words() {
+  return Hidden().mystery.words.c_str();
 }
 
 // The --field table of the last computation in its model; empty after a stop.
