@@ -3,7 +3,7 @@
 // on a grid of their own, sees its pattern beside the mystery's with how
 // alike the two are, and may ask for the answer, which the worker sends only
 // then.
-/* global kExploreColourMaps */
+import { kColourMaps } from './explore-colours.js';
 import { drawPattern, formatNumber } from './explore-drawing.js';
 import { createBarrierGrid } from './explore-grid.js';
 import { cellKeys, cellsOfKeys, kSize } from './explore-setup.js';
@@ -15,7 +15,7 @@ export function createMystery(send) {
   const guess = { cells: new Array(kSize * kSize).fill(false) };
   const state = { seed: null, pattern: null, guessed: null, inFlight: false, wanted: false,
     answer: null, since: 0 };
-  const table = () => kExploreColourMaps.viridis;
+  const table = () => kColourMaps.viridis;
 
   const grid = createBarrierGrid($('mystery-grid'), guess, (change) => {
     change();

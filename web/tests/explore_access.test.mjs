@@ -73,7 +73,7 @@ test('at laptop, projector and phone sizes the maps stay in view beside the cont
         }
       }
       // Every cell is at least 24 by 24 CSS pixels.
-      const smallest = await page.$$eval('button.cell', (cells) => cells.reduce((least, cell) => {
+      const smallest = await page.$$eval('#barrier-grid button.cell', (cells) => cells.reduce((least, cell) => {
         const box = cell.getBoundingClientRect();
         return Math.min(least, box.width, box.height);
       }, Infinity));

@@ -46,13 +46,13 @@ for (const viewport of [{ width: 1000, height: 700 }, { width: 1093, height: 614
   await page.waitForFunction(() => window.diffractionExplore.settled());
   const slider = await span(page, '#wavelength-slider');
   const map = await span(page, kMap);
-  const cell = await page.$$eval('button.cell', (cells) => cells.reduce((least, c) => Math.min(least,
+  const cell = await page.$$eval('#barrier-grid button.cell', (cells) => cells.reduce((least, c) => Math.min(least,
     c.getBoundingClientRect().width, c.getBoundingClientRect().height), Infinity));
   const rings = [];
   for (const open of [false, true]) {
     await page.focus('button.cell[tabindex="0"]');
     const colours = await page.evaluate((wanted) => {
-      const cells = [...document.querySelectorAll('button.cell')];
+      const cells = [...document.querySelectorAll('#barrier-grid button.cell')];
       const target = cells.find((c) => (c.getAttribute('aria-pressed') === 'true') === wanted);
       target.focus();
       const style = getComputedStyle(target);

@@ -28,16 +28,22 @@ function settled(page) {
 const shownValues = (page) => page.evaluate(() => window.diffractionExplore.shownValues());
 const at = (i, j) => (i - 1) * kPoints + (j - 1);
 
-// The bright fringes along a row: local maxima of at least a tenth of the
+// The bright fringes along a row: local maxima of at least `share` of the
 // row's largest value.
-function brightFringes(values, row) {
+function brightFringes(values, row, share = 0.1) {
   const line = Array.from({ length: kPoints }, (_, k) => values[at(k + 1, row)]);
   const largest = Math.max(...line);
   let fringes = 0;
   for (let k = 1; k < kPoints - 1; ++k) {
-    if (line[k] > line[k - 1] && line[k] >= line[k + 1] && line[k] >= 0.1 * largest) ++fringes;
+    if (line[k] > line[k - 1] && line[k] >= line[k + 1] && line[k] >= share * largest) ++fringes;
   }
   return fringes;
+}
+
+// The map turned about its diagonal: columns become rows.
+function transposed(values) {
+  return Array.from({ length: values.length }, (_, k) => values[at((k % kPoints) + 1,
+    Math.floor(k / kPoints) + 1)]);
 }
 
 // How alike two maps are: the correlation of their values, 1 for the same
@@ -97,8 +103,16 @@ test('each named barrier at its suggested numbers shows a pattern unlike the ope
       await settled(page);
       const open = await shownValues(page);
       const alike = correlation(own.intensity, open.intensity);
-      assert.ok(alike < 0.8, `${name} at λ ${numbers[0]}, D ${numbers[1]}: correlation ` +
+      assert.ok(alike < 0.75, `${name} at λ ${numbers[0]}, D ${numbers[1]}: correlation ` +
         `${alike.toFixed(3)} with the open barrier`);
+      // Its own fringes along the axis row or column, side lobes of a few
+      // percent included (the pinhole, smaller than any fringe, spreads into
+      // one spot).
+      if (name !== 'pinhole') {
+        const across = Math.max(brightFringes(own.intensity, 30, 0.03),
+          brightFringes(transposed(own.intensity), 30, 0.03));
+        assert.ok(across >= 3, `${name} at λ ${numbers[0]}, D ${numbers[1]}: ${across} fringes`);
+      }
     }
     await page.close();
   });

@@ -111,7 +111,7 @@ test('a button pressed from the keyboard keeps the focus; Shift+Tab reaches the 
   // From the simulator back to the views' tabs, with no key typed into it.
   await type(page, '12');
   await press(page, 'Tab', ['Shift']);
-  assert.equal(await focused(), 'tab-explore');
+  assert.equal(await focused(), 'tab-mystery');
   assert.equal(await consoleText(page), `${kFirstPrompt}\n12`);
 
   for (const button of ['new-run', 'type-values', 'type-preset', 'new-run']) {
