@@ -305,7 +305,7 @@ export function createDrawing(setup, palette) {
     const percents = along(model).map((value) => (100 * value) / most);
     const curves = setup.model === 'intensity' ? setup.farFields
       .filter((name) => answer.farFields?.[name])
-      .map((name) => ({ name, percents: answer.farFields[name].map((v) => (100 * v) / most) }))
+      .map((name) => ({ name, percents: [...answer.farFields[name]].map((v) => (100 * v) / most) }))
       : [];
     const ceiling = Math.max(100, ...percents.filter(Number.isFinite),
       ...curves.flatMap((curve) => curve.percents.filter(Number.isFinite)));
@@ -370,6 +370,34 @@ export function createDrawing(setup, palette) {
       context.stroke();
       context.setLineDash([]);
     };
+    // The slits' orders d sin theta = m lambda (solid, labelled m) and the
+    // single slit's minima w sin theta = m lambda (dotted), where this line
+    // crosses their fringes.
+    const inside = (cells) => cells >= fromAxis(1) && cells <= fromAxis(kPoints);
+    const orders = answer.orders ?? [];
+    context.font = kFont;
+    context.textAlign = 'center';
+    orders.forEach((cells, k) => {
+      if (!inside(cells)) return;
+      context.strokeStyle = '#e6e07a';
+      context.lineWidth = 1;
+      context.beginPath();
+      context.moveTo(xAt(cells), top);
+      context.lineTo(xAt(cells), bottom);
+      context.stroke();
+      context.fillStyle = '#e6e07a';
+      context.fillText(`m ${k - (orders.length - 1) / 2}`, xAt(cells), top + 12);
+    });
+    context.setLineDash([2, 3]);
+    context.strokeStyle = '#c58cf0';
+    for (const cells of (answer.minima ?? []).filter(inside)) {
+      context.beginPath();
+      context.moveTo(xAt(cells), top);
+      context.lineTo(xAt(cells), bottom);
+      context.stroke();
+    }
+    context.setLineDash([]);
+    context.textAlign = 'start';
     stroke(percents, '#6fd08c', 2);
     for (const curve of curves) {
       const style = kFarFieldStyles[curve.name];
@@ -380,10 +408,12 @@ export function createDrawing(setup, palette) {
     const beside = curves.length ? `; beside it ${curves.map((curve) =>
       `${kFarFieldStyles[curve.name].words} (${curve.name === 'fraunhofer' ? 'long' : 'short'} ` +
       'dashes)').join(' and ')}` : '';
+    const marks = orders.some(inside) ? '; yellow lines mark the orders d sin θ = mλ of the ' +
+      'slits, dotted violet ones the single slit\'s minima w sin θ = mλ' : '';
     $('explore-profile-caption').textContent = `The ${setup.model === 'instant'
       ? 'instant model' : 'intensity'} along ${line} (solid), in percent of n² = ${most}` +
-      `${beside}; the dashed grey line is the optical axis, θ the angle from it seen from the ` +
-      'barrier.';
+      `${beside}${marks}; the dashed grey line is the optical axis, θ the angle from it seen ` +
+      'from the barrier.';
     const topAt = percents.indexOf(Math.max(...percents)) + 1;
     profileCanvas.setAttribute('aria-label', `The profile along ${line}: largest ` +
       `${formatNumber(Math.max(...percents))} % of n² at ${letter} ${fromAxis(topAt)}`);

@@ -11,8 +11,9 @@ const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
   const palette = program.HEAPU8.slice(program._explore_palette(), program._explore_palette() + 48);
   const regimeRule = program.UTF8ToString(program._explore_regime_rule());
+  const weights = program.UTF8ToString(program._explore_weights_words());
   const models = [0, 1].map((model) => program.UTF8ToString(program._explore_model_description(model)));
-  postMessage({ kind: 'ready', palette, regimeRule, models });
+  postMessage({ kind: 'ready', palette, regimeRule, models, weights });
   return program;
 });
 ready.catch((error) => postMessage({ kind: 'failed', message: String(error) }));
@@ -81,10 +82,23 @@ function compute(program, setup) {
       wave: moving.side,
     };
     if (setup.phase !== null && setup.phase !== undefined) answer.frame = moving;
+    // The field module's theory along the profile's line, and its words.
     const line = setup.profile.line === 'row' ? 0 : 1;
+    const index = setup.profile.index;
     answer.farFields = {
-      fraunhofer: heapDoubles(program, program._explore_far_field(line, setup.profile.index), 100),
+      fraunhofer: heapDoubles(program, program._explore_far_field(0, line, index), 100),
+      'fraunhofer-squares': heapDoubles(program, program._explore_far_field(1, line, index), 100),
     };
+    const lines = (text) => text.split('\n').filter(Boolean);
+    answer.warnings = {
+      instant: lines(program.UTF8ToString(program._explore_warnings(0))),
+      intensity: lines(program.UTF8ToString(program._explore_warnings(1))),
+    };
+    answer.slits = program.UTF8ToString(program._explore_slit_readout());
+    const places = program._explore_order_places(line, index) / 8;
+    const [orders, minima] = [program.HEAPF64[places], program.HEAPF64[places + 1]];
+    answer.orders = [...program.HEAPF64.slice(places + 2, places + 2 + orders)];
+    answer.minima = [...program.HEAPF64.slice(places + 2 + orders, places + 2 + orders + minima)];
   }
   answer.milliseconds = performance.now() - started;
   return answer;

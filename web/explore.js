@@ -117,6 +117,7 @@ worker.onmessage = (event) => {
     palette = answer.palette;
     $('explore-regime-rule').textContent = answer.regimeRule;
     [$('model-instant-note').textContent, $('model-intensity-note').textContent] = answer.models;
+    $('explore-weights').textContent = `Weights: ${answer.weights}`;
     readyResolve();
   } else if (answer.kind === 'failed') {
     $('explore-stop').hidden = false;
@@ -462,6 +463,17 @@ function draw(answer) {
     : 'the program\'s own moment';
   $('explore-summary').textContent = `${answer.openCells} open cells; Fresnel number ` +
     `${formatNumber(answer.fresnel)}: the ${answer.regime} regime.`;
+  // The field module's warnings, model by model, and its slits' readout.
+  const warnings = $('explore-warnings');
+  warnings.textContent = '';
+  for (const [model, name] of [['intensity', 'Intensity'], ['instant', 'Instant model']]) {
+    for (const line of answer.warnings[model]) {
+      const item = document.createElement('li');
+      item.textContent = `${name}: ${line}`;
+      warnings.append(item);
+    }
+  }
+  $('explore-slits').textContent = answer.slits;
 }
 
 // --- Reading the maps -------------------------------------------------------
@@ -612,6 +624,8 @@ $('explore-save').addEventListener('click', () => {
     $('explore-summary').textContent,
     `Left: the intensity; right: the instant model ${$('explore-phase').textContent}. ` +
       'Axes in cells from the optical axis; colours as the scale below.',
+    ...(shown?.slits ? [shown.slits] : []),
+    ...[...$('explore-warnings').children].map((item) => item.textContent),
   ];
   drawing.figure(lines).toBlob((blob) => download(blob, `${setupName()}.png`), 'image/png');
 });
@@ -725,6 +739,9 @@ window.diffractionExplore = {
   // The answer shown: both models' values and the side view's.
   shownValues: () => (shown?.status === 0 ? {
     instant: [...shown.instant], intensity: [...shown.intensity], openCells: shown.openCells,
+    farFields: Object.fromEntries(Object.entries(shown.farFields).map(([name, values]) =>
+      [name, [...values]])),
+    orders: shown.orders, minima: shown.minima, slits: shown.slits, warnings: shown.warnings,
     side: { depths: shown.side.depths, row: shown.side.row, intensity: [...shown.side.intensity],
       wave: [...(shownFrame?.side ?? shown.side.wave)] },
   } : null),

@@ -22,6 +22,7 @@
 #include "field/field_csv.h"
 #include "field/field_models.h"
 #include "field/intensity_levels.h"
+#include "field/model_readouts.h"
 #include "field/side_view.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
@@ -243,19 +244,97 @@ EMSCRIPTEN_KEEPALIVE const double* explore_frame_side() {
   return Last().frame_side.data();
 }
 
-// The far field of the last computation's barrier along screen row `index`
-// (line 0) or column `index` (line 1), 100 values from point 1 on.
-EMSCRIPTEN_KEEPALIVE const double* explore_far_field(int line, int index) {
+// Screen point k of row `index` (line 0) or of column `index` (line 1).
+struct LinePoint {
+  int i;
+  int j;
+};
+LinePoint PointOfLine(int line, int index, int k) {
+  return line == 0 ? LinePoint{k, index} : LinePoint{index, k};
+}
+
+// A far field of the last computation's barrier along screen row `index`
+// (line 0) or column `index` (line 1), 100 values from point 1 on: model 0
+// the cells as points (fraunhofer), 1 as lit squares (fraunhofer-squares).
+EMSCRIPTEN_KEEPALIVE const double* explore_far_field(int model, int line, int index) {
   Outcome& outcome = Last();
   const state::ProgramState& state = outcome.state;
+  const double wavelength = state.Wavelength.ToDouble();
+  const double distance = state.ScreenDistance.ToDouble();
   for (int k = 1; k <= state::kScreenSize; ++k) {
-    const int i = line == 0 ? k : index;
-    const int j = line == 0 ? index : k;
-    outcome.far_field[static_cast<std::size_t>(k - 1)] = field::FraunhoferIntensity(
-        state.ApertureMask, state.Wavelength.ToDouble(), state.ScreenDistance.ToDouble(), i, j);
+    const LinePoint point = PointOfLine(line, index, k);
+    outcome.far_field[static_cast<std::size_t>(k - 1)] =
+        model == 0
+            ? field::FraunhoferIntensity(state.ApertureMask, wavelength, distance, point.i, point.j)
+            : field::FraunhoferSquaresIntensity(state.ApertureMask, wavelength, distance, point.i,
+                                                point.j);
   }
   return outcome.far_field.data();
 }
+
+// The field module's warnings for the last computation in a model (0 the
+// instant model, 1 the intensity), one line each.
+EMSCRIPTEN_KEEPALIVE const char* explore_warnings(int model) {
+  static std::string text;
+  const state::ProgramState& state = Last().state;
+  text.clear();
+  for (const field::ModelWarning& warning : field::ModelWarnings(
+           state.ApertureMask, state.Wavelength.ToDouble(), state.ScreenDistance.ToDouble(),
+           model == 1 ? field::FieldModel::kIntensity : field::FieldModel::kInstant)) {
+    text.append(warning.text).append("\n");
+  }
+  return text.c_str();
+}
+
+// The weights of every model the page draws (none: the program's model), in
+// words.
+EMSCRIPTEN_KEEPALIVE const char* explore_weights_words() {
+  static const std::string words(field::WeightsDescription(field::Weights::kNone));
+  return words.c_str();
+}
+
+// The slits of the last computation's barrier in words with the fringe
+// spacing they predict; empty for a barrier that is not slits.
+EMSCRIPTEN_KEEPALIVE const char* explore_slit_readout() {
+  static std::string text;
+  const state::ProgramState& state = Last().state;
+  const std::optional<field::Slits> slits = field::SlitsOf(state.ApertureMask);
+  text = slits ? field::SlitReadout(*slits, state.Wavelength.ToDouble(),
+                                    state.ScreenDistance.ToDouble())
+               : "";
+  return text.c_str();
+}
+
+// Where the slits' orders (d sin theta = m lambda) and the single slit's
+// minima (w sin theta = m lambda) meet row `index` (line 0) or column
+// `index` (line 1), in cells from the optical axis: the count of orders, the
+// count of minima, then the orders' places and the minima's. Nothing where
+// the line does not cross the slits' fringes.
+EMSCRIPTEN_KEEPALIVE const double* explore_order_places(int line, int index) {
+  static std::vector<double> places;
+  places.assign(2, 0);
+  const state::ProgramState& state = Last().state;
+  const std::optional<field::Slits> slits = field::SlitsOf(state.ApertureMask);
+  if (!slits || slits->vertical != (line == 0)) return places.data();
+  const double wavelength = state.Wavelength.ToDouble();
+  const double distance = state.ScreenDistance.ToDouble();
+  // From the point facing the open cells' centre, at `across` from it.
+  const field::OpenCentre centre = field::OpenCellsCentre(state.ApertureMask);
+  const double facing = line == 0 ? -centre.u : -centre.v;
+  const double across =
+      line == 0 ? field::FromAxis(index) + centre.v : field::FromAxis(index) + centre.u;
+  const std::vector<double> orders = field::OrderSines(slits->spacing, wavelength);
+  const std::vector<double> minima = field::SlitMinimumSines(slits->width, wavelength);
+  places[0] = static_cast<double>(orders.size());
+  places[1] = static_cast<double>(minima.size());
+  for (const std::vector<double>* sines : {&orders, &minima}) {
+    for (const double sine : *sines) {
+      places.push_back(facing + field::PlaceOfSine(sine, distance, across));
+    }
+  }
+  return places.data();
+}
+
 // Its picture: 200 by 200 palette indices, row by row from the top.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_picture() {
   return Last().picture.data();

@@ -1,11 +1,13 @@
 // What a class sees in the Explore view, in headless Chromium: fringes at
 // first sight, each named barrier's own pattern at its suggested numbers,
 // the instant model moving through its period (its average half the
-// intensity), and the side view meeting the screen.
+// intensity), the side view meeting the screen, and the theory beside the
+// profile as the field module gives it.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
 
-import { servedPageAndBrowser } from './harness.mjs';
+import { requiredEnv, servedPageAndBrowser } from './harness.mjs';
 
 const site = servedPageAndBrowser();
 const kPoints = 100;
@@ -200,4 +202,67 @@ test('the side view at z = D is the screen\'s row of the same model', async () =
     }
     await page.close();
   }
+});
+
+// The native renderer's --field table of a model, value by point.
+function nativeField(model, wavelength, distance, preset) {
+  const result = spawnSync(requiredEnv('DIFFRACTION_RENDER_PROGRAM'), ['--wavelength', wavelength,
+    '--distance', distance, '--preset', preset, '--model', model, '--field', '-'],
+  { maxBuffer: 1 << 24 });
+  assert.equal(result.status, 0, String(result.stderr));
+  const values = new Array(kPoints * kPoints);
+  for (const line of result.stdout.toString().trim().split('\n').slice(1)) {
+    const [i, j, value] = line.split(',');
+    values[at(Number(i), Number(j))] = Number(value);
+  }
+  return values;
+}
+
+test('theory on the profile: the far fields, the slits\' readout and orders, the warnings, all '
+  + 'the field module\'s', async () => {
+  const page = await openExplore('&preset=double-slit&wavelength=2&distance=25');
+  const shown = await shownValues(page);
+  // The far fields along row 30 are the renderer's models of the same name.
+  for (const model of ['fraunhofer', 'fraunhofer-squares']) {
+    const native = nativeField(model, '2', '25', 'double-slit');
+    for (let i = 1; i <= kPoints; ++i) {
+      const expected = native[at(i, 30)];
+      assert.ok(Math.abs(shown.farFields[model][i - 1] - expected) <= 1e-6 * (1 + expected),
+        `${model} at i ${i}: ${shown.farFields[model][i - 1]}, the renderer's ${expected}`);
+    }
+  }
+  assert.match(shown.slits, /^2 vertical slits, 2 cells wide and 12 high, d = 6 cells .*λD\/d = 8\.33/);
+  // Five orders on the screen, one fringe apart, each on a bright fringe of
+  // the intensity (within a cell).
+  assert.equal(shown.orders.length, 5);
+  for (const place of shown.orders) {
+    const i = Math.round(place + 29.5);
+    const near = [i - 1, i, i + 1].map((k) => shown.intensity[at(k, 30)]);
+    const neighbours = [i - 3, i + 3].map((k) => shown.intensity[at(k, 30)]);
+    assert.ok(Math.max(...near) > Math.max(...neighbours), `order at x ${place}`);
+  }
+  // Drawn when asked for, named in the caption.
+  await page.click('input[name="far-field"][value="fraunhofer-squares"]');
+  assert.match(await page.$eval('#explore-profile-caption', (p) => p.textContent),
+    /the far field of the cells as lit squares .*orders d sin θ = mλ/);
+  assert.match(await page.evaluate(() => window.diffractionExplore.address()),
+    /far=fraunhofer-squares/);
+  // At a wavelength of 2 the instant model's bands are the screen's sampling
+  // somewhere: warned in the field module's words; at 5 and 30 nothing is.
+  assert.ok(shown.warnings.instant.some((line) => /^Warning: .*two screen points/.test(line)),
+    shown.warnings.instant.join(' | '));
+  assert.ok(await page.$eval('#explore-warnings', (list) => list.textContent.includes('Instant model: Warning')));
+  await page.close();
+
+  const quiet = await openExplore('&preset=double-slit&wavelength=5&distance=30');
+  const calm = await shownValues(quiet);
+  assert.deepEqual(calm.warnings, { instant: [], intensity: [] });
+  assert.equal(await quiet.$eval('#explore-warnings', (list) => list.children.length), 0);
+  await quiet.close();
+  // A barrier that is not slits has no readout and no orders.
+  const ring = await openExplore('&preset=ring&wavelength=2&distance=25');
+  const rings = await shownValues(ring);
+  assert.equal(rings.slits, '');
+  assert.deepEqual(rings.orders, []);
+  await ring.close();
 });
