@@ -409,25 +409,31 @@ test('"Save figure" is a PNG of the maps as shown with their scale and the barri
   const map = await canvasBytes('explore-intensity-map');
   const bar = await canvasBytes('explore-colour-bar');
   const png = await download(page, '#explore-save', '.png');
-  // The figure's layout at one device pixel a CSS pixel: three lines of
-  // words, then the intensity map, the colour bar under the maps and the
-  // barrier beside them.
+  // The figure at one device pixel a CSS pixel: lines of words, then the
+  // intensity map at the left margin, the colour bar under the maps.
   const gap = 16;
-  const top = gap + 3 * 22 + gap;
-  const figure = await page.evaluate(async (data, places) => {
+  const figure = await page.evaluate(async (data, mapPixels, size) => {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    canvas.getContext('2d').drawImage(bitmap, 0, 0);
-    const region = ([x, y, w, h]) => [...canvas.getContext('2d').getImageData(x, y, w, h).data];
-    return { width: bitmap.width, regions: places.map(region) };
-  }, png.toString('base64'), [[gap, top, map.width, map.height],
-    [gap, top + map.height + gap, bar.width, bar.height]]);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const region = (x, y, w, h) => [...context.getImageData(x, y, w, h).data];
+    // Where the whole map is, below the words.
+    let top = -1;
+    for (let y = 0; y + size.height <= bitmap.height && top < 0; ++y) {
+      const found = region(16, y, size.width, size.height);
+      if (found.every((value, k) => value === mapPixels[k])) top = y;
+    }
+    return { width: bitmap.width, top,
+      map: top < 0 ? [] : region(16, top, size.width, size.height),
+      bar: top < 0 ? [] : region(16, top + size.height + 16, size.barWidth, size.barHeight) };
+  }, png.toString('base64'), map.pixels,
+  { width: map.width, height: map.height, barWidth: bar.width, barHeight: bar.height });
+  assert.ok(figure.top > 3 * 22, `the map at ${figure.top}`);
   assert.ok(figure.width >= 2 * map.width + 200 + 4 * gap, `${figure.width}`);
-  assert.equal(firstDifference(Buffer.from(figure.regions[0]), Buffer.from(map.pixels), map.width),
-    null);
-  assert.equal(firstDifference(Buffer.from(figure.regions[1]), Buffer.from(bar.pixels), bar.width),
-    null);
+  assert.equal(firstDifference(Buffer.from(figure.map), Buffer.from(map.pixels), map.width), null);
+  assert.equal(firstDifference(Buffer.from(figure.bar), Buffer.from(bar.pixels), bar.width), null);
 
   await page.browserContext().overridePermissions(site.server.url.replace(/\/some.*$/, ''),
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);

@@ -173,6 +173,8 @@ test('Play stops by itself when the page is hidden and asks for no frame while s
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
       document.dispatchEvent(new Event('visibilitychange'));
+      // A frame asked for before may still come; none after it.
+      await new Promise((resolve) => setTimeout(resolve, 200));
       const drawn = window.diffractionExplore.framesDrawn().length;
       frames = 0;
       await new Promise((resolve) => setTimeout(resolve, 400));

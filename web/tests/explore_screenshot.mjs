@@ -1,5 +1,6 @@
-// A picture of the Explore view: the double slit at wavelength 4 and
-// distance 25, with its profile along row 30.
+// A picture of the Explore view as it opens: the double slit at wavelength 2
+// and distance 25, both models, its profile along row 30 with the far field
+// of the cells as lit squares, and the side view.
 //
 //   node web/tests/explore_screenshot.mjs build-web/page explore.png [width height]
 import { launchBrowser, servePage } from './harness.mjs';
@@ -15,7 +16,7 @@ try {
     if (message.type() === 'error') console.error(message.text());
   });
   await page.setViewport({ width: Number(width), height: Number(height) });
-  await page.goto(`${server.url}?view=explore&preset=double-slit&wavelength=4&distance=25${process.env.EXTRA_QUERY ?? ""}`);
+  await page.goto(`${server.url}?view=explore&far=fraunhofer-squares${process.env.EXTRA_QUERY ?? ''}`);
   await page.waitForFunction(() => window.diffractionExplore?.settled());
   await page.screenshot({ path: output, fullPage: process.env.FULL_PAGE === '1' });
 } finally {
