@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "field/screen_points.h"
+#include "field/wave_geometry.h"
 
 namespace field {
 
