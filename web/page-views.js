@@ -25,7 +25,8 @@ const startView = new URLSearchParams(location.search).get('view');
 const start = Object.hasOwn(kScripts, startView) ? startView : 'run';
 // Shown at once as the view's script will show it, with nothing of the other.
 document.getElementById('run-view').hidden = start !== 'run';
-document.getElementById('explore-view').hidden = start === 'run';
+document.getElementById('explore-view').hidden = start !== 'explore';
+document.getElementById('mystery-view').hidden = start !== 'mystery';
 for (const tab of document.querySelectorAll('#views a[data-view]')) {
   tab.setAttribute('aria-current', tab.dataset.view === start ? 'page' : 'false');
 }

@@ -89,7 +89,7 @@ async function exploreFromFile(browser) {
   assert.equal(native.status, 0);
   assert.ok(csv === native.stdout, 'the CSV differs from the renderer\'s');
   const colours = await page.evaluate(() => {
-    const canvas = document.getElementById('explore-map');
+    const canvas = document.getElementById('explore-intensity-map');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const seen = new Set();
     for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
