@@ -4,6 +4,7 @@
 // profile, each with a text alternative.
 import { kColourMaps } from './explore-colours.js';
 import { kAxis, kPoints } from './explore-setup.js';
+import { kContrastNames } from './page-facts.js';
 
 // A number for a label: three significant digits, large and small ones in
 // powers of ten.
@@ -22,34 +23,6 @@ export function createDrawing(setup, palette) {
   const profileCanvas = $('explore-profile');
   const colourBar = $('explore-colour-bar');
 
-  // Where a value lies on the colour map, 0 to 1, as the figures place it.
-  function scaleOf(field, openCells) {
-    let low = Infinity;
-    let high = -Infinity;
-    for (const value of field) {
-      if (value < low) low = value;
-      if (value > high) high = value;
-    }
-    const clamp = (t) => Math.min(1, Math.max(0, t));
-    switch (setup.contrast) {
-      case 'auto':
-        return (value) => (high > low ? clamp((value - low) / (high - low)) : 0);
-      case 'sqrt': {
-        const bottom = Math.sqrt(Math.max(low, 0));
-        const top = Math.sqrt(Math.max(high, 0));
-        return (value) => (top > bottom
-          ? clamp((Math.sqrt(Math.max(value, 0)) - bottom) / (top - bottom)) : 0);
-      }
-      case 'log': {
-        const floor = 1e-6 * high;
-        return (value) => (high > 0
-          ? clamp(Math.log10(Math.max(value, floor) / floor) / 6) : 0);
-      }
-      default:
-        return (value) => (openCells > 0 ? clamp(value / (openCells * openCells)) : 0);
-    }
-  }
-
   function colourIndex(t) {
     if (!(t > 0)) return 0;
     if (t >= 1) return 255;
@@ -61,10 +34,11 @@ export function createDrawing(setup, palette) {
     const context = mapCanvas.getContext('2d');
     const image = new ImageData(kPoints, kPoints);
     const table = kColourMaps[setup.colormap];
-    const place = scaleOf(answer.field, answer.openCells);
+    // Placed on the map by the worker, as the figures place them.
+    const entries = answer.colourEntries[kContrastNames.indexOf(setup.contrast)];
     for (let i = 1; i <= kPoints; ++i) {
       for (let j = 1; j <= kPoints; ++j) {
-        const entry = 3 * colourIndex(place(answer.field[(i - 1) * kPoints + (j - 1)]));
+        const entry = 3 * entries[(i - 1) * kPoints + (j - 1)];
         const at = 4 * ((j - 1) * kPoints + (i - 1));
         image.data[at] = table[entry];
         image.data[at + 1] = table[entry + 1];

@@ -29,6 +29,31 @@ function withStrings(program, strings, call) {
   }
 }
 
+// The colour map's entries of `values` for each of the figures' `contrasts`,
+// in their order (share, auto, sqrt, log), on the scale from the smallest to
+// the largest value, as the figures place them.
+function colourEntries(program, values, openCells, contrasts) {
+  let low = Infinity;
+  let high = -Infinity;
+  for (const value of values) {
+    if (value < low) low = value;
+    if (value > high) high = value;
+  }
+  const valuesAt = program._malloc(8 * values.length);
+  const entriesAt = program._malloc(values.length);
+  try {
+    program.HEAPF64.set(values, valuesAt / 8);
+    return Array.from({ length: contrasts }, (_, contrast) => {
+      program._explore_colour_entries(valuesAt, values.length, contrast, low, high, openCells,
+        entriesAt);
+      return program.HEAPU8.slice(entriesAt, entriesAt + values.length);
+    });
+  } finally {
+    program._free(valuesAt);
+    program._free(entriesAt);
+  }
+}
+
 function compute(program, setup) {
   const started = performance.now();
   const status = withStrings(program, [setup.wavelength, setup.distance, setup.keys],
@@ -48,6 +73,7 @@ function compute(program, setup) {
   if (status === 0) {
     const field = program._explore_field() / 8;
     answer.field = program.HEAPF64.slice(field, field + 10000);
+    answer.colourEntries = colourEntries(program, answer.field, answer.openCells, setup.contrasts);
     const picture = program._explore_picture();
     answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
   }
@@ -60,7 +86,8 @@ onmessage = async (event) => {
   const request = event.data;
   if (request.kind === 'compute') {
     const answer = compute(program, request);
-    const transfer = answer.field ? [answer.field.buffer, answer.picture.buffer] : [];
+    const transfer = answer.field ? [answer.field.buffer, answer.picture.buffer,
+      ...answer.colourEntries.map((entries) => entries.buffer)] : [];
     postMessage(answer, transfer);
   } else if (request.kind === 'csv') {
     compute(program, request);

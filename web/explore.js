@@ -8,7 +8,7 @@ import {
   addressOfSetup as addressFor, barrierRows, cellKeys as keysOf, cellsOfKeys, kPoints,
   newSetup, presetOfCells as presetOf, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
-import { kColourMapNames, kPresets } from './page-facts.js';
+import { kColourMapNames, kContrastNames, kPresets } from './page-facts.js';
 import { startWorker } from './page-files.js';
 import { whyNotOneNumber } from './page-texts.js';
 
@@ -78,6 +78,7 @@ function setupMessage(kind) {
     distance: setup.distance,
     keys: cellKeys(),
     model: setup.model,
+    contrasts: kContrastNames.length,
   };
 }
 

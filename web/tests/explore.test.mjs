@@ -346,6 +346,36 @@ test('address values that are not the page\'s own are ignored, each with a line 
   await page.close();
 });
 
+test('each contrast colours the map as the figures place values: ends, and share of n²', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=3&distance=30' +
+    '&model=intensity&colours=grey');
+  const rows = (await page.evaluate(() => window.diffractionExplore.fieldCsv()))
+    .trim().split('\n').slice(1).map((line) => line.split(','));
+  const values = rows.map((row) => Number(row[2]));
+  const brightest = values.indexOf(Math.max(...values));
+  const darkest = values.indexOf(Math.min(...values));
+  // The grey map's entry k is the grey k; point (i, j) is drawn at column i, row j.
+  const greyAt = (index) => page.evaluate((k) => {
+    const canvas = document.getElementById('explore-map');
+    const scale = canvas.width / 100;
+    const i = Math.floor(k / 100);
+    const j = k % 100;
+    return canvas.getContext('2d').getImageData(Math.floor((i + 0.5) * scale),
+      Math.floor((j + 0.5) * scale), 1, 1).data[0];
+  }, index);
+  const openCells = 48;
+  for (const [contrast, top, bottom] of [
+    ['auto', 255, 0], ['sqrt', 255, 0], ['log', 255, null],
+    ['share', Math.round(255 * Math.min(1, values[brightest] / (openCells * openCells))), null],
+  ]) {
+    await page.select('#explore-contrast', contrast);
+    assert.equal(await greyAt(brightest), top, `${contrast}: the largest value`);
+    if (bottom !== null) assert.equal(await greyAt(darkest), bottom, `${contrast}: the smallest`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
   const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
   const updates = await page.evaluate(async () => {
