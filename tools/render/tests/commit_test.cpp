@@ -34,7 +34,7 @@ namespace {
 // A rename that fails (the system refuses it) after another has been made:
 // the run says which outputs are in place, and leaves no temporary file.
 TEST(Commit, AFailedRenameSaysWhatIsWrittenAlready) {
-  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
+  TEST_SUPPORT_NEED_PROGRAMS({"strace"});
   const test_support::TempDirectory scratch;
   const fs::path out = scratch.path() / "out";
   fs::create_directory(out);
