@@ -15,6 +15,10 @@ _diffraction_render() {
       COMPREPLY+=($(compgen -f -- "$cur"))
       return
       ;;
+    --format)
+      COMPREPLY=($(compgen -W "png svg pdf" -- "$cur"))
+      return
+      ;;
     --png | --field | --figure)
       COMPREPLY=($(compgen -f -- "$cur"))
       return
@@ -63,7 +67,7 @@ _diffraction_render() {
       ;;
   esac
   local options="--wavelength --distance --aperture --preset --png --scale --field
-    --model --weights --kernel --list-presets --help --version --figure --profile
+    --model --weights --kernel --list-presets --keys --help --version --figure --format --profile
     --far-field --profile-axis
     --colormap --contrast --compare --sweep --width --font-scale"
   COMPREPLY=($(compgen -W "$options" -- "$cur"))
