@@ -33,7 +33,7 @@ state::ApertureGrid Slits() {
 figure::RunMap Run(double wavelength) {
   figure::RunMap run{
       "double-slit", "λ " + figure::ShortNumber(wavelength), Slits(), 48, wavelength, 25, {}};
-  run.field = ::field::IntensityField(run.barrier, wavelength, 25);
+  run.field = ::field::IntensityField(run.aperture, wavelength, 25);
   return run;
 }
 

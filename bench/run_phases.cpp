@@ -19,7 +19,7 @@
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "state/program_state.h"
-#include "tools/render/field_csv.h"
+#include "tools/render/summary_line.h"
 
 namespace {
 

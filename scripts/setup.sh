@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build (and, with --test, the tests; with
-# --web, the web page's build) need, and the npm packages of the page's tests.
+# --web, the web page's build; with --package, the Debian package's) need, and the npm packages of the page's tests.
 # As root it uses apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -10,13 +10,21 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev
                 libgtest-dev libgmock-dev libgmp-dev libmpfr-dev libbenchmark-dev
                 libcairo2-dev fonts-dejavu-core zlib1g-dev)
+# The Debian package (scripts/package.sh): CPack's dependency list comes from
+# dpkg-shlibdeps (dpkg-dev), which reads the programs' type with file;
+# lintian checks the result.
+package_packages=(dpkg-dev file lintian)
 # pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
 # run at one step of its end, dash is a shell that restores no terminal;
 # clang-tidy is the static analysis CI runs (scripts/tidy.sh); xterm and
-# kitty are the terminals the terminal's images are tested in.
+# kitty are the terminals the terminal's images are tested in. The package's
+# tests read its man pages (man-db), validate its desktop entry and metainfo
+# (desktop-file-utils, appstream) and its completions in each shell;
+# rsvg-convert (librsvg2-bin) reads the figure tests' SVG back.
 test_packages=(clang clang-tidy libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash
-               xterm kitty)
+               xterm kitty
+               "${package_packages[@]}" man-db desktop-file-utils appstream librsvg2-bin bash zsh fish)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browsers they drive (Firefox opens the page from a folder).
 web_packages=(emscripten python3)
@@ -26,6 +34,7 @@ wanted=("${build_packages[@]}")
 case "${1:-}" in
   --test) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
   --web) wanted+=("${web_packages[@]}") ;;
+  --package) wanted+=("${package_packages[@]}") ;;
 esac
 # npm comes with some Node.js builds; Debian's Node.js has it as a package.
 if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null; then

@@ -6,6 +6,7 @@
 // readable at every width.
 import { kColourMaps } from './explore-colours.js';
 import { kAxis, kPoints, kSize } from './explore-setup.js';
+import { kContrastNames } from './page-facts.js';
 
 // A number for a label: three significant digits, large and small ones in
 // powers of ten.
@@ -122,19 +123,17 @@ function drawAxes(context, box) {
   context.textAlign = 'start';
 }
 
-// A pattern alone on its axes, from 0 (the map's first colour) to its
-// largest value (its last), the optical axis marked: the puzzle's maps.
-export function drawPattern(canvas, values, table) {
+// A pattern alone on its axes, its colour map's entries placed by the
+// worker, the optical axis marked: the puzzle's maps.
+export function drawPattern(canvas, entries, table) {
   const box = mapBox(canvas);
   const height = box.side + kMargin.top + kMargin.bottom;
   const context = fit(canvas, widthOf(canvas), height);
   context.fillStyle = kPanel;
   context.fillRect(0, 0, widthOf(canvas), height);
-  let largest = 0;
-  for (const value of values) if (value > largest) largest = value;
   context.imageSmoothingEnabled = false;
-  context.drawImage(fieldImage(values, kPoints, (value) => (largest > 0 ? value / largest : 0),
-    table), box.left, box.top, box.side, box.side);
+  context.drawImage(fieldImage(entries, kPoints, (entry) => entry / 255, table), box.left,
+    box.top, box.side, box.side);
   drawAxes(context, box);
 }
 
@@ -148,55 +147,22 @@ export function createDrawing(setup, palette) {
   const sideCanvas = $('explore-side');
   const colourBar = $('explore-colour-bar');
 
-  // Where a value lies on the colour map, 0 to 1, as the figures place it;
-  // both maps share one scale, so that they compare at a glance.
-  function scaleOf(fields, openCells) {
-    let low = Infinity;
-    let high = -Infinity;
-    for (const field of fields) {
-      for (const value of field) {
-        if (value < low) low = value;
-        if (value > high) high = value;
-      }
-    }
-    const clamp = (t) => Math.min(1, Math.max(0, t));
-    const most = openCells * openCells;
-    let place;
-    let ends;
-    switch (setup.contrast) {
-      case 'auto':
-        place = (value) => (high > low ? clamp((value - low) / (high - low)) : 0);
-        ends = [formatNumber(low), formatNumber(high)];
-        break;
-      case 'sqrt': {
-        const bottom = Math.sqrt(Math.max(low, 0));
-        const top = Math.sqrt(Math.max(high, 0));
-        place = (value) => (top > bottom
-          ? clamp((Math.sqrt(Math.max(value, 0)) - bottom) / (top - bottom)) : 0);
-        ends = [formatNumber(low), `${formatNumber(high)}, square-root scale`];
-        break;
-      }
-      case 'log': {
-        const floor = 1e-6 * high;
-        place = (value) => (high > 0 ? clamp(Math.log10(Math.max(value, floor) / floor) / 6) : 0);
-        ends = [formatNumber(floor), `${formatNumber(high)}, log scale`];
-        break;
-      }
-      default:
-        place = (value) => (most > 0 ? clamp(value / most) : 0);
-        ends = ['0', `100 % of n² = ${most}`];
-    }
-    return { place, ends, low, high, most };
+  // The colours the worker placed, as the figures place values, for the
+  // contrast shown: each map's entries and the colour bar both share.
+  function coloursOf(colours) {
+    const contrast = Math.max(0, kContrastNames.indexOf(setup.contrast));
+    return { instant: colours.instant[contrast], intensity: colours.intensity[contrast],
+      bar: colours.bars[contrast] };
   }
 
-  function drawMap(canvas, values, scale) {
+  function drawMap(canvas, entries) {
     const box = mapBox(canvas);
     const context = fit(canvas, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
     context.fillStyle = kPanel;
     context.fillRect(0, 0, widthOf(canvas), box.side + kMargin.top + kMargin.bottom);
     context.imageSmoothingEnabled = false;
-    context.drawImage(fieldImage(values, kPoints, scale.place, kColourMaps[setup.colormap]), box.left, box.top, box.side,
-      box.side);
+    context.drawImage(fieldImage(entries, kPoints, (entry) => entry / 255,
+      kColourMaps[setup.colormap]), box.left, box.top, box.side, box.side);
     const cell = box.side / kPoints;
     // The optical axis, and the profile's line.
     const axis = box.left + (kAxis - 0.5) * cell;
@@ -225,8 +191,9 @@ export function createDrawing(setup, palette) {
     drawAxes(context, box);
   }
 
-  // The colour scale under the maps: its colours and what its ends stand for.
-  function drawColourBar(scale) {
+  // The colour scale under the maps: its colours, and the figures' ticks and
+  // caption for the contrast shown.
+  function drawColourBar(bar) {
     const width = widthOf(colourBar);
     const context = fit(colourBar, width, 36);
     const table = kColourMaps[setup.colormap];
@@ -239,28 +206,20 @@ export function createDrawing(setup, palette) {
     const small = new OffscreenCanvas(256, 1);
     small.getContext('2d').putImageData(strip, 0, 0);
     context.imageSmoothingEnabled = false;
-    context.drawImage(small, kMargin.left, 0, width - kMargin.left - kMargin.right, 14);
+    const length = width - kMargin.left - kMargin.right;
+    context.drawImage(small, kMargin.left, 0, length, 14);
     context.fillStyle = kInk;
     context.font = kFont;
-    if (setup.contrast === 'share') {
-      for (const percent of [0, 25, 50, 75, 100]) {
-        const x = kMargin.left + (percent / 100) * (width - kMargin.left - kMargin.right);
-        context.textAlign = percent === 0 ? 'left' : percent === 100 ? 'right' : 'center';
-        context.fillText(`${percent} %`, x, 30);
-      }
-      context.textAlign = 'left';
-      context.fillText('n² =', 0, 11);
-      context.fillText(String(scale.most), 0, 26);
-    } else {
-      context.textAlign = 'left';
-      context.fillText(scale.ends[0], kMargin.left, 30);
-      context.textAlign = 'right';
-      context.fillText(scale.ends[1], width - kMargin.right, 30);
+    for (const tick of bar.ticks) {
+      const x = kMargin.left + tick.position * length;
+      context.textAlign = tick.position < 0.05 ? 'left' : tick.position > 0.95 ? 'right' : 'center';
+      context.fillText(tick.label, x, 30);
     }
+    context.textAlign = 'left';
+    context.fillText(bar.caption, 0, 11);
     context.textAlign = 'start';
-    const what = setup.contrast === 'share' ? 'from 0 to 100 % of n², the largest possible, '
-      + `n² = ${scale.most}` : `from ${scale.ends[0]} to ${scale.ends[1]}`;
-    colourBar.setAttribute('aria-label', `The colour scale of both maps, ${setup.colormap}: ${what}`);
+    colourBar.setAttribute('aria-label', `The colour scale of both maps, ${setup.colormap}, in ` +
+      `${bar.caption}: ${bar.ticks.map((tick) => tick.label).join(', ')}`);
   }
 
   function drawPicture(answer) {
@@ -503,13 +462,13 @@ export function createDrawing(setup, palette) {
       `seven grey levels, ${answer.openCells} open cells`);
   }
 
-  let last = null;  // { answer, instant, wave } last drawn
-  function drawAll(answer, instant, wave) {
-    last = { answer, instant, wave };
-    const scale = scaleOf([instant, answer.intensity], answer.openCells);
-    drawMap(maps.instant, instant, scale);
-    drawMap(maps.intensity, answer.intensity, scale);
-    drawColourBar(scale);
+  let last = null;  // { answer, instant, wave, colours } last drawn
+  function drawAll(answer, instant, wave, colours) {
+    last = { answer, instant, wave, colours };
+    const shown = coloursOf(colours);
+    drawMap(maps.instant, shown.instant);
+    drawMap(maps.intensity, shown.intensity);
+    drawColourBar(shown.bar);
     drawProfile(answer, instant);
     drawSide(answer, wave);
     describeMaps(answer, instant);
@@ -520,20 +479,23 @@ export function createDrawing(setup, palette) {
     // a phase, or null for the program's own moment.
     show(answer, frame = null) {
       drawPicture(answer);
-      drawAll(answer, frame?.instant ?? answer.instant, frame?.side ?? answer.side.wave);
+      drawAll(answer, frame?.instant ?? answer.instant, frame?.side ?? answer.side.wave,
+        frame?.colours ?? answer.colours);
     },
     // The same answer at another phase: the instant map, the profile when it
     // shows the instant model, and the side view.
     showFrame(answer, frame) {
-      last = { answer, instant: frame.instant, wave: frame.side };
-      const scale = scaleOf([frame.instant, answer.intensity], answer.openCells);
-      drawMap(maps.instant, frame.instant, scale);
+      last = { answer, instant: frame.instant, wave: frame.side, colours: frame.colours };
+      const shown = coloursOf(frame.colours);
+      drawMap(maps.instant, shown.instant);
+      drawMap(maps.intensity, shown.intensity);
+      drawColourBar(shown.bar);
       if (setup.model === 'instant') drawProfile(answer, frame.instant);
       drawSide(answer, frame.side);
     },
     // Drawn again at the canvases' new sizes.
     redraw() {
-      if (last) drawAll(last.answer, last.instant, last.wave);
+      if (last) drawAll(last.answer, last.instant, last.wave, last.colours);
     },
     // Nothing to show: a stop.
     blank() {
@@ -545,6 +507,14 @@ export function createDrawing(setup, palette) {
         context.fillRect(0, 0, canvas.width, canvas.height);
       }
       profileCanvas.getContext('2d').clearRect(0, 0, profileCanvas.width, profileCanvas.height);
+    },
+    // The device pixel at the middle of point (i, j) of a map.
+    centreOf(canvas, i, j) {
+      const box = mapBox(canvas);
+      const ratio = canvas.width / Math.max(1, widthOf(canvas));
+      const cell = box.side / kPoints;
+      return { x: Math.floor((box.left + (i - 0.5) * cell) * ratio),
+        y: Math.floor((box.top + (j - 0.5) * cell) * ratio) };
     },
     // Point (i, j) of a map under a place of the page, or null off its plot.
     pointAt(canvas, clientX, clientY) {

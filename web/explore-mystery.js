@@ -56,9 +56,9 @@ export function createMystery(send) {
   function drawGuess() {
     const canvas = $('guess-map');
     if (state.guessed?.status === 0) {
-      drawPattern(canvas, state.guessed.intensity, table());
+      drawPattern(canvas, state.guessed.entries, table());
     } else {
-      drawPattern(canvas, new Float64Array(100 * 100), table());
+      drawPattern(canvas, new Uint8Array(100 * 100), table());
     }
     showSimilarity();
   }
@@ -92,7 +92,7 @@ export function createMystery(send) {
     // Shows the puzzle of `seed` (a new one hides the last answer).
     open(seed) {
       if (seed === state.seed && state.pattern) {
-        drawPattern($('mystery-map'), state.pattern, table());
+        drawPattern($('mystery-map'), state.patternEntries, table());
         drawGuess();
         return;
       }
@@ -109,9 +109,10 @@ export function createMystery(send) {
       if (answer.kind === 'mystery') {
         if (answer.seed !== state.seed) return;
         state.pattern = answer.intensity;
+        state.patternEntries = answer.entries;
         $('mystery-wavelength').textContent = answer.wavelength;
         $('mystery-distance').textContent = answer.distance;
-        drawPattern($('mystery-map'), state.pattern, table());
+        drawPattern($('mystery-map'), state.patternEntries, table());
         state.guessed = null;
         askGuess();
         drawGuess();
@@ -126,7 +127,7 @@ export function createMystery(send) {
       }
     },
     redraw() {
-      if (state.pattern) drawPattern($('mystery-map'), state.pattern, table());
+      if (state.pattern) drawPattern($('mystery-map'), state.patternEntries, table());
       if (state.pattern) drawGuess();
     },
     settled: () => state.pattern !== null && !state.inFlight && !state.wanted,

@@ -32,6 +32,46 @@ function withStrings(program, strings, call) {
   }
 }
 
+// The colour map's entries of each of `fields`, drawn together, for each of
+// the figures' `contrasts` in their order (share, auto, sqrt, log), on the
+// scale from the smallest to the largest value of them all, as the figures
+// place them; and, asked for, each contrast's colour bar (ticks and caption).
+function colourEntries(program, fields, openCells, contrasts, { bars = true } = {}) {
+  let low = Infinity;
+  let high = -Infinity;
+  for (const values of fields) {
+    for (const value of values) {
+      if (value < low) low = value;
+      if (value > high) high = value;
+    }
+  }
+  const count = fields[0].length;
+  const valuesAt = program._malloc(8 * count);
+  const entriesAt = program._malloc(count);
+  try {
+    const entries = fields.map((values) => {
+      program.HEAPF64.set(values, valuesAt / 8);
+      return Array.from({ length: contrasts }, (_, contrast) => {
+        program._explore_colour_entries(valuesAt, count, contrast, low, high, openCells, entriesAt);
+        return program.HEAPU8.slice(entriesAt, entriesAt + count);
+      });
+    });
+    if (!bars) return { entries, bars: null };
+    return { entries, bars: Array.from({ length: contrasts }, (_, contrast) => {
+      const lines = program.UTF8ToString(program._explore_colour_ticks(contrast, low, high))
+        .split('\n');
+      const caption = lines.pop();
+      return { caption, ticks: lines.map((line) => {
+        const [position, label] = line.split('\t');
+        return { position: Number(position), label };
+      }) };
+    }) };
+  } finally {
+    program._free(valuesAt);
+    program._free(entriesAt);
+  }
+}
+
 const heapDoubles = (program, pointer, count) => {
   const at = pointer / 8;
   return program.HEAPF64.slice(at, at + count);
@@ -73,6 +113,10 @@ function compute(program, setup) {
     answer.intensity = heapDoubles(program, program._explore_intensity(), kScreenPoints);
     const picture = program._explore_picture();
     answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
+    const colours = colourEntries(program, [answer.instant, answer.intensity], answer.openCells,
+      setup.contrasts);
+    answer.colours = { instant: colours.entries[0], intensity: colours.entries[1],
+      bars: colours.bars };
     const depths = program._explore_side_depths();
     const moving = frame(program, answer.phase, kScreenPoints, 100 * depths);
     answer.side = {
@@ -81,7 +125,13 @@ function compute(program, setup) {
       intensity: heapDoubles(program, program._explore_side_intensity(), 100 * depths),
       wave: moving.side,
     };
-    if (setup.phase !== null && setup.phase !== undefined) answer.frame = moving;
+    if (setup.phase !== null && setup.phase !== undefined) {
+      answer.frame = moving;
+      const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells,
+        setup.contrasts);
+      moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
+        bars: shifted.bars };
+    }
     // The field module's theory along the profile's line, and its words.
     const line = setup.profile.line === 'row' ? 0 : 1;
     const index = setup.profile.index;
@@ -107,39 +157,55 @@ function compute(program, setup) {
 // The buffers an answer hands over rather than copies.
 function buffersOf(answer) {
   const arrays = [answer.instant, answer.intensity, answer.picture, answer.side?.intensity,
-    answer.side?.wave, answer.frame?.instant, answer.frame?.side];
+    answer.side?.wave, answer.frame?.instant, answer.frame?.side,
+    ...(answer.colours?.instant ?? []), ...(answer.colours?.intensity ?? []),
+    ...(answer.frame?.colours?.instant ?? []), ...(answer.frame?.colours?.intensity ?? [])];
   return [...new Set(arrays.filter(Boolean).map((array) => array.buffer))];
 }
 
 let lastDepths = 0;
+let lastIntensity = null;  // the last computation's, for the frames' colours
+let lastOpenCells = 0;
 onmessage = async (event) => {
   const program = await ready;
   const request = event.data;
   if (request.kind === 'compute') {
     const answer = compute(program, request);
     lastDepths = answer.side?.depths ?? 0;
+    lastIntensity = answer.intensity ? answer.intensity.slice() : null;
+    lastOpenCells = answer.openCells;
     postMessage(answer, buffersOf(answer));
   } else if (request.kind === 'frame') {
     const started = performance.now();
     const moving = frame(program, request.phase, kScreenPoints, 100 * lastDepths);
+    const shifted = colourEntries(program, [moving.instant, lastIntensity], lastOpenCells,
+      request.contrasts);
+    moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
+      bars: shifted.bars };
     postMessage({ kind: 'frame', id: request.id, ...moving,
-      milliseconds: performance.now() - started }, [moving.instant.buffer, moving.side.buffer]);
+      milliseconds: performance.now() - started }, [moving.instant.buffer, moving.side.buffer,
+      ...shifted.entries.flat().map((entries) => entries.buffer)]);
   } else if (request.kind === 'mystery') {
     const intensity = heapDoubles(program, program._explore_mystery(request.seed >>> 0),
       kScreenPoints);
-    postMessage({ kind: 'mystery', seed: request.seed, intensity,
+    // Each pattern alone from its smallest to its largest value (auto).
+    const entries = colourEntries(program, [intensity], 0, 2, { bars: false })
+      .entries[0][1];
+    postMessage({ kind: 'mystery', seed: request.seed, intensity, entries,
       wavelength: program.UTF8ToString(program._explore_mystery_wavelength()),
       distance: program.UTF8ToString(program._explore_mystery_distance()) },
-    [intensity.buffer]);
+    [intensity.buffer, entries.buffer]);
   } else if (request.kind === 'guess') {
     const status = withStrings(program, [program.UTF8ToString(program._explore_mystery_wavelength()),
       program.UTF8ToString(program._explore_mystery_distance()), request.keys],
     (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys, 1));
     const intensity = status === 0
       ? heapDoubles(program, program._explore_intensity(), kScreenPoints) : null;
-    postMessage({ kind: 'guessed', status, intensity,
+    const entries = intensity
+      ? colourEntries(program, [intensity], 0, 2, { bars: false }).entries[0][1] : null;
+    postMessage({ kind: 'guessed', status, intensity, entries,
       similarity: program._explore_mystery_similarity() },
-    intensity ? [intensity.buffer] : []);
+    intensity ? [intensity.buffer, entries.buffer] : []);
   } else if (request.kind === 'answer') {
     postMessage({ kind: 'answer', keys: program.UTF8ToString(program._explore_mystery_keys()),
       words: program.UTF8ToString(program._explore_mystery_words()) });

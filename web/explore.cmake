@@ -52,7 +52,7 @@ set(explore_dir "${DIFFRACTION_EXPLORE_PAGE_DIR}")
 # The driver file is inside the module's own file system, at its DriverPath.
 set(explore_driver "${DIFFRACTION_DRIVER_FILE}")
 diffraction_add_program(diffraction-explore SOURCES program/explore_main.cpp
-  LIBS diffraction::field diffraction::graphics diffraction::barriers
+  LIBS diffraction::field diffraction::graphics diffraction::barriers diffraction::figure_colours
   DRIVER_PATH "/driver" OUTPUT_NAME explore-module DIRECTORY "${explore_dir}")
 target_link_options(diffraction-explore PRIVATE
   -sMODULARIZE=1
@@ -60,7 +60,7 @@ target_link_options(diffraction-explore PRIVATE
   -sENVIRONMENT=worker,node
   -sALLOW_MEMORY_GROWTH=1
   "SHELL:--embed-file ${explore_driver}@/driver/${DIFFRACTION_DRIVER_FILE_NAME}"
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_compute,_explore_field,_explore_intensity,_explore_side_depths,_explore_side_intensity,_explore_side_row,_explore_frame,_explore_frame_instant,_explore_frame_side,_explore_far_field,_explore_warnings,_explore_weights_words,_explore_slit_readout,_explore_order_places,_explore_mystery,_explore_mystery_wavelength,_explore_mystery_distance,_explore_mystery_similarity,_explore_mystery_keys,_explore_mystery_words,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_csv
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_explore_start,_explore_compute,_explore_field,_explore_intensity,_explore_side_depths,_explore_side_intensity,_explore_side_row,_explore_frame,_explore_frame_instant,_explore_frame_side,_explore_far_field,_explore_warnings,_explore_weights_words,_explore_slit_readout,_explore_order_places,_explore_mystery,_explore_mystery_wavelength,_explore_mystery_distance,_explore_mystery_similarity,_explore_mystery_keys,_explore_mystery_words,_explore_picture,_explore_palette,_explore_report,_explore_open_cells,_explore_fresnel_number,_explore_regime,_explore_regime_rule,_explore_model_description,_explore_colour_entries,_explore_colour_ticks,_explore_csv
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8)
 set_target_properties(diffraction-explore PROPERTIES LINK_DEPENDS "${explore_driver}")
 add_dependencies(diffraction-explore diffraction_driver_file)

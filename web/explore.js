@@ -10,7 +10,7 @@ import {
   kSliderRanges, newSetup, numberTheSliderShows, presetOfCells as presetOf, sliderPosition,
   sliderValue, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
-import { kColourMapNames, kPresets } from './page-facts.js';
+import { kColourMapNames, kContrastNames, kPresets } from './page-facts.js';
 import { startWorker } from './page-files.js';
 import { whyNotOneNumber } from './page-texts.js';
 
@@ -83,6 +83,7 @@ function setupMessage(kind) {
     model: setup.model,
     profile: { ...setup.profile },
     phase: play.running || play.phase !== 0 ? play.phase : null,
+    contrasts: kContrastNames.length,
   };
 }
 
@@ -102,7 +103,8 @@ function sendWanted() {
     inFlight = wanted;
     wanted = null;
   } else if (play.wanted !== null && shown?.status === 0) {
-    inFlight = { message: { kind: 'frame', id: nextId++, phase: play.wanted },
+    inFlight = { message: { kind: 'frame', id: nextId++, phase: play.wanted,
+      contrasts: kContrastNames.length },
       since: play.requestedAt };
     play.wanted = null;
   } else {
@@ -765,6 +767,12 @@ window.diffractionExplore = {
     check();
   }),
   playing: () => play.running,
+  // The colour drawn at the middle of point (i, j) of a model's map, RGBA.
+  colourAt: (model, i, j) => {
+    const canvas = $(`explore-${model}-map`);
+    const { x, y } = drawing.centreOf(canvas, i, j);
+    return [...canvas.getContext('2d').getImageData(x, y, 1, 1).data];
+  },
   mystery,
   // How long the worker took for its last answers, in milliseconds.
   workerTimes: () => [...workerTimes],

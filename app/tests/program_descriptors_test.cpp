@@ -36,7 +36,7 @@ bool HasSocket(pid_t pid) {
 }
 
 TEST(ProgramDescriptors, ClosedOutputsAreHeldBeforeTheWindowConnects) {
-  if (!test_support::HavePrograms({"Xvfb"})) GTEST_SKIP() << "Xvfb is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"Xvfb"});
   const test_support::XvfbSession x(1280, 1024);
   ASSERT_TRUE(x.Started());
   int input[2];

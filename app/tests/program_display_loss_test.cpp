@@ -91,7 +91,7 @@ std::vector<Ending> RunAndEndTheDisplay(std::unique_ptr<test_support::XvfbSessio
 // with, 255 when the display went during the run), and the keeper ends
 // without a crash.
 TEST(ProgramWithoutItsDisplay, NoProcessOfTheRunCrashesWhenTheXServerGoesAway) {
-  if (!test_support::HavePrograms({"Xvfb"})) GTEST_SKIP() << "Xvfb is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"Xvfb"});
   constexpr int kRuns = 30;
   int crashes = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -123,9 +123,7 @@ TEST(ProgramWithoutItsDisplay, NoProcessOfTheRunCrashesWhenTheXServerGoesAway) {
 // The kept picture's window draws without GL: one thread, no GL library
 // loaded, a few megabytes.
 TEST(ProgramWithoutItsDisplay, TheKeptPictureCostsOneThreadAndNoGl) {
-  if (!test_support::HavePrograms({"Xvfb", "xdotool"})) {
-    GTEST_SKIP() << "Xvfb or xdotool is not installed";
-  }
+  TEST_SUPPORT_NEED_PROGRAMS({"Xvfb", "xdotool"});
   const test_support::XvfbSession x(1024, 768);
   ASSERT_TRUE(x.Started());
   test_support::ChildOptions options;
@@ -159,7 +157,7 @@ TEST(ProgramWithoutItsDisplay, TheKeptPictureCostsOneThreadAndNoGl) {
 // on as without a display (here: no terminal either, so the graphics
 // message and status 1).
 TEST(ProgramWithoutItsDisplay, AFailedDisplayProbeSaysNothing) {
-  if (!test_support::HavePrograms({"Xvfb"})) GTEST_SKIP() << "Xvfb is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"Xvfb"});
   std::string dead;
   {
     const test_support::XvfbSession x(320, 240);

@@ -120,9 +120,7 @@ inline std::string CellKeys() {
 class ProgramInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::HavePrograms({"Xvfb", "xdotool", "xwd"})) {
-      GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    }
+    TEST_SUPPORT_NEED_PROGRAMS({"Xvfb", "xdotool", "xwd"});
     x_ = std::make_unique<XvfbSession>(1280, 1024);
     ASSERT_TRUE(x_->Started());
   }

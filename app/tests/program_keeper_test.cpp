@@ -27,9 +27,7 @@ const std::string kSession = "100 50\n" + std::string(400, ' ') + "k";
 class Keeper : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::HavePrograms({"Xvfb", "xdotool"})) {
-      GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    }
+    TEST_SUPPORT_NEED_PROGRAMS({"Xvfb", "xdotool"});
     x_ = std::make_unique<test_support::XvfbSession>(1024, 768);
     ASSERT_TRUE(x_->Started());
   }
@@ -101,7 +99,7 @@ TEST_F(Keeper, IsLookedForBesideTheProgramThenOnPathAndItsAbsenceIsSaid) {
 // keeper has its picture, and ended by SIGTERM there: the run ends with 255
 // and its picture is not kept.
 TEST_F(Keeper, ASignalDuringTheHandOverKeepsNothing) {
-  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "strace is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"strace"});
   const std::string work = test_support::MakeTempDirectory();
   if (test_support::RunToEnd(*test_support::FindProgram("strace"), {"-o", work + "/probe", "true"})
           .exit_status != 0) {

@@ -38,9 +38,7 @@ std::string WaitForFile(const std::string& path) {
 }
 
 TEST(ProgramUnderDash, AnEndingSignalGivesTheTerminalsModesAndCursorBack) {
-  if (!test_support::HavePrograms({"tmux", "dash", "stty"})) {
-    GTEST_SKIP() << "tmux, dash or stty is not installed";
-  }
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux", "dash", "stty"});
   for (const int signal_number : {SIGUSR1, SIGALRM, SIGTERM, SIGXCPU}) {
     const test_support::TempDirectory scratch;
     const std::string work = scratch.path().string();

@@ -44,7 +44,7 @@ class ProgramInTerminalEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
     work_ = scratch_.path().string();
-    if (!test_support::HavePrograms({"Xvfb"})) GTEST_SKIP() << "Xvfb is not installed";
+    TEST_SUPPORT_NEED_PROGRAMS({"Xvfb"});
     x_ = std::make_unique<test_support::XvfbSession>(1280, 1024);
     ASSERT_TRUE(x_->Started());
   }
@@ -110,7 +110,8 @@ class ProgramInTerminalEmulator : public ::testing::Test {
   // A whole run in the emulator: the screen must appear 1:1 (colours exact,
   // or the nearest of the palette), before "k" and after the end.
   void RunShowsTheScreen(TerminalEmulator emulator, bool nearest) {
-    if (!TerminalWindow::Available(emulator)) GTEST_SKIP() << "the emulator is not installed";
+    TEST_SUPPORT_NEED_PROGRAMS(
+        {emulator == TerminalEmulator::kKitty ? "kitty" : "xterm", "xdotool", "xwd"});
     const test_support::RgbImage expected = Rendered();
     ASSERT_EQ(expected.width, 640);
     const auto window = Open(emulator, "", false, true);
@@ -173,7 +174,7 @@ TEST_F(ProgramInTerminalEmulator, KittyShowsTheScreenExactly) {
 }
 
 TEST_F(ProgramInTerminalEmulator, PlainXtermShowsTheHalfBlocksAsWithoutAsking) {
-  if (!TerminalWindow::Available(TerminalEmulator::kXterm)) GTEST_SKIP() << "no xterm";
+  TEST_SUPPORT_NEED_PROGRAMS({"xterm", "xdotool", "xwd"});
   // Everything typed before the program starts, "k" last, more than the
   // program reads in one go before graphics start: the rest still waits in
   // the terminal when it is asked, so it comes in with the answers. A key

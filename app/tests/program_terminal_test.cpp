@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ProgramInTerminal, RunsFromThePromptsToKAndThePictureStays) {
-  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux"});
   const test_support::TempDirectory scratch;
   const std::string work = scratch.path().string();
   const std::string status_file = work + "/status";
@@ -66,7 +66,7 @@ TEST(ProgramInTerminal, RunsFromThePromptsToKAndThePictureStays) {
 TEST(ProgramInTerminal, CtrlZWhereNoShellCanContinueTheRunChangesNothing) {
   // The program is the pane's own process: a stop would be discarded, and
   // the run goes on; the picture and the prompts above it stay as they are.
-  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux"});
   const test_support::TmuxServer tmux;
   ASSERT_TRUE(tmux.NewSession("alone", 510, 190,
                               std::string("exec env -u DISPLAY -u WAYLAND_DISPLAY "
@@ -97,7 +97,7 @@ TEST(ProgramInTerminal, CtrlZWhereNoShellCanContinueTheRunChangesNothing) {
 
 TEST(ProgramInTerminal, TheDisplaySettingKeepsToTheDisplayItNames) {
   // A live X server: without the setting the run would open a window.
-  if (!test_support::HavePrograms({"tmux", "Xvfb"})) GTEST_SKIP() << "tmux or Xvfb is missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux", "Xvfb"});
   const test_support::XvfbSession x(800, 600);
   ASSERT_TRUE(x.Started());
   struct Case {

@@ -74,7 +74,7 @@ TEST_F(ProgramInWindow, TheXServerGoingAwayEndsTheRunAsAClosedWindow) {
 }
 
 TEST_F(ProgramInWindow, TheXServerGoingAwayGivesTheTerminalBack) {
-  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux"});
   const std::string work = test_support::MakeTempDirectory();
   const test_support::TmuxServer tmux;
   // The pane runs the program, then notes its status and the terminal's modes.

@@ -29,11 +29,6 @@ platform::Rgb Nearest(platform::Rgb colour, const platform::Palette& palette) {
 
 }  // namespace
 
-bool TerminalWindow::Available(TerminalEmulator emulator) {
-  const std::string name = emulator == TerminalEmulator::kKitty ? "kitty" : "xterm";
-  return HavePrograms({name, "xdotool", "xwd"});
-}
-
 TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
                                const std::string& command)
     : x_(x) {

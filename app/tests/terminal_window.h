@@ -30,9 +30,6 @@ class TerminalWindow {
   TerminalWindow& operator=(const TerminalWindow&) = delete;
 
   bool Started() const { return !window_.empty(); }
-  // The programs it needs are installed.
-  static bool Available(TerminalEmulator emulator);
-
   // Types the text, one key every delay_ms; true when xdotool did.
   bool Type(const std::string& text, int delay_ms = 3) const;
   // The window's pixels now.

@@ -56,8 +56,37 @@ int NearestPoint(double centre) {
   return std::clamp(point, 1, state::kScreenSize);
 }
 
+// Whether any point is undersampled, without the map: a wave's slope |dx| / r
+// is largest where |dx| is and |dy| is 0. Every cell meets dy = 0 on some
+// row (j = 40 - b) and its largest |dx| is a + 60 (at i = 100), so the
+// open cell of the largest column (row, for y) decides.
+bool AnyUndersampled(const state::ApertureGrid& barrier, double wavelength, double distance) {
+  const double slope = std::abs(wavelength) / 4;
+  if (!(slope < 1)) return false;
+  int last_a = 0;
+  int last_b = 0;
+  for (int a = 1; a <= state::kApertureSize; ++a) {
+    for (int b = 1; b <= state::kApertureSize; ++b) {
+      if (barrier(a, b) != 1) continue;
+      last_a = std::max(last_a, a);
+      last_b = std::max(last_b, b);
+    }
+  }
+  if (last_a == 0) return false;
+  const double farthest = std::max(std::abs(Offset(state::kScreenSize, last_a)),
+                                   std::abs(Offset(state::kScreenSize, last_b)));
+  return (1 - slope * slope) * farthest * farthest > slope * slope * distance * distance;
+}
+
+bool LatticeWarned(const state::ApertureGrid& barrier, double wavelength, FieldModel model) {
+  const auto open = std::count(barrier.begin(), barrier.end(), 1);
+  return model != FieldModel::kFraunhoferSquares && open >= 2 && std::abs(wavelength) < 2 &&
+         wavelength != 0;
+}
+
 std::string UndersamplingWarning(const state::ApertureGrid& barrier, double wavelength,
                                  double distance) {
+  if (!AnyUndersampled(barrier, wavelength, distance)) return "";
   const std::vector<bool> marked = UndersampledPoints(barrier, wavelength, distance);
   const auto count = std::count(marked.begin(), marked.end(), true);
   if (count == 0) return "";
@@ -215,9 +244,7 @@ std::vector<ModelWarning> ModelWarnings(const state::ApertureGrid& barrier, doub
     std::string line = UndersamplingWarning(barrier, wavelength, distance);
     if (!line.empty()) warnings.push_back({WarningKind::kUndersampled, std::move(line)});
   }
-  const int open = static_cast<int>(std::count(barrier.begin(), barrier.end(), 1));
-  if (model != FieldModel::kFraunhoferSquares && open >= 2 && std::abs(wavelength) < 2 &&
-      wavelength != 0) {
+  if (LatticeWarned(barrier, wavelength, model)) {
     warnings.push_back(
         {WarningKind::kPointLattice,
          "Warning: λ " + Short(wavelength) +
@@ -233,10 +260,11 @@ std::vector<std::string> SheetWarnings(const std::vector<SheetPanel>& panels, Fi
   for (const WarningKind kind : {WarningKind::kUndersampled, WarningKind::kPointLattice}) {
     std::vector<std::string> warned;
     for (const SheetPanel& panel : panels) {
-      for (const ModelWarning& warning :
-           ModelWarnings(panel.barrier, panel.wavelength, panel.distance, model)) {
-        if (warning.kind == kind) warned.push_back(panel.caption);
-      }
+      const bool found = kind == WarningKind::kUndersampled
+                             ? model == FieldModel::kInstant &&
+                                   AnyUndersampled(panel.barrier, panel.wavelength, panel.distance)
+                             : LatticeWarned(panel.barrier, panel.wavelength, model);
+      if (found) warned.push_back(panel.caption);
     }
     if (warned.empty()) continue;
     const std::string which =

@@ -86,9 +86,11 @@ TEST(ModelWarnings, TheUndersampledRegionCellByCell) {
     double distance;
   };
   for (const Case& c : {Case{"double-slit", 3, 25}, Case{"ring", 1.5, 10}, Case{"cross", 2.5, 0},
-                        Case{"grating", 3.9, 40}}) {
+                        Case{"grating", 3.9, 40}, Case{"grating", 3.9, 90}, Case{"pinhole", 3, 120},
+                        Case{"single-slit", 3.5, 60}}) {
     const state::ApertureGrid barrier = Preset(c.barrier);
     const auto marked = UndersampledPoints(barrier, c.wavelength, c.distance);
+    bool any = false;
     for (int i = 1; i <= 100; ++i) {
       for (int j = 1; j <= 100; ++j) {
         bool expected = false;
@@ -103,8 +105,14 @@ TEST(ModelWarnings, TheUndersampledRegionCellByCell) {
         }
         ASSERT_EQ(marked[PointIndex(i, j)], expected)
             << c.barrier << " at lambda " << c.wavelength << ", point " << i << ", " << j;
+        any |= expected;
       }
     }
+    // A sheet asks only whether any point is: the same answer.
+    const std::vector<std::string> sheet =
+        SheetWarnings({{"the panel", barrier, c.wavelength, c.distance}}, FieldModel::kInstant);
+    EXPECT_EQ(!sheet.empty() && sheet.front().find("closer than two") != std::string::npos, any)
+        << c.barrier << " at lambda " << c.wavelength;
   }
 }
 

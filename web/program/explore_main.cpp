@@ -29,6 +29,7 @@
 #include "platform/real6/real6.h"
 #include "platform/stop/stop.h"
 #include "state/step_address.h"
+#include "tools/figure/colours.h"
 
 #ifndef DIFFRACTION_DRIVER_PATH
 #error "DIFFRACTION_DRIVER_PATH names where the module keeps the driver file"
@@ -407,6 +408,45 @@ EMSCRIPTEN_KEEPALIVE const char* explore_mystery_keys() {
 }
 EMSCRIPTEN_KEEPALIVE const char* explore_mystery_words() {
   return Hidden().mystery.words.c_str();
+}
+
+// The colour map's entries (0 to 255) of `count` field values as the figures
+// colour them: `contrast` in the figures' order (share, auto, sqrt, log), on
+// the scale from `low` to `high` (the smallest and the largest of the maps
+// drawn together), `open_cells` for share.
+EMSCRIPTEN_KEEPALIVE void explore_colour_entries(const double* values, int count, int contrast,
+                                                 double low, double high, int open_cells,
+                                                 std::uint8_t* entries) {
+  const tools::figure::ColourScale scale{
+      .contrast = static_cast<tools::figure::Contrast>(
+          contrast < 0 || contrast >= static_cast<int>(std::size(tools::figure::kContrastNames))
+              ? 0
+              : contrast),
+      .low = low,
+      .high = high};
+  for (int k = 0; k < count; ++k) {
+    entries[k] = static_cast<std::uint8_t>(
+        tools::figure::ColourIndex(scale.Position(values[k], open_cells)));
+  }
+}
+
+// The colour bar's ticks for the same scale, one a line: its place from 0 to
+// 1 along the bar, a tab, its label; then a line with the bar's caption.
+EMSCRIPTEN_KEEPALIVE const char* explore_colour_ticks(int contrast, double low, double high) {
+  static std::string text;
+  const tools::figure::ColourScale scale{
+      .contrast = static_cast<tools::figure::Contrast>(
+          contrast < 0 || contrast >= static_cast<int>(std::size(tools::figure::kContrastNames))
+              ? 0
+              : contrast),
+      .low = low,
+      .high = high};
+  text.clear();
+  for (const tools::figure::ColourScale::Tick& tick : scale.Ticks()) {
+    text.append(std::to_string(tick.position)).append("\t").append(tick.label).append("\n");
+  }
+  text.append(scale.Caption("the field"));
+  return text.c_str();
 }
 
 // The --field table of the last computation in its model; empty after a stop.

@@ -371,6 +371,34 @@ test('each change of view is an entry of the history: Back and Forward move betw
     await page.close();
   });
 
+test('each contrast colours the map as the figures place values: ends, and share of n²', async () => {
+  const page = await openExplore('view=explore&preset=double-slit&wavelength=3&distance=30' +
+    '&model=intensity&colours=grey');
+  const rows = (await page.evaluate(() => window.diffractionExplore.fieldCsv()))
+    .trim().split('\n').slice(1).map((line) => line.split(','));
+  const values = rows.map((row) => Number(row[2]));
+  const brightest = values.indexOf(Math.max(...values));
+  // Both maps share one scale: its smallest value is the instant model's.
+  const { instant } = await page.evaluate(() => window.diffractionExplore.shownValues());
+  const darkest = instant.indexOf(Math.min(...instant));
+  // The grey map's entry k is the grey k; point (i, j) is drawn at column i, row j.
+  const greyAt = (index, model = 'intensity') => page.evaluate((k, name) => window
+    .diffractionExplore.colourAt(name, Math.floor(k / 100) + 1, (k % 100) + 1)[0], index, model);
+  const openCells = 48;
+  for (const [contrast, top, bottom] of [
+    ['auto', 255, 0], ['sqrt', 255, 0], ['log', 255, null],
+    ['share', Math.round(255 * Math.min(1, values[brightest] / (openCells * openCells))), null],
+  ]) {
+    await page.select('#explore-contrast', contrast);
+    assert.equal(await greyAt(brightest), top, `${contrast}: the largest value`);
+    if (bottom !== null) {
+      assert.equal(await greyAt(darkest, 'instant'), bottom, `${contrast}: the smallest`);
+    }
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('a slider dragged faster than the sums: stale positions are dropped, the last one shown', async () => {
   const page = await openExplore('view=explore&preset=open&wavelength=4&distance=25');
   const { updates, last } = await page.evaluate(async () => {

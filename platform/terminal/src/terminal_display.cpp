@@ -167,7 +167,7 @@ class TerminalDisplay final : public graphics::Presenter {
     std::string bytes;
     const bool as_image = scale > 0;
     if (as_image != as_image_) {
-      bytes += as_image_ ? image_.Erase() : picture_.Erase();
+      bytes += Current().Erase();
       as_image_ = as_image;
       changed = true;
     } else if (as_image && new_grid && image_.shown()) {
@@ -222,8 +222,12 @@ class TerminalDisplay final : public graphics::Presenter {
   }
 
  private:
-  bool Shown() const { return as_image_ ? image_.shown() : picture_.shown(); }
-  std::string LeaveBytes() { return as_image_ ? image_.Leave() : picture_.Leave(); }
+  // The picture the frames go to now.
+  terminal::ShownPicture& Current() {
+    return as_image_ ? static_cast<terminal::ShownPicture&>(image_) : picture_;
+  }
+  bool Shown() { return Current().shown(); }
+  std::string LeaveBytes() { return Current().Leave(); }
 
   // The size is asked for at once after a SIGWINCH notice, otherwise every
   // quarter second, so a resize shows even when nobody passes the notice on.

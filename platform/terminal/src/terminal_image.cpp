@@ -12,12 +12,12 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
                                 int cell_height, bool changed) {
   std::string out;
   const bool new_size = scale != scale_ || cell_height != cell_height_;
-  if (shown_ && !changed && !new_size) return out;
-  if (!shown_ && !changed && drawn_once_) return out;  // left, and nothing new since
-  if (shown_ && new_size) out += Erase();
+  if (shown() && !changed && !new_size) return out;
+  if (!shown() && !changed && drawn_once_) return out;  // left, and nothing new since
+  if (shown() && new_size) out += Erase();
   const bool whole =
-      !shown_ || palette != sent_palette_ || sent_.size() != framebuffer.pixels().size();
-  if (!shown_) {
+      !shown() || palette != sent_palette_ || sent_.size() != framebuffer.pixels().size();
+  if (!shown()) {
     scale_ = scale;
     cell_height_ = cell_height;
     // The image's rows and one below it for the cursor: a terminal that
@@ -31,7 +31,7 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
     out.append(static_cast<std::size_t>(rows_ - 1), '\n');
     out += kSaveCursor;
     out += kHideCursor;
-    shown_ = true;
+    Begin(rows_ - 1, false);
     drawn_once_ = true;
   }
   // A frame sends only the character rows that changed since the last one
@@ -78,30 +78,9 @@ std::string ImagePicture::Frame(const Framebuffer& framebuffer, const Palette& p
   return out;
 }
 
-std::string ImagePicture::Erase() {
-  if (!shown_) return {};
-  shown_ = false;
-  std::string out;
-  out += kRestoreCursor;
-  if (rows_ > 1) AppendCsi(out, rows_ - 1, 'A');
-  out += '\r';
-  out += kEraseBelow;
-  if (kind_ == Graphics::kKitty) {
-    for (int cell = 0; cell < rows_ - 1; ++cell) out += KittyDelete(StripId(cell));
-  }
-  return out;
-}
-
-std::string ImagePicture::Leave() {
-  if (!shown_) return {};
-  shown_ = false;
-  std::string out;
-  // The row below the image is the line below the picture.
-  out += kRestoreCursor;
-  out += kResetColours;
-  out += '\r';
-  out += kShowCursor;
-  return out;
+void ImagePicture::AppendErased(std::string& out) const {
+  if (kind_ != Graphics::kKitty) return;
+  for (int cell = 0; cell < rows_ - 1; ++cell) out += KittyDelete(StripId(cell));
 }
 
 }  // namespace platform::terminal

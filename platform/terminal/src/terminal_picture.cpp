@@ -58,9 +58,9 @@ std::string Picture::Frame(const Framebuffer& framebuffer, const Palette& palett
                            int rows, bool changed) {
   std::string out;
   const bool new_size = columns != columns_ || rows != rows_;
-  if (shown_ && !changed && !new_size) return out;
-  if (!shown_ && !changed && !rows_shown_.empty()) return out;  // left, and nothing new since
-  if (!shown_ || new_size) StartPicture(out, framebuffer, columns, rows);
+  if (shown() && !changed && !new_size) return out;
+  if (!shown() && !changed && !rows_shown_.empty()) return out;  // left, and nothing new since
+  if (!shown() || new_size) StartPicture(out, framebuffer, columns, rows);
 
   const Resampler resampler(layout_, palette);
   const std::vector<bool> source_changed = TakeChangedSourceRows(framebuffer, palette);
@@ -79,16 +79,16 @@ std::string Picture::Frame(const Framebuffer& framebuffer, const Palette& palett
   bool wrote = false;
   Row row(2 * static_cast<std::size_t>(layout_.width));
   for (int r = 0; r < layout_.rows(); ++r) {
-    Row& shown = rows_shown_[static_cast<std::size_t>(r)];
-    if (!shown.empty() && !reads_change(2 * r) && !reads_change(2 * r + 1)) continue;
+    Row& row_shown = rows_shown_[static_cast<std::size_t>(r)];
+    if (!row_shown.empty() && !reads_change(2 * r) && !reads_change(2 * r + 1)) continue;
     ColourRow(framebuffer, palette, resampler, r, row);
     int first = 0;
     int last = layout_.width - 1;
-    if (!shown.empty() && !ChangedSpan(shown, row, first, last)) continue;
+    if (!row_shown.empty() && !ChangedSpan(row_shown, row, first, last)) continue;
     MoveCursor(out, cursor_row, r, first);
     cursor_row = r;
     AppendSpan(out, row, first, last);
-    shown = row;
+    row_shown = row;
     wrote = true;
   }
   if (wrote) {
@@ -115,7 +115,7 @@ void Picture::StartPicture(std::string& out, const Framebuffer& framebuffer, int
   out += kSaveCursor;
   out += kHideCursor;
   rows_shown_.assign(static_cast<std::size_t>(layout_.rows()), Row{});
-  shown_ = true;
+  Begin(layout_.rows() - 1, true);
 }
 
 std::vector<bool> Picture::TakeChangedSourceRows(const Framebuffer& framebuffer,
@@ -193,29 +193,6 @@ void Picture::AppendSpan(std::string& out, const Row& row, int first, int last) 
       out += kUpperHalfBlock;
     }
   }
-}
-
-std::string Picture::Erase() {
-  if (!shown_) return {};
-  shown_ = false;
-  // Back to where the picture began, and clear it away.
-  std::string out;
-  out += kRestoreCursor;
-  if (layout_.rows() > 1) AppendCsi(out, layout_.rows() - 1, 'A');
-  out += '\r';
-  out += kEraseBelow;
-  return out;
-}
-
-std::string Picture::Leave() {
-  if (!shown_) return {};
-  shown_ = false;
-  std::string out;
-  out += kRestoreCursor;
-  out += kResetColours;
-  out += "\r\n";
-  out += kShowCursor;
-  return out;
 }
 
 }  // namespace platform::terminal

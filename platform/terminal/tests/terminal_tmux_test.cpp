@@ -80,7 +80,7 @@ std::vector<std::string> WaitFor(const test_support::TmuxServer& tmux, const std
 }
 
 TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
-  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux"});
   const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                               "COLORTERM=truecolor " + DIFFRACTION_TEST_TERMINAL_PROBE + " " +
                               DIFFRACTION_TEST_DRIVER_DIR + "; echo probe-exit=$?; sleep 60";

@@ -48,7 +48,7 @@ std::string CompareSize(const test_support::RgbImage& window, int width, int hei
 
 TEST(RealWindowTest, ShowsTheFrameAndLabelsPixelExactUnderXvfb) {
   const auto xwd = test_support::FindProgram("xwd");
-  if (!test_support::HavePrograms({"Xvfb"}) || !xwd) GTEST_SKIP() << "Xvfb or xwd is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"Xvfb", "xwd"});
 
   const test_support::XvfbSession x(1280, 1024);
   ASSERT_TRUE(x.Started()) << "Xvfb did not start";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace test_support {
@@ -418,10 +419,22 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }
 
 bool HavePrograms(const std::vector<std::string>& names) {
+  return MissingPrograms(names).empty();
+}
+
+std::string MissingPrograms(const std::vector<std::string>& names) {
+  std::string missing;
   for (const std::string& name : names) {
-    if (!FindProgram(name)) return false;
+    if (FindProgram(name)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
   }
-  return true;
+  return missing;
+}
+
+bool InContinuousIntegration() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
 }
 
 }  // namespace test_support

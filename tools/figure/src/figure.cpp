@@ -37,7 +37,7 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   const bool last_row = k + columns >= layout.maps.size();
   DrawMap(canvas, map, run, scale, figure.colormap, {first_column, last_row, false});
   const bool thumbs = k < layout.barriers.size();
-  const double fresnel = ::field::FresnelNumber(run.barrier, run.wavelength, run.distance);
+  const double fresnel = ::field::FresnelNumber(run.aperture, run.wavelength, run.distance);
   const std::string caption = figure.sweep_over == SweepOver::kPresets
                                   ? run.caption + ", n = " + std::to_string(run.open_cells) +
                                         " · N_F " + ShortNumber(fresnel)
@@ -48,7 +48,7 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   if (thumbs) {
     room.x = layout.barriers[k].x;
     room.width = map.Right() - room.x;
-    DrawAperture(canvas, layout.barriers[k], run.barrier, false);
+    DrawAperture(canvas, layout.barriers[k], run.aperture, false);
   }
   DrawCaption(canvas, room, caption, kSmallestText);
   if (run.open_cells == 0) {
@@ -64,7 +64,7 @@ void DrawRunPanels(Canvas& canvas, const Figure& figure, const Layout& layout,
     const RunMap& run = figure.runs[k];
     const std::string letter = figure.kind == Kind::kCompare ? (k == 0 ? "A: " : "B: ") : "";
     const bool single = figure.kind == Kind::kSingle;
-    DrawAperture(canvas, layout.barriers[k], run.barrier, single);
+    DrawAperture(canvas, layout.barriers[k], run.aperture, single);
     Box aperture_caption = layout.barriers[k];
     aperture_caption.y -= canvas.Scaled(kCaptionRoom);
     // Beside each other, a compare figure's barriers share their gap; a

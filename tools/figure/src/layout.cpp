@@ -151,7 +151,7 @@ Shape ShapeOf(const Figure& figure) {
   }
   if (figure.kind == Kind::kSweep) {
     for (const RunMap& run : figure.runs) {
-      shape.panel_apertures |= !(run.barrier == figure.runs.front().barrier);
+      shape.panel_apertures |= !(run.aperture == figure.runs.front().aperture);
     }
   }
   return shape;

@@ -41,9 +41,9 @@ std::vector<double> Percents(const RunMap& run, const Profile& profile, Weights 
     double value = run.field[::field::PointIndex(i, j)];
     if (far == Model::kFraunhofer) {
       value =
-          ::field::FraunhoferIntensity(run.barrier, run.wavelength, run.distance, i, j, weights);
+          ::field::FraunhoferIntensity(run.aperture, run.wavelength, run.distance, i, j, weights);
     } else if (far == Model::kFraunhoferSquares) {
-      value = ::field::FraunhoferSquaresIntensity(run.barrier, run.wavelength, run.distance, i, j,
+      value = ::field::FraunhoferSquaresIntensity(run.aperture, run.wavelength, run.distance, i, j,
                                                   weights);
     }
     values.push_back(most > 0 ? 100 * value / most : 0);
@@ -65,7 +65,7 @@ struct Line {
 };
 
 Line LineOf(const RunMap& run, const Profile& profile) {
-  const ::field::OpenCentre centre = ::field::OpenCellsCentre(run.barrier);
+  const ::field::OpenCentre centre = ::field::OpenCellsCentre(run.aperture);
   const double across = ::field::FromAxis(profile.index);
   return Row(profile) ? Line{centre.u, across + centre.v, run.distance}
                       : Line{centre.v, across + centre.u, run.distance};
@@ -193,7 +193,7 @@ struct LegendEntry {
 std::vector<LegendEntry> DrawSlitOrders(Canvas& canvas, const Chart& chart, const RunMap& run,
                                         const Profile& profile) {
   if (SlitMarks(run, profile) == 0) return {};
-  const auto slits = ::field::SlitsOf(run.barrier);
+  const auto slits = ::field::SlitsOf(run.aperture);
   cairo_save(canvas.get());
   cairo_rectangle(canvas.get(), chart.plot.x, chart.plot.y, chart.plot.width, chart.plot.height);
   cairo_clip(canvas.get());
@@ -267,7 +267,7 @@ void DrawLegend(Canvas& canvas, const Chart& chart, const std::vector<LegendEntr
 }  // namespace
 
 int SlitMarks(const RunMap& run, const Profile& profile) {
-  const auto slits = ::field::SlitsOf(run.barrier);
+  const auto slits = ::field::SlitsOf(run.aperture);
   if (!slits || slits->vertical != Row(profile)) return 0;
   const bool minima = !::field::SlitMinimumSines(slits->width, run.wavelength).empty();
   return (slits->count > 1 ? 1 : 0) + (minima ? 1 : 0);

@@ -36,8 +36,9 @@ std::size_t Characters(std::string_view text) {
 }
 
 bool SameAperture(const Figure& figure) {
-  return std::all_of(figure.runs.begin(), figure.runs.end(),
-                     [&](const RunMap& run) { return run.barrier == figure.runs.front().barrier; });
+  return std::all_of(figure.runs.begin(), figure.runs.end(), [&](const RunMap& run) {
+    return run.aperture == figure.runs.front().aperture;
+  });
 }
 
 std::string ColourText(const Figure& figure) {
@@ -83,7 +84,7 @@ std::string Plural(int count, const char* one, const char* many) {
 }
 
 std::string FresnelText(const RunMap& run) {
-  const double number = ::field::FresnelNumber(run.barrier, run.wavelength, run.distance);
+  const double number = ::field::FresnelNumber(run.aperture, run.wavelength, run.distance);
   const std::string name(::field::RegimeName(::field::RegimeOf(number)));
   return "N_F " + ShortNumber(number) + " (" + name + ")";
 }
@@ -123,7 +124,7 @@ std::vector<std::string> RemarksOf(const Figure& figure) {
   if (figure.kind == Kind::kSweep) {
     std::vector<::field::SheetPanel> panels;
     for (const RunMap& run : figure.runs) {
-      panels.push_back({run.caption, run.barrier, run.wavelength, run.distance});
+      panels.push_back({run.caption, run.aperture, run.wavelength, run.distance});
     }
     return ::field::SheetWarnings(
         panels, figure.sweep_over == SweepOver::kPhase ? Model::kInstant : figure.model);
@@ -132,7 +133,7 @@ std::vector<std::string> RemarksOf(const Figure& figure) {
   for (std::size_t k = 0; k < figure.runs.size(); ++k) {
     const RunMap& run = figure.runs[k];
     const std::string letter = two ? (k == 0 ? "A: " : "B: ") : "";
-    if (const auto slits = ::field::SlitsOf(run.barrier)) {
+    if (const auto slits = ::field::SlitsOf(run.aperture)) {
       remarks.push_back(letter +
                         "Slits: " + ::field::SlitReadout(*slits, run.wavelength, run.distance));
     }
@@ -141,7 +142,7 @@ std::vector<std::string> RemarksOf(const Figure& figure) {
     const RunMap& run = figure.runs[k];
     const std::string letter = two ? (k == 0 ? "A: " : "B: ") : "";
     for (const auto& warning :
-         ::field::ModelWarnings(run.barrier, run.wavelength, run.distance, figure.model)) {
+         ::field::ModelWarnings(run.aperture, run.wavelength, run.distance, figure.model)) {
       remarks.push_back(letter + warning.text);
     }
   }

@@ -20,7 +20,7 @@ namespace tools::figure {
 namespace {
 
 TEST(PdfFigure, PdftoppmRendersItAtTheLayoutsSize) {
-  if (!test_support::HavePrograms({"pdftoppm"})) GTEST_SKIP() << "pdftoppm (poppler-utils) missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"pdftoppm"});
   const test_support::TempDirectory scratch;
   const fs::path& dir = scratch.path();
   struct Case {

@@ -80,7 +80,7 @@ TEST(BarTicks, RoundNumbersOnEveryBar) {
 
 // Each map square of the SVG, drawn by rsvg-convert, is one flat colour.
 TEST(SvgFigure, EveryMapSquareIsFlatInRsvg) {
-  if (!test_support::HavePrograms({"rsvg-convert"})) GTEST_SKIP() << "rsvg-convert missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"rsvg-convert"});
   const test_support::TempDirectory scratch;
   struct Case {
     std::vector<std::string> options;
@@ -156,7 +156,7 @@ TEST(FigureText, AFileNameThatIsNotUtf8IsShown) {
 
 // Chromium shows the SVG's squares flat too, here at two pixels a point.
 TEST(SvgFigure, EveryMapSquareIsFlatInChromium) {
-  if (!test_support::HavePrograms({"chromium"})) GTEST_SKIP() << "chromium missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"chromium"});
   const test_support::TempDirectory scratch;
   const fs::path svg = scratch.path() / "figure.svg";
   ASSERT_EQ(Render({"--wavelength", "3", "--distance", "25", "--preset", "double-slit",

@@ -164,7 +164,7 @@ inline figure::Shape WithRuns(figure::Shape shape, const std::vector<RunOf>& run
   if (figure.profile) figure.profile->far_field = shape.far_field;
   for (const RunOf& run : runs) {
     figure::RunMap map;
-    map.barrier = barriers::FindPreset(run.preset)->barrier;
+    map.aperture = barriers::FindPreset(run.preset)->barrier;
     map.wavelength = run.wavelength;
     map.distance = run.distance;
     map.caption = run.caption;

@@ -104,10 +104,6 @@ Page RenderedWords(const std::vector<std::string>& options, const std::string& i
   return page;
 }
 
-bool HavePdfTools() {
-  return test_support::HavePrograms({"pdftotext"});
-}
-
 const std::vector<std::string> kSetUp = {"--wavelength", "3", "--distance", "25"};
 
 std::vector<std::string> With(std::vector<std::string> more) {
@@ -131,7 +127,7 @@ class Readable : public ::testing::TestWithParam<ReadableCase> {};
 // page's width: 7-point text or more on a figure printed 7 inches wide.
 // Nothing overlaps and nothing leaves the page, long file names included.
 TEST_P(Readable, AtPrintSizeWithNothingOnTopOfAnything) {
-  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"pdftotext"});
   const test_support::TempDirectory scratch;
   const std::string long_name =
       (scratch.path() / "a-barrier-file-with-a-name-far-longer-than-any-caption-has-room-for.txt")
@@ -183,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The larger text for slides is larger by the factor asked for.
 TEST(FontScale, EnlargesTheText) {
-  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"pdftotext"});
   const auto smallest = [](const Page& page) {
     double least = 1e9;
     for (const Word& word : page.words) {
@@ -200,7 +196,7 @@ TEST(FontScale, EnlargesTheText) {
 
 // What a figure names it defines, and says where it is true alone.
 TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
-  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"pdftotext"});
   const Page single = RenderedWords(With({"--preset", "double-slit", "--profile", "row=30"}));
   for (const std::string phrase :
        {"λ: the wavelength", "D: the distance", "n: the number of open cells", "N_F = a²/|λD|",
@@ -252,7 +248,7 @@ TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
 // warnings where the model misleads (and none where it does not), the
 // weights, and the far fields' and orders' legend on the profile.
 TEST(Words, ReadoutsWarningsAndWeights) {
-  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TEST_SUPPORT_NEED_PROGRAMS({"pdftotext"});
   struct Case {
     const char* name;
     std::vector<std::string> options;

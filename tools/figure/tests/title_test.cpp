@@ -27,7 +27,7 @@ TEST(Title, FresnelNumberOfTheOpenCellsAndItsRegime) {
         Case{"open", 100, 50, "N_F 0.02 (Fraunhofer)"},
         Case{"open", 3, 0, "N_F ∞ (geometrical optics)"}}) {
     figure::RunMap run;
-    run.barrier = barriers::FindPreset(c.preset)->barrier;
+    run.aperture = barriers::FindPreset(c.preset)->barrier;
     run.wavelength = c.wavelength;
     run.distance = c.distance;
     EXPECT_EQ(figure::FresnelText(run), c.text) << c.preset << " " << c.distance;

@@ -49,16 +49,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     // The figure's options come only with a figure, and within their ranges.
-    if (figure.file.empty() && (figure.profile || figure.sweep || !figure.compare.empty())) {
+    if (figure.file.empty() && (figure.look.profile || figure.sweep || !figure.compare.empty())) {
       std::abort();
     }
-    if (figure.width < tools::figure::kNarrowestFigure ||
-        figure.width > tools::figure::kWidestFigure) {
+    const tools::figure::Look& look = figure.look;
+    if (look.width < tools::figure::kNarrowestFigure || look.width > tools::figure::kWidestFigure) {
       std::abort();
     }
-    if (figure.profile && (figure.profile->index < 1 || figure.profile->index > 100)) std::abort();
-    if (!(figure.font_scale >= tools::figure::kSmallestFontScale &&
-          figure.font_scale <= tools::figure::kLargestFontScale)) {
+    if (look.profile && (look.profile->index < 1 || look.profile->index > 100)) std::abort();
+    if (!(look.font_scale >= tools::figure::kSmallestFontScale &&
+          look.font_scale <= tools::figure::kLargestFontScale)) {
+      std::abort();
+    }
+    // A picture is named for its kind or goes to standard output, which
+    // carries at most one of the outputs.
+    const std::string& png = options->png_file;
+    if (!png.empty() && png != "-") {
+      std::string ending = png.size() > 4 ? png.substr(png.size() - 4) : "";
+      for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (ending != ".png") std::abort();
+    }
+    if (int{png == "-"} + int{options->field_file == "-"} + int{figure.file == "-"} > 1) {
+      std::abort();
+    }
+    if (options->action == tools::render::Action::kKeys &&
+        (options->aperture_file.empty() == options->preset.empty() ||
+         !options->wavelength.empty() || !options->distance.empty())) {
       std::abort();
     }
     if (figure.sweep) {
@@ -67,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (panels > static_cast<std::size_t>(tools::figure::kLargestSweep) ||
           (panels == 0) != presets)
         std::abort();
-      if (!figure.compare.empty() || figure.profile) std::abort();
+      if (!figure.compare.empty() || figure.look.profile) std::abort();
     }
   } else if (std::get<tools::render::UsageError>(parsed).message.empty()) {
     std::abort();

@@ -14,28 +14,24 @@
 #include "field/compute_field.h"
 #include "figure_run.h"
 #include "platform/console/key_source.h"
-#include "platform/framebuffer/driver_location.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/stop/stop.h"
+#include "render_setup.h"
 #include "state/program_state.h"
 #include "sweep.h"
 #include "tools/render/aperture_source.h"
-#include "tools/render/field_csv.h"
 #include "tools/render/field_kernel.h"
 #include "tools/render/progress_bar.h"
-
-#if !defined(DIFFRACTION_DRIVER_PATH) || !defined(DIFFRACTION_DRIVER_FROM_PROGRAM)
-#error "DIFFRACTION_DRIVER_PATH and DIFFRACTION_DRIVER_FROM_PROGRAM locate the driver file"
-#endif
+#include "tools/render/summary_line.h"
 
 namespace tools::render {
 
 namespace {
 
 // The barrier's 400 keys in the editor's order, on the keyboard queue.
-void TypeAperture(const state::ApertureGrid& barrier) {
-  for (const char key : barriers::CellKeys(barrier)) {
+void TypeAperture(const state::ApertureGrid& aperture) {
+  for (const char key : barriers::CellKeys(aperture)) {
     platform::PushCharacterKey(static_cast<std::uint8_t>(key));
   }
 }
@@ -94,56 +90,91 @@ class BatchRun final : public app::Run {
 
 }  // namespace
 
-int RenderBatch(const Options& options, StandardOutput& standard_output) {
-  const bool fast_kernel = options.kernel != Kernel::kReference;
-  if (options.figure.sweep) {
-    if (fast_kernel) field::StartFieldWorkers();
-    return RenderSweep(options, standard_output);
-  }
-  const auto barrier = LoadAperture(options);
-  if (const auto* message = std::get_if<std::string>(&barrier)) return UsageFailure(*message);
-  // The threads first: starting each takes a while, the more so on a busy
-  // machine, and they start one another while the rest is read and checked.
-  if (fast_kernel) field::StartFieldWorkers(std::get<state::ApertureGrid>(barrier));
-  // Read now, an invalid one reported after the checks below, where the
-  // prompts would read them. The field is begun on the workers at once,
-  // summed while the checks run and the run draws the screen and types the
-  // barrier; a figure's second barrier is summed after it.
-  const auto numbers = ReadNumbers(options);
-  std::optional<field::FieldAhead> ahead;
-  if (fast_kernel && std::holds_alternative<Numbers>(numbers)) {
-    if (options.figure.compare.empty()) field::EndWorkersWithNextField();
-    ahead.emplace(field::FieldSetup{.aperture = std::get<state::ApertureGrid>(barrier),
-                                    .wavelength = std::get<Numbers>(numbers).wavelength,
-                                    .distance = std::get<Numbers>(numbers).distance});
-  }
-  // The figure's second barrier is read with the first.
-  std::optional<state::ApertureGrid> compare_aperture;
-  if (!options.figure.compare.empty()) {
-    const std::string preset = ComparePreset(options.figure);
-    const auto loaded = LoadAperture(preset, preset.empty() ? options.figure.compare : "");
-    if (const auto* message = std::get_if<std::string>(&loaded)) return UsageFailure(*message);
-    compare_aperture = std::get<state::ApertureGrid>(loaded);
-  }
+namespace {
+
+// What a single render reads before it computes, each resolved once.
+struct Loaded {
+  NamedAperture aperture;
+  std::optional<NamedAperture> compared;  // --compare's
+  // Read at once, an invalid one reported after the outputs are checked,
+  // where the prompts would read them.
+  std::variant<Numbers, platform::RunError> numbers;
+  FoundDriver driver;
   Outputs outputs;
-  if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
-  // Found once: the outputs are checked against the driver file the run reads.
-  const std::string driver_path =
-      platform::RelocatableDriverPath(DIFFRACTION_DRIVER_FROM_PROGRAM, DIFFRACTION_DRIVER_PATH);
-  if (const auto message =
-          RefuseInputsAsOutputs(options, platform::DriverFileFor(driver_path),
-                                {{"--png", options.png_file, outputs.png},
-                                 {"--field", options.field_file, outputs.field},
-                                 {"--figure", options.figure.file, outputs.figure}})) {
-    return UsageFailure(*message);
+  std::optional<field::FieldAhead> ahead;  // the main run's field, begun on the workers
+};
+
+// Reads the barriers and the numbers, finds the driver file and opens the
+// outputs. The field is begun as soon as its inputs are read: the workers'
+// threads start while the rest is read, and the sum runs while the checks
+// run and the program draws its screen and types the barrier (a figure's
+// second barrier is summed after it). The status of a failure, or nothing.
+std::optional<int> Load(const Options& options, Loaded& loaded) {
+  auto aperture = LoadAperture(options);
+  if (const auto* message = std::get_if<std::string>(&aperture)) return UsageFailure(*message);
+  loaded.aperture = std::move(std::get<NamedAperture>(aperture));
+  const bool fast_kernel = options.kernel != Kernel::kReference;
+  if (fast_kernel) field::StartFieldWorkers(loaded.aperture.aperture);
+  loaded.numbers = ReadNumbers(options);
+  if (const auto* numbers = std::get_if<Numbers>(&loaded.numbers); fast_kernel && numbers) {
+    if (options.figure.compare.empty()) field::EndWorkersWithNextField();
+    loaded.ahead.emplace(field::FieldSetup{.aperture = loaded.aperture.aperture,
+                                           .wavelength = numbers->wavelength,
+                                           .distance = numbers->distance});
   }
-  if (const auto* error = std::get_if<platform::RunError>(&numbers)) {
+  if (!options.figure.compare.empty()) {
+    auto compared = LoadComparedAperture(options.figure.compare);
+    if (const auto* message = std::get_if<std::string>(&compared)) return UsageFailure(*message);
+    loaded.compared = std::move(std::get<NamedAperture>(compared));
+  }
+  loaded.driver = FindDriver();
+  std::vector<const NamedAperture*> barriers = {&loaded.aperture};
+  if (loaded.compared) barriers.push_back(&*loaded.compared);
+  return OpenCheckedOutputs(options, barriers, loaded.driver.driver_file, loaded.outputs);
+}
+
+// The figure's bytes from the finished main run, with the compared
+// barrier's run computed first; the status of a stop, or nothing.
+std::optional<int> DrawFigure(const Options& options, Loaded& loaded,
+                              const state::ProgramState& main_run, state::ProgramState& compared,
+                              StandardOutput& standard_output, std::string& bytes) {
+  std::vector<FigureRun> runs = {{loaded.aperture.name, "", &main_run}};
+  if (loaded.compared) {
+    loaded.ahead.reset();  // the workers, for the second run
+    compared.ApertureMask = loaded.compared->aperture;
+    compared.Wavelength = main_run.Wavelength;
+    compared.ScreenDistance = main_run.ScreenDistance;
+    try {
+      ComputeInstantField(compared, options.kernel, false);
+    } catch (const platform::RunError& error) {
+      return ReportStop(standard_output, error);
+    }
+    runs.push_back({loaded.compared->name, "", &compared});
+  }
+  DrawnFigure drawn = DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});
+  if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
+  bytes = std::move(drawn.bytes);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RenderBatch(const Options& options, StandardOutput& standard_output) {
+  if (options.figure.sweep) return RenderSweep(options, standard_output);
+
+  // Load: every input read and every output checked before the run.
+  Loaded loaded;
+  if (const auto status = Load(options, loaded)) return *status;
+  if (const auto* error = std::get_if<platform::RunError>(&loaded.numbers)) {
     return ReportStop(standard_output, *error);
   }
+  if (!loaded.driver.present) return MissingDriver(loaded.driver);
 
+  // Compute: the program's run, then what the figure adds.
   ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1);
-  BatchRun run(driver_path, std::get<Numbers>(numbers), std::get<state::ApertureGrid>(barrier),
-               options.kernel, progress, ahead ? &*ahead : nullptr);
+  BatchRun run(loaded.driver.driver_path, std::get<Numbers>(loaded.numbers),
+               loaded.aperture.aperture, options.kernel, progress,
+               loaded.ahead ? &*loaded.ahead : nullptr);
   try {
     run.Execute();
   } catch (const platform::RunError& error) {
@@ -153,43 +184,32 @@ int RenderBatch(const Options& options, StandardOutput& standard_output) {
     progress.Finish();
     return exit_stop.exit_status();
   }
-
   // A figure's second run computes only: the framebuffer stays the run's.
-  const platform::Framebuffer& end_framebuffer = platform::DrawnFramebuffer();
+  const platform::Framebuffer& end_screen = platform::DrawnFramebuffer();
   std::string figure_bytes;
-  state::ProgramState compare_state;
+  state::ProgramState compared_run;  // a figure's second barrier's
   if (!options.figure.file.empty()) {
-    std::vector<FigureRun> runs = {
-        {ApertureName(options.preset, options.aperture_file), "", &run.state()}};
-    if (compare_aperture) {
-      ahead.reset();  // the workers, for the second run
-      compare_state.ApertureMask = *compare_aperture;
-      compare_state.Wavelength = run.state().Wavelength;
-      compare_state.ScreenDistance = run.state().ScreenDistance;
-      try {
-        ComputeInstantField(compare_state, options.kernel, false);
-      } catch (const platform::RunError& error) {
-        return ReportStop(standard_output, error);
-      }
-      const std::string preset = ComparePreset(options.figure);
-      runs.push_back(
-          {ApertureName(preset, preset.empty() ? options.figure.compare : ""), "", &compare_state});
+    if (const auto status =
+            DrawFigure(options, loaded, run.state(), compared_run, standard_output, figure_bytes)) {
+      return *status;
     }
-    DrawnFigure drawn =
-        DrawFigureBytes(options.figure, runs, {options.wavelength, options.distance});
-    if (!drawn.failure.empty()) return WriteFailure(drawn.failure);
-    figure_bytes = std::move(drawn.bytes);
   }
 
-  if (const auto message =
-          WriteOutputs(options, run.state(), end_framebuffer, std::move(figure_bytes), outputs)) {
-    return WriteFailure(*message);
+  // Write: every output, or none.
+  std::vector<PendingOutput> pending;
+  if (const auto failure =
+          AddRunOutputs(options, run.state(), end_screen, loaded.outputs, pending)) {
+    return OutputFailure(failure->path, failure->error);
   }
+  if (!options.figure.file.empty()) {
+    pending.push_back({loaded.outputs.figure, options.figure.file, std::move(figure_bytes)});
+  }
+  if (const int status = WriteAll(pending); status != 0) return status;
   // What the models' outputs show, said where the model misleads.
   if (!options.field_file.empty() || !options.figure.file.empty()) {
     std::vector<const state::ProgramState*> shown = {&run.state()};
-    if (compare_aperture) shown.push_back(&compare_state);
-    WriteWarnings(RunWarnings(options.figure.model, shown));
+    if (loaded.compared) shown.push_back(&compared_run);
+    WriteWarnings(RunWarnings(options.figure.look.model, shown));
   }
   if (options.png_file.empty() && options.field_file.empty() && options.figure.file.empty()) {
     standard_output.Append(SummaryLine(run.state()) + "\n");

@@ -48,13 +48,13 @@ std::vector<double> FieldOf(const FigureOptions& options, const FigureRun& run, 
   if (options.sweep && options.sweep->over == figure::SweepOver::kPhase) {
     const double phase = std::strtod(options.sweep->values[k].c_str(), nullptr);
     if (phase == 0)
-      return ::field::ModelField(state, ::field::FieldModel::kInstant, options.weights);
+      return ::field::ModelField(state, ::field::FieldModel::kInstant, options.look.weights);
     return ::field::InstantFieldAtPhase(
         ::field::WaveSumsOf(state.ApertureMask, state.Wavelength.ToDouble(),
-                            state.ScreenDistance.ToDouble(), options.weights),
+                            state.ScreenDistance.ToDouble(), options.look.weights),
         phase);
   }
-  return ::field::ModelField(state, options.model, options.weights);
+  return ::field::ModelField(state, options.look.model, options.look.weights);
 }
 
 }  // namespace
@@ -65,16 +65,9 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
   drawn.kind = options.sweep              ? figure::Kind::kSweep
                : !options.compare.empty() ? figure::Kind::kCompare
                                           : figure::Kind::kSingle;
-  drawn.format = options.format;
-  drawn.width = options.width;
-  drawn.font_scale = options.font_scale;
-  drawn.colormap = options.colormap;
-  drawn.contrast = options.contrast;
-  drawn.model = options.model;
-  drawn.weights = options.weights;
+  static_cast<figure::Look&>(drawn) = options.look;
   drawn.wavelength = title.wavelength;
   drawn.distance = title.distance;
-  drawn.profile = options.profile;
   if (options.sweep) {
     drawn.sweep_over = options.sweep->over;
     drawn.sweep = options.sweep->over == figure::SweepOver::kPresets ? "one map per preset"
@@ -92,7 +85,7 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
     figure::RunMap map;
     map.name = run.name;
     map.caption = run.caption;
-    map.barrier = run.state->ApertureMask;
+    map.aperture = run.state->ApertureMask;
     map.open_cells = run.state->OpenCellCount;
     map.wavelength = run.state->Wavelength.ToDouble();
     map.distance = run.state->ScreenDistance.ToDouble();

@@ -13,7 +13,7 @@ namespace tools::render {
 
 // A finished run and what the figure calls it.
 struct FigureRun {
-  std::string name;     // the barrier
+  std::string name;     // what the figure calls the barrier
   std::string caption;  // a sweep panel's label
   const state::ProgramState* state = nullptr;
 };

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "barriers/barrier_text.h"
+#include "barriers/cell_keys.h"
 #include "barriers/presets.h"
 #include "batch_run.h"
 #include "figures_program.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_descriptors.h"
+#include "tools/render/aperture_source.h"
 #include "tools/render/command_line.h"
 #include "tools/render/outputs.h"
 
@@ -31,12 +33,16 @@ std::string PresetsText() {
   return text;
 }
 
+// The barrier's 400 cell keys in the editor's order, on one line.
+int PrintKeys(const Options& options, StandardOutput& standard_output) {
+  const auto aperture = LoadAperture(options);
+  if (const auto* message = std::get_if<std::string>(&aperture)) return UsageFailure(*message);
+  standard_output.Append(barriers::CellKeys(std::get<NamedAperture>(aperture).aperture) + "\n");
+  return 0;
+}
+
 // What the command line asks for: a text, or a render.
-int RunCommand(int argc, char** argv, StandardOutput& standard_output) {
-  std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const auto parsed = ParseCommandLine(arguments);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
-  const Options& options = std::get<Options>(parsed);
+int RunCommand(const Options& options, char** argv, StandardOutput& standard_output) {
   switch (options.action) {
     case Action::kHelp:
       standard_output.Append(UsageText());
@@ -47,6 +53,8 @@ int RunCommand(int argc, char** argv, StandardOutput& standard_output) {
     case Action::kListPresets:
       standard_output.Append(PresetsText());
       return 0;
+    case Action::kKeys:
+      return PrintKeys(options, standard_output);
     case Action::kRender:
       break;
   }
@@ -58,14 +66,19 @@ int RunCommand(int argc, char** argv, StandardOutput& standard_output) {
 
 int Main(int argc, char** argv) {
   platform::HoldStandardDescriptors();
-  // A reader that goes away is a write error like any other, reported as such.
+  // A reader that goes away is found as a write error (EPIPE), which ends
+  // the run quietly once nothing else is left to write.
   std::signal(SIGPIPE, SIG_IGN);
   // So is a file grown beyond the size limit (EFBIG), instead of an end
   // that leaves the temporary file and says nothing.
   std::signal(SIGXFSZ, SIG_IGN);
   platform::RemoveOutputFilesOnEndSignals();
-  StandardOutput standard_output;
-  const int status = RunCommand(argc, argv, standard_output);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto parsed = ParseCommandLine(arguments);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
+  const Options& options = std::get<Options>(parsed);
+  StandardOutput standard_output(WritesStandardOutput(options));
+  const int status = RunCommand(options, argv, standard_output);
   return standard_output.Finish(status);
 }
 

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "figure_run.h"
-#include "state/program_state.h"
 #include "tools/render/command_line.h"
 #include "tools/render/figure_options.h"
 #include "tools/render/outputs.h"
 
 namespace tools::render {
-
-// The graphics started on a display that shows nothing, for the runs of a
-// sheet: the field kernel draws its progress dots there.
-void StartHeadlessGraphics(state::ProgramState& state);
 
 // A figure file's bytes, or why they could not be drawn.
 struct DrawnFigure {

@@ -36,7 +36,9 @@ std::optional<std::string> ReadAll(std::FILE* file, std::size_t limit) {
 
 LoadedAperture LoadAperture(const std::string& preset_name, const std::string& file_name) {
   if (!preset_name.empty()) {
-    if (const barriers::Preset* preset = barriers::FindPreset(preset_name)) return preset->barrier;
+    if (const barriers::Preset* preset = barriers::FindPreset(preset_name)) {
+      return NamedAperture{preset->barrier, preset_name, ""};
+    }
     return "no preset named '" + preset_name + "' (see --list-presets)";
   }
   const bool from_stdin = file_name == "-";
@@ -54,11 +56,17 @@ LoadedAperture LoadAperture(const std::string& preset_name, const std::string& f
   if (text->size() > kLongestBarrierText) {
     return barriers::DescribeError(shown_name, {state::kApertureSize + 1, 0, "more than 20 lines"});
   }
-  return std::get<state::ApertureGrid>(parsed);
+  return NamedAperture{std::get<state::ApertureGrid>(parsed), ApertureName("", file_name),
+                       file_name};
 }
 
 LoadedAperture LoadAperture(const Options& options) {
   return LoadAperture(options.preset, options.aperture_file);
+}
+
+LoadedAperture LoadComparedAperture(const std::string& preset_or_file) {
+  const bool preset = barriers::FindPreset(preset_or_file) != nullptr;
+  return LoadAperture(preset ? preset_or_file : "", preset ? "" : preset_or_file);
 }
 
 std::variant<Numbers, platform::RunError> ReadNumbers(const Options& options) {
@@ -122,10 +130,6 @@ std::string ApertureName(const std::string& preset_name, const std::string& file
   // A file's name is bytes; a figure's text is UTF-8.
   return ShownAsUtf8(slash == std::string::npos ? std::string_view(file_name)
                                                 : std::string_view(file_name).substr(slash + 1));
-}
-
-std::string ComparePreset(const FigureOptions& figure) {
-  return barriers::FindPreset(figure.compare) != nullptr ? figure.compare : "";
 }
 
 }  // namespace tools::render

@@ -13,8 +13,6 @@
 #include "field/model_readouts.h"
 #include "platform/framebuffer/png.h"
 #include "platform/graphics/graphics.h"
-#include "tools/render/aperture_source.h"
-#include "tools/render/field_csv.h"
 
 namespace tools::render {
 
@@ -62,15 +60,25 @@ void WriteWarnings(const std::vector<std::string>& warnings) {
   }
 }
 
+int OutputFailure(const std::string& path, int error, std::string_view more) {
+  if (error == EPIPE) return kExitReaderGone;
+  return WriteFailure(CannotWrite(path, error) + std::string(more));
+}
+
 int StandardOutput::Finish(int status) {
   int error = platform::WriteWhole(STDOUT_FILENO, text_);
   if (std::fclose(stdout) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error == 0) return status;
-  return WriteFailure(CannotWrite("-", error));
+  return OutputFailure("-", error);
 }
 
 int ReportStop(StandardOutput& standard_output, const platform::RunError& error) {
-  standard_output.Append(platform::FormatRunErrorReport(error));
+  const std::string report = platform::FormatRunErrorReport(error);
+  if (standard_output.CarriesData()) {
+    std::fwrite(report.data(), 1, report.size(), stderr);
+  } else {
+    standard_output.Append(report);
+  }
   return static_cast<int>(error.code());
 }
 
@@ -99,22 +107,9 @@ std::optional<std::string> OpenOutputs(const Options& options, Outputs& outputs)
   return std::nullopt;
 }
 
-std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
-                                                 const std::string& driver_file,
+std::optional<std::string> RefuseInputsAsOutputs(const std::vector<NamedInput>& inputs,
                                                  const std::vector<NamedOutput>& outputs) {
-  struct Input {
-    std::string name;  // as the message shows it
-    std::string path;
-  };
-  std::vector<Input> inputs;
-  if (options.preset.empty() && !options.aperture_file.empty()) {
-    inputs.push_back({"--aperture " + options.aperture_file, options.aperture_file});
-  }
-  if (!options.figure.compare.empty() && ComparePreset(options.figure).empty()) {
-    inputs.push_back({"--compare " + options.figure.compare, options.figure.compare});
-  }
-  inputs.push_back({"the driver file " + driver_file, driver_file});
-  for (const Input& input : inputs) {
+  for (const NamedInput& input : inputs) {
     struct stat info {};
     const int found =
         input.path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(input.path.c_str(), &info);
@@ -130,48 +125,44 @@ std::optional<std::string> RefuseInputsAsOutputs(const Options& options,
   return std::nullopt;
 }
 
-std::optional<std::string> WriteOutputs(const Options& options, const state::ProgramState& state,
-                                        const platform::Framebuffer& framebuffer,
-                                        std::string figure_bytes, Outputs& outputs) {
-  struct Pending {
-    platform::OutputFile& file;
-    const std::string& path;
-    std::string bytes;
-  };
-  std::vector<Pending> pending;
+std::optional<OutputError> AddRunOutputs(const Options& options, const state::ProgramState& state,
+                                         const platform::Framebuffer& framebuffer, Outputs& outputs,
+                                         std::vector<PendingOutput>& pending) {
   if (!options.png_file.empty()) {
     std::string bytes;
     if (const int error =
             platform::EncodePng(framebuffer, platform::DriverPalette(), options.scale, bytes);
         error != 0) {
-      return CannotWrite(options.png_file, error);
+      return OutputError{options.png_file, error, ""};
     }
     pending.push_back({outputs.png, options.png_file, std::move(bytes)});
   }
   if (!options.field_file.empty()) {
-    pending.push_back({outputs.field, options.field_file,
-                       ::field::FieldCsv(state, options.figure.model, options.figure.weights)});
+    pending.push_back(
+        {outputs.field, options.field_file,
+         ::field::FieldCsv(state, options.figure.look.model, options.figure.look.weights)});
   }
-  if (!options.figure.file.empty()) {
-    pending.push_back({outputs.figure, options.figure.file, std::move(figure_bytes)});
-  }
-  for (Pending& output : pending) {
+  return std::nullopt;
+}
+
+std::optional<OutputError> WriteOutputs(std::vector<PendingOutput>& pending) {
+  for (PendingOutput& output : pending) {
     int error = output.file.Begin();
     if (error == 0) error = output.file.Write(output.bytes);
-    if (error != 0) return CannotWrite(output.path, error);
+    if (error != 0) return OutputError{output.path, error, ""};
   }
-  for (Pending& output : pending) {
-    if (const int error = output.file.Finish(); error != 0) return CannotWrite(output.path, error);
+  for (PendingOutput& output : pending) {
+    if (const int error = output.file.Finish(); error != 0)
+      return OutputError{output.path, error, ""};
   }
   // The set is committed as a whole: a signal from here on waits for the
   // last rename, and the run then ends as it went.
   platform::HoldEndSignals();
   std::string replaced;  // the outputs in place already, should a rename fail
-  for (Pending& output : pending) {
+  for (PendingOutput& output : pending) {
     if (const int error = output.file.Commit(); error != 0) {
-      std::string message = CannotWrite(output.path, error);
-      if (!replaced.empty()) message += " (" + replaced + " written already)";
-      return message;
+      return OutputError{output.path, error,
+                         replaced.empty() ? "" : " (" + replaced + " written already)"};
     }
     replaced += (replaced.empty() ? "" : " and ") + output.path;
   }

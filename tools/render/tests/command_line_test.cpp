@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -59,8 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionWithoutValue",
                   {"--preset", "open", "--wavelength"},
                   "--wavelength needs a value"},
-        UsageCase{"OptionGivenTwice", Normal({"--preset", "open", "--distance", "20"}),
-                  "--distance given twice"},
         UsageCase{"NoBarrier", Normal({}), "either --aperture FILE or --preset NAME"},
         UsageCase{"TwoBarriers", Normal({"--preset", "open", "--aperture", "-"}),
                   "either --aperture FILE or --preset NAME"},
@@ -72,20 +71,37 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ScaleZero", Normal({"--preset", "open", "--png", "@/x.png", "--scale", "0"}),
                   "--scale must be a whole number"},
         UsageCase{"UnknownKernel", Normal({"--preset", "open", "--kernel", "slow"}),
-                  "--kernel must be 'fast' or 'reference', not 'slow'"},
-        UsageCase{"PngToStandardOutput", Normal({"--preset", "open", "--png", "-"}),
-                  "--png needs a file name"},
+                  "--kernel must be fast or reference, not 'slow'"},
+        UsageCase{"PngOfAnotherKind", Normal({"--preset", "open", "--png", "x.jpg"}),
+                  "--png needs a file name ending in .png, not 'x.jpg'"},
+        UsageCase{"PngOfNoName", Normal({"--preset", "open", "--png", ".png"}),
+                  "--png needs a file name ending in .png, not '.png'"},
+        UsageCase{"TwoOutputsToStandardOutput",
+                  Normal({"--preset", "open", "--png", "-", "--field", "-"}),
+                  "only one output can go to standard output"},
+        UsageCase{"KeysWithTheNumbers", Normal({"--preset", "open", "--keys"}),
+                  "--keys takes either --aperture FILE or --preset NAME, and nothing else"},
+        UsageCase{"KeysOfNoBarrier", {"--keys"}, "--keys takes either"},
+        UsageCase{"KeysOfTwoBarriers",
+                  {"--keys", "--preset", "open", "--aperture", "-"},
+                  "--keys takes either"},
+        UsageCase{"KeysWithHelp", {"--keys", "--help", "--preset", "open"}, "stand alone"},
         UsageCase{"HelpWithOtherOptions", {"--help", "--preset", "open"}, "stand alone"},
         UsageCase{"HelpWithAFigure", {"--help", "--figure", "x.png"}, "stand alone"},
         UsageCase{"FigureOfAnUnknownKind", Normal({"--preset", "open", "--figure", "@/f.gif"}),
                   "--figure needs a file name ending in .png, .svg or .pdf, not '"},
-        UsageCase{"FigureToStandardOutput", Normal({"--preset", "open", "--figure", "-"}),
-                  "--figure needs a file name ending in .png, .svg or .pdf, not '-'"},
+        UsageCase{"FigureToStandardOutputOfNoKind", Normal({"--preset", "open", "--figure", "-"}),
+                  "--figure - needs --format png, svg or pdf"},
+        UsageCase{"FormatOfNoKnownKind",
+                  Normal({"--preset", "open", "--figure", "-", "--format", "gif"}),
+                  "--format must be png, svg or pdf, not 'gif'"},
+        UsageCase{"FormatAgainstTheEnding",
+                  Normal({"--preset", "open", "--figure", "f.png", "--format", "svg"}),
+                  "--format svg is not the kind the ending of f.png says"},
+        UsageCase{"FormatWithoutAFigure", Normal({"--preset", "open", "--format", "svg"}),
+                  "--format needs --figure"},
         UsageCase{"FigureWithoutAName", Normal({"--preset", "open", "--figure"}),
                   "--figure needs a value"},
-        UsageCase{"FigureGivenTwice",
-                  Normal({"--preset", "open", "--figure", "a.png", "--figure", "b.png"}),
-                  "--figure given twice"},
         UsageCase{"FigureOptionWithoutAFigure", Normal({"--preset", "open", "--colormap", "magma"}),
                   "--colormap needs --figure"},
         UsageCase{"ProfileWithoutAFigure", Normal({"--preset", "open", "--profile", "row=3"}),
@@ -209,6 +225,105 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// Command lines that are taken, and what they set.
+struct TakenCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool (*holds)(const Options& options);
+};
+
+void PrintTo(const TakenCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Taken : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(Taken, SetsWhatTheArgumentsSay) {
+  const TakenCase& c = GetParam();
+  const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+  const auto parsed = ParseCommandLine(arguments);
+  const auto* options = std::get_if<Options>(&parsed);
+  ASSERT_NE(options, nullptr) << std::get<UsageError>(parsed).message;
+  EXPECT_TRUE(c.holds(*options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Taken,
+    ::testing::Values(
+        // A wrapper's defaults come first; what is typed after them counts.
+        TakenCase{"LastDistanceCounts", Normal({"--preset", "open", "--distance", "20"}),
+                  [](const Options& o) { return o.distance == "20"; }},
+        TakenCase{"LastBarrierCounts", Normal({"--preset", "open", "--preset=ring"}),
+                  [](const Options& o) { return o.preset == "ring"; }},
+        TakenCase{"LastFigureSaysTheKind",
+                  Normal({"--preset", "open", "--figure", "a.png", "--figure", "b.svg"}),
+                  [](const Options& o) {
+                    return o.figure.file == "b.svg" && o.figure.look.format == figure::Format::kSvg;
+                  }},
+        TakenCase{"LastScaleCounts",
+                  Normal({"--preset", "open", "--png", "a.png", "--scale", "3", "--scale=2"}),
+                  [](const Options& o) { return o.scale == 2; }},
+        TakenCase{"LastFontScaleCounts",
+                  Normal({"--preset", "open", "--figure", "f.png", "--font-scale", "3",
+                          "--font-scale", "1.5"}),
+                  [](const Options& o) { return o.figure.look.font_scale == 1.5; }},
+        TakenCase{"UpperCasePng", Normal({"--preset", "open", "--png", "A.PNG"}),
+                  [](const Options& o) { return o.png_file == "A.PNG"; }},
+        TakenCase{"PngToStandardOutput", Normal({"--preset", "open", "--png", "-"}),
+                  [](const Options& o) { return o.png_file == "-" && WritesStandardOutput(o); }},
+        TakenCase{"FigureToStandardOutput",
+                  Normal({"--preset", "open", "--figure", "-", "--format", "pdf"}),
+                  [](const Options& o) {
+                    return o.figure.look.format == figure::Format::kPdf && WritesStandardOutput(o);
+                  }},
+        TakenCase{"FormatAsTheEndingSays",
+                  Normal({"--preset", "open", "--figure", "f.SVG", "--format", "svg"}),
+                  [](const Options& o) { return o.figure.look.format == figure::Format::kSvg; }},
+        TakenCase{"FilesKeepStandardOutputForTheSummary",
+                  Normal({"--preset", "open", "--png", "a.png", "--field", "f.csv"}),
+                  [](const Options& o) { return !WritesStandardOutput(o); }},
+        TakenCase{"KeysOfAPreset",
+                  {"--preset", "ring", "--keys"},
+                  [](const Options& o) { return o.action == Action::kKeys && o.preset == "ring"; }},
+        TakenCase{"KeysOfAFile",
+                  {"--keys", "--aperture=-"},
+                  [](const Options& o) {
+                    return o.action == Action::kKeys && o.aperture_file == "-" &&
+                           !WritesStandardOutput(o);
+                  }},
+        TakenCase{"FarFieldBeforeItsProfile",
+                  Normal({"--preset", "open", "--figure", "f.png", "--far-field",
+                          "--profile-axis=sine", "--profile", "column=7", "--model", "intensity"}),
+                  [](const Options& o) {
+                    return o.figure.look.profile && o.figure.look.profile->far_field &&
+                           o.figure.look.profile->index == 7 &&
+                           o.figure.look.profile->axis == figure::Profile::Axis::kSine;
+                  }}),
+    [](const ::testing::TestParamInfo<TakenCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// The help is made from the table: every option in it, each line within 79
+// columns, each option's value form beside its name.
+TEST(Help, ListsEveryOptionWithinItsWidth) {
+  const std::string help(UsageText());
+  for (const std::string_view name : OptionNames()) {
+    EXPECT_NE(help.find("\n  " + std::string(name)), std::string::npos) << name;
+  }
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    // Columns, not bytes: a UTF-8 character's continuation bytes take none.
+    const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(columns, 79) << line;
+    EXPECT_FALSE(line.ends_with(" ")) << "'" << line << "'";
+    start = end + 1;
+  }
+}
 
 }  // namespace
 }  // namespace tools::render

@@ -34,7 +34,7 @@ namespace {
 // A rename that fails (the system refuses it) after another has been made:
 // the run says which outputs are in place, and leaves no temporary file.
 TEST(Commit, AFailedRenameSaysWhatIsWrittenAlready) {
-  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
+  TEST_SUPPORT_NEED_PROGRAMS({"strace"});
   const test_support::TempDirectory scratch;
   const fs::path out = scratch.path() / "out";
   fs::create_directory(out);
@@ -68,10 +68,10 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
   };
   const std::vector<Case> cases = {
       {"the barrier file as the field", {"--aperture", "@/b.svg", "--field", "@/b.svg"}},
-      {"the barrier file through a link", {"--aperture", "@/b.svg", "--png", "@/link"}},
+      {"the barrier file through a link", {"--aperture", "@/b.svg", "--png", "@/link.png"}},
       {"the compared barrier as the picture",
        {"--preset", "single-slit", "--compare", "@/b.svg", "--figure", "@/f.svg", "--png",
-        "@/b.svg"}},
+        "@/link.png"}},
       {"standard input's file as the field",
        {"--aperture", "-", "--field", "@/b.svg"},
        kProgram,
@@ -79,7 +79,7 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
       {"the barrier file as a sheet",
        {"--aperture", "@/b.svg", "--sweep", "distance=20:30:5", "--figure", "@/b.svg"}},
       {"the driver file as the picture",
-       {"--preset", "single-slit", "--png", "EGAVGA.BGI"},
+       {"--preset", "single-slit", "--png", "EGAVGA.BGI.png"},
        DIFFRACTION_RENDER_PROGRAM_DRIVER_HERE},
       {"the driver file as a sheet",
        {"--preset", "single-slit", "--sweep", "distance=20:30:5", "--figure", "@/EGAVGA.BGI.svg"},
@@ -94,10 +94,11 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
     const test_support::TempDirectory scratch;
     const fs::path& dir = scratch.path();
     test_support::WriteFile(dir / "b.svg", barrier);
-    fs::create_symlink("b.svg", dir / "link");
+    fs::create_symlink("b.svg", dir / "link.png");
     // The driver file the program that looks in its working directory reads.
     test_support::WriteFile(dir / "EGAVGA.BGI", driver);
     fs::create_symlink("EGAVGA.BGI", dir / "EGAVGA.BGI.svg");
+    fs::create_symlink("EGAVGA.BGI", dir / "EGAVGA.BGI.png");
     std::vector<std::string> arguments = {"--wavelength", "0"};
     if (std::find(c.arguments.begin(), c.arguments.end(), "--sweep") == c.arguments.end()) {
       arguments.insert(arguments.end(), {"--distance", "50"});
@@ -121,8 +122,8 @@ TEST(InputsAsOutputs, AreRefusedBeforeTheComputation) {
     EXPECT_NE(message.find("name the same file"), std::string::npos) << message;
     EXPECT_EQ(test_support::ReadFile(dir / "b.svg"), barrier);
     EXPECT_TRUE(test_support::ReadFile(dir / "EGAVGA.BGI") == driver);
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"EGAVGA.BGI", "EGAVGA.BGI.svg", "b.svg",
-                                                   "errors.txt", "link"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"EGAVGA.BGI", "EGAVGA.BGI.png", "EGAVGA.BGI.svg",
+                                                   "b.svg", "errors.txt", "link.png"}));
   }
 }
 

@@ -77,7 +77,7 @@ TEST(EndSignals, EndTheRunCleanlyOrStayIgnored) {
 // held as it returns, the signal sent once the file is there) is taken by
 // the thread that notes it, and the file goes.
 TEST(EndSignals, WhileTheTemporaryFileIsMadeLeaveNothing) {
-  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
+  TEST_SUPPORT_NEED_PROGRAMS({"strace"});
   const test_support::TempDirectory scratch;
   const fs::path out = scratch.path() / "out";
   fs::create_directory(out);
@@ -98,7 +98,7 @@ TEST(EndSignals, WhileTheTemporaryFileIsMadeLeaveNothing) {
 // The outputs are committed as a whole: a signal during the renames waits
 // for the last, and the run then ends with 0, every file new.
 TEST(EndSignals, DuringTheCommitWaitForItsEnd) {
-  if (!test_support::HavePrograms({"strace"})) GTEST_SKIP() << "needs strace";
+  TEST_SUPPORT_NEED_PROGRAMS({"strace"});
   const std::string kinds[] = {"target.png", "target.csv", "target.svg"};
   const std::string expected[] = {Expected(kRun, "--png", "target.png"),
                                   Expected(kRun, "--field", "target.csv"),

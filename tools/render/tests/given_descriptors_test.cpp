@@ -36,8 +36,11 @@ namespace {
 // `-`; one opened to append gets the output after what it holds.
 TEST(GivenDescriptors, AreWrittenAsTheyAre) {
   const test_support::TempDirectory scratch;
-  for (const auto& [option, path] : std::vector<std::pair<std::string, std::string>>{
-           {"--png", "/dev/stdout"}, {"--field", "/dev/fd/1"}, {"--field", "-"}}) {
+  for (const auto& [option, path] :
+       std::vector<std::pair<std::string, std::string>>{{"--field", "/dev/stdout"},
+                                                        {"--field", "/dev/fd/1"},
+                                                        {"--field", "-"},
+                                                        {"--png", "-"}}) {
     SCOPED_TRACE(
         std::string(option).append(" ").append(path).append(" with standard output closed"));
     Start start;

@@ -67,8 +67,9 @@ const char* Name(Writer writer) {
   return "?";
 }
 
-// A figure's name says its kind.
+// A picture's or a figure's name says its kind.
 std::string FileName(Writer writer, const std::string& stem) {
+  if (writer == Writer::kPng) return stem + ".png";
   return writer == Writer::kFigure || writer == Writer::kSheet ? stem + ".svg" : stem;
 }
 const char* Name(Target target) {

@@ -168,6 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Normal({"--preset", "double-slit", "--figure", "@/f.png", "--profile", "row=30",
                             "--far-field"}),
                     2, "", "the far field, a time-averaged quantity"},
+        CommandCase{"LastOfARepeatedOptionCounts",
+                    Normal({"--preset", "open", "--preset", "pinhole", "--distance", "20"}), 0,
+                    "open cells 4, largest field 15.994326872 at (16, 23)", ""},
+        CommandCase{
+            "KeysOfAPreset", {"--preset", "closed", "--keys"}, 0, std::string(400, '#') + "\n", ""},
+        CommandCase{"KeysOfABarrierOnStandardInput",
+                    {"--keys", "--aperture", "-"},
+                    0,
+                    std::string(20 * 4 + 2, '#') + " " + std::string(400 - 20 * 4 - 3, '#') + "\n",
+                    "",
+                    OneCellBarrier(5, 3)},
         CommandCase{"PngAndFieldFiles",
                     Normal({"--preset", "ring", "--png", "@/ring.png", "--scale", "2", "--field",
                             "@/ring.csv"}),
@@ -239,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoArguments", {}, 2, "", "--wavelength is missing"},
         CommandCase{"UnknownOption", Normal({"--preset", "open", "--colour"}), 2, "",
                     "unknown option '--colour'"},
-        CommandCase{"OptionGivenTwice", Normal({"--preset", "open", "--distance", "20"}), 2, "",
-                    "--distance given twice"},
+        CommandCase{"PngOfAnotherKind", Normal({"--preset", "open", "--png", "@/screen.jpg"}), 2,
+                    "", "--png needs a file name ending in .png, not '"},
         CommandCase{"UnknownPreset", Normal({"--preset", "triangle"}), 2, "",
                     "no preset named 'triangle'"},
         CommandCase{"FigureOfAnUnknownKind", Normal({"--preset", "open", "--figure", "@/f.gif"}), 2,
@@ -303,6 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                     205,
                     "Runtime error 205 at 0004:0001.\r\n",
                     ""},
+        // With the data on standard output, the report goes to standard error.
+        CommandCase{"BadNumberWithFieldToStandardOutput",
+                    {"--wavelength", "abc", "--distance", "50", "--preset", "open", "--field", "-"},
+                    106,
+                    "",
+                    "Runtime error 106 at 0001:0001.\r\n"},
+        CommandCase{"StopWithPngToStandardOutput", Normal({"--preset", "closed", "--png", "-"}),
+                    200, "", "Runtime error 200 at 0005:0002.\r\n"},
+        CommandCase{"StopWithFigureToStandardOutput",
+                    {"--distance", "25", "--preset", "ring", "--sweep", "wavelength=0:2:1",
+                     "--figure", "-", "--format", "svg"},
+                    200,
+                    "",
+                    "Runtime error 200 at 0004:0007.\r\n"},
+        CommandCase{"UsageErrorWithFieldToStandardOutput",
+                    Normal({"--preset", "open", "--field", "-", "--scale", "2"}), 2, "",
+                    "--scale needs --png"},
         CommandCase{"FigureOfNoOpenCell", Normal({"--preset", "closed", "--figure", "@/f.png"}),
                     200, "Runtime error 200 at 0005:0002.\r\n", ""},
         CommandCase{"CompareWithNoOpenCell",
@@ -547,6 +575,78 @@ TEST(Outputs, AStoppedRunReportsOnStandardOutputAndWritesNoFile) {
   EXPECT_FALSE(fs::exists(dir / "screen.png"));
   EXPECT_FALSE(fs::exists(dir / "field.csv"));
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// "-" writes standard output: the very bytes the file gets, and nothing else.
+TEST(Outputs, StandardOutputGetsTheFilesBytes) {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  struct Case {
+    std::vector<std::string> to_file;
+    std::vector<std::string> to_standard_output;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {{"--png", (dir / "s.png").string(), "--scale", "2"},
+       {"--png", "-", "--scale", "2"},
+       "s.png"},
+      {{"--field", (dir / "f.csv").string(), "--model", "intensity"},
+       {"--model", "intensity", "--field", "-"},
+       "f.csv"},
+      {{"--figure", (dir / "f.svg").string()}, {"--figure", "-", "--format", "svg"}, "f.svg"},
+      {{"--figure", (dir / "f.png").string(), "--width", "400"},
+       {"--figure", "-", "--format", "png", "--width", "400"},
+       "f.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> to_file = Normal({"--preset", "ring"});
+    to_file.insert(to_file.end(), c.to_file.begin(), c.to_file.end());
+    std::vector<std::string> to_output = Normal({"--preset", "ring"});
+    to_output.insert(to_output.end(), c.to_standard_output.begin(), c.to_standard_output.end());
+    const auto filed = RunRenderer(to_file);
+    const auto written = RunRenderer(to_output);
+    ASSERT_EQ(filed.exit_status, 0) << filed.errors;
+    ASSERT_EQ(written.exit_status, 0) << written.errors;
+    EXPECT_EQ(filed.output, "");
+    EXPECT_EQ(written.errors, "");
+    EXPECT_GT(written.output.size(), 100U);
+    EXPECT_TRUE(written.output == test_support::ReadFile(dir / c.file));
+  }
+}
+
+TEST(Outputs, APngOfAnotherNameWritesNothing) {
+  const test_support::TempDirectory scratch;
+  const fs::path& dir = scratch.path();
+  test_support::WriteFile(dir / "kept.jpg", "kept by the user\n");
+  for (const char* name : {"new.jpg", "kept.jpg", "png"}) {
+    const auto run = RunRenderer(Normal(
+        {"--preset", "ring", "--png", (dir / name).string(), "--field", (dir / "f.csv").string()}));
+    EXPECT_EQ(run.exit_status, 2) << name;
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(test_support::ReadFile(dir / "kept.jpg"), "kept by the user\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The keys, typed into the editor, make the barrier of the file: the cell at
+// column a, row b is key (a - 1) * 20 + (b - 1).
+TEST(Keys, AreEachPresetsCellsColumnByColumn) {
+  for (const barriers::Preset& preset : barriers::Presets()) {
+    SCOPED_TRACE(preset.name);
+    const auto run =
+        RunRenderer({"--keys", "--aperture", "-"}, barriers::FormatBarrierText(preset.barrier));
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    ASSERT_EQ(run.output.size(), 401U);
+    EXPECT_EQ(run.output.back(), '\n');
+    for (int a = 1; a <= 20; ++a) {
+      for (int b = 1; b <= 20; ++b) {
+        const char key = run.output[static_cast<std::size_t>((a - 1) * 20 + (b - 1))];
+        EXPECT_EQ(key, preset.barrier(a, b) == 1 ? ' ' : '#') << a << ", " << b;
+      }
+    }
+    EXPECT_TRUE(RunRenderer({"--preset", std::string(preset.name), "--keys"}).output == run.output);
+  }
 }
 
 TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {

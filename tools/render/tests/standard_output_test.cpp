@@ -78,8 +78,9 @@ TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) 
     close(pipe_ends[0]);  // the reader is gone before the first byte
     const auto [status, errors] = RunWithStandardOutput(arguments, pipe_ends[1]);
     close(pipe_ends[1]);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(errors, "diffraction-render: cannot write standard output: Broken pipe\n");
+    // A reader that goes away is no failure to report (`| head`).
+    EXPECT_EQ(status, 141);
+    EXPECT_EQ(errors, "");
 
     const auto [closed_status, closed_errors] = RunWithStandardOutput(arguments, -1);
     EXPECT_EQ(closed_status, 2);
@@ -90,19 +91,51 @@ TEST(StandardOutput, EveryTextThatCannotBeWrittenIsExitTwoWithTheSystemsReason) 
     GTEST_SKIP() << "mknod is not permitted here; only the pipe and the closed output ran";
 }
 
+// `| head -c 1`: the reader takes a byte and goes; the run ends quietly,
+// whatever it was writing to standard output.
+TEST(StandardOutput, AReaderThatGoesAwayEndsTheRunQuietly) {
+  const std::vector<std::string> run = {"--wavelength", "100",      "--distance",
+                                        "50",           "--preset", "ring"};
+  for (const std::vector<std::string>& output :
+       std::vector<std::vector<std::string>>{{"--field", "-"},
+                                             {"--png", "-", "--scale", "8"},
+                                             {"--figure", "-", "--format", "svg"},
+                                             {"--field", "/dev/stdout"}}) {
+    SCOPED_TRACE(output.front() + " " + output[1]);
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const test_support::TempDirectory scratch;
+    const fs::path errors = scratch.path() / "errors.txt";
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    test_support::ChildCommand command;
+    command.program = kProgram;
+    command.arguments = arguments;
+    const pid_t pid = test_support::StartWithDescriptors(command, STDIN_FILENO, pipe_ends[1], err);
+    close(err);
+    close(pipe_ends[1]);
+    char byte = 0;
+    EXPECT_EQ(read(pipe_ends[0], &byte, 1), 1);
+    close(pipe_ends[0]);
+    EXPECT_EQ(test_support::WaitForExit(pid, 60s), 141);
+    EXPECT_EQ(test_support::ReadFile(errors), "");
+  }
+}
+
 TEST(OutputPaths, AreCheckedBeforeTheComputation) {
   const test_support::TempDirectory scratch;
   const fs::path& dir = scratch.path();
   test_support::WriteFile(dir / "kept.csv", kKept);
-  fs::create_symlink("kept.csv", dir / "link.csv");
+  fs::create_symlink("kept.csv", dir / "link.png");
   struct Case {
     std::vector<std::string> outputs;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--png", (dir / "same").string(), "--field", (dir / "same").string()},
+      {{"--png", (dir / "same.png").string(), "--field", (dir / "same.png").string()},
        "name the same file"},
-      {{"--png", (dir / "kept.csv").string(), "--field", (dir / "link.csv").string()},
+      {{"--png", (dir / "link.png").string(), "--field", (dir / "kept.csv").string()},
        "name the same file"},
       {{"--png", (dir / "a.png").string(), "--field", (dir / "." / "a.png").string()},
        "name the same file"},
@@ -129,23 +162,38 @@ TEST(OutputPaths, AreCheckedBeforeTheComputation) {
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
   }
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"kept.csv", "link.csv"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"kept.csv", "link.png"}));
   EXPECT_EQ(test_support::ReadFile(dir / "kept.csv"), kKept);
 }
 
-TEST(DriverFile, AFifoInItsPlaceIsTheGraphicsStopAtOnce) {
-  const test_support::TempDirectory scratch;
-  ASSERT_EQ(mkfifo((scratch.path() / "EGAVGA.BGI").c_str(), 0600), 0);
-  test_support::ChildOptions options;
-  options.program = kProgramWithDriverHere;
-  options.arguments = {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"};
-  options.working_directory = scratch.path().string();
-  options.timeout = 10s;
-  const auto run = test_support::RunChild(options);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.output.find("BGI Error: Graphics not initialized"), std::string::npos)
-      << run.output << run.errors;
+// No driver file where it is looked for, or a FIFO in its place: one line
+// on standard error naming the places, at once, whatever the outputs.
+TEST(DriverFile, MissingIsOneLineNamingWhereItWasLookedFor) {
+  for (const bool fifo : {false, true}) {
+    for (const std::vector<std::string>& output :
+         std::vector<std::vector<std::string>>{{}, {"--field", "-"}, {"--figure", "f.svg"}}) {
+      SCOPED_TRACE((fifo ? "a FIFO " : "nothing ") + (output.empty() ? "" : output.front()));
+      const test_support::TempDirectory scratch;
+      if (fifo) {
+        ASSERT_EQ(mkfifo((scratch.path() / "EGAVGA.BGI").c_str(), 0600), 0);
+      }
+      test_support::ChildOptions options;
+      options.program = kProgramWithDriverHere;
+      options.arguments = {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"};
+      options.arguments.insert(options.arguments.end(), output.begin(), output.end());
+      options.working_directory = scratch.path().string();
+      options.timeout = 10s;
+      const auto run = test_support::RunChild(options);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors,
+                "diffraction-render: no graphics driver file: looked for EGAVGA.BGI in the "
+                "working directory\n");
+      EXPECT_EQ(Entries(scratch.path()),
+                fifo ? std::set<std::string>{"EGAVGA.BGI"} : std::set<std::string>{});
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The summary line of a finished run: the largest value, its first point in
 // the run's order (column by column, each column from the top), its level.
+#include "tools/render/summary_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "platform/real6/real6.h"
 #include "state/program_state.h"
-#include "tools/render/field_csv.h"
 
 namespace tools::render {
 namespace {

@@ -141,4 +141,27 @@ std::optional<std::string> FindProgram(const std::string& name);
 // True when every named program is found.
 bool HavePrograms(const std::vector<std::string>& names);
 
+// The named programs that are not found, joined by ", "; empty when all are.
+std::string MissingPrograms(const std::vector<std::string>& names);
+
+// True where the tests run in continuous integration (CI=true, as CI sets
+// it), where scripts/setup.sh --test has installed every program a test
+// needs: a missing one is a fault of the set-up there, not a reason to skip.
+bool InContinuousIntegration();
+
 }  // namespace test_support
+
+// Ends the test when a program it needs is missing: skipped on a machine
+// that lacks it, failed in continuous integration.
+#define TEST_SUPPORT_NEED_PROGRAMS(...)                                                           \
+  do {                                                                                            \
+    const std::string test_support_missing = ::test_support::MissingPrograms(__VA_ARGS__);        \
+    if (!test_support_missing.empty()) {                                                          \
+      if (::test_support::InContinuousIntegration()) {                                            \
+        GTEST_FAIL() << test_support_missing << " missing (scripts/setup.sh --test installs it)"; \
+      }                                                                                           \
+      GTEST_SKIP() << test_support_missing << " missing";                                         \
+    }                                                                                             \
+  } while (false)
+
+namespace test_support {}  // namespace test_support

@@ -11,10 +11,11 @@
 
 #include "platform/framebuffer/framebuffer.h"
 #include "platform/terminal/terminal_query.h"
+#include "platform/terminal/terminal_shown_picture.h"
 
 namespace platform::terminal {
 
-class ImagePicture {
+class ImagePicture final : public ShownPicture {
  public:
   // kind: kSixel or kKitty; kitty_id names the image for the kitty protocol,
   // its character rows kitty_id, kitty_id + 1, ... (a later run in the same
@@ -29,23 +30,16 @@ class ImagePicture {
   // those rows (a kitty picture is one image per character row).
   std::string Frame(const Framebuffer& framebuffer, const Palette& palette, int scale,
                     int cell_height, bool changed);
-  // Takes the picture away: the cursor at the start of the row where it
-  // began, the rows below erased. The next frame starts a new picture there.
-  std::string Erase();
-  // The cursor to the line below the picture, cursor shown; the image stays.
-  std::string Leave();
-  // The terminal was given back by other means: forget where the picture is.
-  void Forget() { shown_ = false; }
-  bool shown() const { return shown_; }
   // The character rows the picture covers: the image's and the one below.
   int rows() const { return rows_; }
 
  private:
+  // A kitty picture's images freed with it.
+  void AppendErased(std::string& out) const override;
   std::uint32_t StripId(int cell) const { return kitty_id_ + static_cast<std::uint32_t>(cell); }
 
   Graphics kind_;
   std::uint32_t kitty_id_;
-  bool shown_ = false;
   bool drawn_once_ = false;
   int scale_ = 0;
   int cell_height_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/framebuffer/framebuffer.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_resample.h"
+#include "platform/terminal/terminal_shown_picture.h"
 
 namespace platform::terminal {
 
@@ -20,7 +21,7 @@ namespace platform::terminal {
 // room below the cursor and draws every row; later frames redraw only rows
 // that changed, a new terminal size draws the picture afresh in its place.
 // Between frames the cursor rests at the start of the picture's last row.
-class Picture {
+class Picture final : public ShownPicture {
  public:
   // Shows the top-left area_width x area_height pixels of the screen (or as
   // much of them as the screen has): the part the caller draws on.
@@ -31,15 +32,6 @@ class Picture {
   // and at the same terminal size there is nothing to write.
   std::string Frame(const Framebuffer& framebuffer, const Palette& palette, int columns, int rows,
                     bool changed);
-  // Takes the picture away: the cursor at the start of the row where it
-  // began, the rows below erased. The next frame starts a new picture there.
-  std::string Erase();
-  // The cursor to the line below the picture, colours reset, cursor shown.
-  // The next frame then starts a new picture there.
-  std::string Leave();
-  // The terminal was given back by other means: forget where the picture is.
-  void Forget() { shown_ = false; }
-  bool shown() const { return shown_; }
   const Layout& layout() const { return layout_; }
 
  private:
@@ -62,7 +54,6 @@ class Picture {
   ColourMode mode_;
   int area_width_;
   int area_height_;
-  bool shown_ = false;
   Layout layout_;
   int columns_ = 0;
   int rows_ = 0;

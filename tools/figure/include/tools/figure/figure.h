@@ -18,30 +18,23 @@ namespace tools::figure {
 struct RunMap {
   std::string name;     // the barrier: a preset's name or the file's
   std::string caption;  // a sweep panel's label, e.g. "λ 3.5"
-  state::ApertureGrid barrier;
+  state::ApertureGrid aperture;
   int open_cells = 0;
   double wavelength = 0;  // for its Fresnel number and far field
   double distance = 0;
   std::vector<double> field;
 };
 
-struct Figure {
+// What is drawn: the look its options ask for, the runs and the title's values.
+struct Figure : Look {
   Kind kind = Kind::kSingle;
-  Format format = Format::kPng;
-  int width = kDefaultWidth;  // PNG pixels
-  double font_scale = 1;      // kSmallestFontScale to kLargestFontScale
-  Colormap colormap = Colormap::kGrey;
-  Contrast contrast = Contrast::kAuto;
-  Model model = Model::kInstant;
-  Weights weights = Weights::kNone;  // of the maps' and curves' waves
   // Single and compare: the values as typed, for the title; a sweep names
   // the value it varies in `sweep` and each panel's in its caption.
   std::string wavelength;
   std::string distance;
   SweepOver sweep_over = SweepOver::kWavelength;
-  std::string sweep;               // e.g. "λ from 2 to 7 by 0.5"
-  std::vector<RunMap> runs;        // 1 (single), 2 (compare) or up to 36 (sweep)
-  std::optional<Profile> profile;  // single and compare
+  std::string sweep;         // e.g. "λ from 2 to 7 by 0.5"
+  std::vector<RunMap> runs;  // 1 (single), 2 (compare) or up to 36 (sweep)
 };
 
 // Where things are, in the figure's units (points for SVG and PDF; a PNG

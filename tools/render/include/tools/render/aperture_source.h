@@ -11,16 +11,26 @@
 #include "platform/stop/stop.h"
 #include "state/program_state.h"
 #include "tools/render/command_line.h"
-#include "tools/render/figure_options.h"
 
 namespace tools::render {
 
-// A barrier, or the message that says why there is none.
-using LoadedAperture = std::variant<state::ApertureGrid, std::string>;
+// A barrier as the command line named it, resolved once: its cells, what
+// a figure calls it, and the file it was read from.
+struct NamedAperture {
+  state::ApertureGrid aperture;
+  std::string name;  // the preset's name, the file's without its directory, "standard input"
+  std::string file;  // the file read ("-" standard input); empty for a preset
+};
 
-// The barrier of a preset or a file; a message when there is none.
+// A barrier, or the message that says why there is none.
+using LoadedAperture = std::variant<NamedAperture, std::string>;
+
+// The barrier of a preset (when `preset_name` is not empty) or of a file.
 LoadedAperture LoadAperture(const std::string& preset_name, const std::string& file_name);
+// --aperture or --preset.
 LoadedAperture LoadAperture(const Options& options);
+// --compare's: a preset's name, or else a barrier file.
+LoadedAperture LoadComparedAperture(const std::string& preset_or_file);
 
 // The two numbers as the prompts would have read them.
 struct Numbers {
@@ -38,8 +48,5 @@ std::string ApertureName(const std::string& preset_name, const std::string& file
 // The bytes as UTF-8 text: each byte that is not part of a valid sequence
 // becomes the replacement character U+FFFD.
 std::string ShownAsUtf8(std::string_view bytes);
-
-// --compare names a preset, or else a barrier file.
-std::string ComparePreset(const FigureOptions& figure);
 
 }  // namespace tools::render

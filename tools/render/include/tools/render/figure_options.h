@@ -1,5 +1,5 @@
 // The options of diffraction-render's figures (--figure and what goes with
-// it), as the command line gives them and as they are once checked.
+// it), once read, and the readers of their two compound values.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "field/field_models.h"
 #include "tools/figure/options.h"
 
 namespace tools::render {
@@ -24,49 +23,20 @@ struct FigureSweep {
 };
 
 struct FigureOptions {
-  std::string file;  // empty: no figure
-  figure::Format format = figure::Format::kPng;
-  int width = figure::kDefaultWidth;
-  double font_scale = 1;
-  figure::Colormap colormap = figure::Colormap::kGrey;
-  figure::Contrast contrast = figure::Contrast::kAuto;
-  // What --field and the figure show; --field follows it too.
-  ::field::FieldModel model = ::field::FieldModel::kInstant;
-  ::field::Weights weights = ::field::Weights::kNone;  // of --field and the figure
-  std::optional<figure::Profile> profile;
-  std::string compare;  // a preset's name or a barrier file; "-" standard input
+  std::string file;  // empty: no figure; "-": standard output
+  // The figure's look, drawn as it is; its model is also what --field writes.
+  figure::Look look;
+  bool format_given = false;  // --format, needed for standard output
+  std::string compare;        // a preset's name or a barrier file; "-" standard input
   std::optional<FigureSweep> sweep;
 };
 
-// The figure options as typed, before they are checked against each other.
-struct FigureOptionTexts {
-  std::optional<std::string> file, width, font_scale, colormap, contrast, model, weights, profile,
-      profile_axis, far_field, compare, sweep;
-};
+// --profile row=J | column=I; a message when the text is not one.
+std::optional<std::string> ReadProfile(std::string_view text, figure::Profile& profile);
 
-// Whether any figure option was given.
-bool AnyFigureOption(const FigureOptionTexts& texts);
-
-// Whether `name` is a figure option; if so takes its text, or says what is wrong.
-// A flag (--far-field) takes no value: its text is "on".
-bool IsFigureOption(std::string_view name);
-bool IsFigureFlag(std::string_view name);
-std::optional<std::string> TakeFigureOption(std::string_view name, std::string_view value,
-                                            FigureOptionTexts& texts);
-
-// What the rest of the command line says, as far as the figure cares.
-struct OtherOptions {
-  bool wavelength = false;
-  bool distance = false;
-  bool barrier = false;  // --aperture or --preset
-  bool aperture_from_stdin = false;
-  bool png = false;
-  bool field = false;
-};
-
-// Checks the texts against each other and the rest; a message when they do not fit.
-std::optional<std::string> CheckFigureOptions(const FigureOptionTexts& texts,
-                                              const OtherOptions& others, FigureOptions& figure);
+// --sweep over=A:B:STEP | presets, its values listed; a message when the
+// text is not one or gives too many panels.
+std::optional<std::string> ReadSweep(std::string_view text, FigureSweep& sweep);
 
 // Whether the rest of the command line is complete without what a sweep replaces.
 bool SweepReplacesWavelength(const FigureOptions& figure);

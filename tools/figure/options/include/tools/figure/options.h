@@ -3,6 +3,7 @@
 // renderer's command line and its web build use these names too.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "field/field_models.h"
@@ -64,5 +65,19 @@ inline constexpr int kLargestSweep = 36;
 // makes room for it. Below 1 the smallest text would be too small to read.
 inline constexpr double kSmallestFontScale = 1;
 inline constexpr double kLargestFontScale = 3;
+
+// How a figure looks, as its options ask for it: everything but its runs
+// and its title's values. The renderer's command line fills one of these,
+// and a figure is drawn from it unchanged.
+struct Look {
+  Format format = Format::kPng;
+  int width = kDefaultWidth;  // PNG pixels
+  double font_scale = 1;      // kSmallestFontScale to kLargestFontScale
+  Colormap colormap = Colormap::kGrey;
+  Contrast contrast = Contrast::kAuto;
+  Model model = Model::kInstant;
+  Weights weights = Weights::kNone;  // of the maps' and curves' waves
+  std::optional<Profile> profile;    // single and compare
+};
 
 }  // namespace tools::figure

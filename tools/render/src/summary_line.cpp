@@ -1,4 +1,4 @@
-#include "tools/render/field_csv.h"
+#include "tools/render/summary_line.h"
 
 #include <algorithm>
 #include <cstdint>
