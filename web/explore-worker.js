@@ -3,7 +3,7 @@
 // The built worker script has the Explore module's glue before this (see
 // web/CMakeLists.txt), which defines createExplore.
 /* global createExplore */
-'use strict';
+import { kContrastNames, kPictureSize, kScreenPoints } from './page-facts.js';
 
 const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
@@ -29,10 +29,10 @@ function withStrings(program, strings, call) {
   }
 }
 
-// The colour map's entries of `values` for each of the figures' `contrasts`,
+// The colour map's entries of `values` for each of the figures' contrasts,
 // in their order (share, auto, sqrt, log), on the scale from the smallest to
 // the largest value, as the figures place them.
-function colourEntries(program, values, openCells, contrasts) {
+function colourEntries(program, values, openCells) {
   let low = Infinity;
   let high = -Infinity;
   for (const value of values) {
@@ -43,7 +43,7 @@ function colourEntries(program, values, openCells, contrasts) {
   const entriesAt = program._malloc(values.length);
   try {
     program.HEAPF64.set(values, valuesAt / 8);
-    return Array.from({ length: contrasts }, (_, contrast) => {
+    return kContrastNames.map((_, contrast) => {
       program._explore_colour_entries(valuesAt, values.length, contrast, low, high, openCells,
         entriesAt);
       return program.HEAPU8.slice(entriesAt, entriesAt + values.length);
@@ -72,10 +72,10 @@ function compute(program, setup) {
   };
   if (status === 0) {
     const field = program._explore_field() / 8;
-    answer.field = program.HEAPF64.slice(field, field + 10000);
-    answer.colourEntries = colourEntries(program, answer.field, answer.openCells, setup.contrasts);
+    answer.field = program.HEAPF64.slice(field, field + kScreenPoints * kScreenPoints);
+    answer.colourEntries = colourEntries(program, answer.field, answer.openCells);
     const picture = program._explore_picture();
-    answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
+    answer.picture = program.HEAPU8.slice(picture, picture + kPictureSize * kPictureSize);
   }
   answer.milliseconds = performance.now() - started;
   return answer;

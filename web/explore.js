@@ -78,7 +78,6 @@ function setupMessage(kind) {
     distance: setup.distance,
     keys: cellKeys(),
     model: setup.model,
-    contrasts: kContrastNames.length,
   };
 }
 
