@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -135,29 +137,41 @@ std::string CrispSquares(const std::string& svg) {
   return marked;
 }
 
-// The image as a PNG, through the screen's PNG writer.
+// The image as a PNG, through the screen's PNG writer. Its pixels are
+// packed to RGB in place, the image's own memory holding them: a copy would
+// take three quarters as much again as the image (400 MB for the widest
+// figure). Each pixel is read before any byte it occupies is written, as
+// the packed place of a byte is never after its place in the image. The
+// image is spent after this.
 std::string EncodePng(cairo_surface_t* image) {
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                3);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(image));
+  unsigned char* const data = cairo_image_surface_get_data(image);
   std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
-    const auto* pixels =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const unsigned char* const row = data + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x] >> 16);
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x] >> 8);
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x]);
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
+      data[at++] = static_cast<std::uint8_t>(pixel >> 16);
+      data[at++] = static_cast<std::uint8_t>(pixel >> 8);
+      data[at++] = static_cast<std::uint8_t>(pixel);
     }
   }
   std::string bytes;
-  if (const int error = platform::EncodeRgbPng(width, height, rgb, bytes); error != 0) {
-    throw std::runtime_error(std::strerror(error));
+  if (const int error = platform::EncodeRgbPng(width, height, {data, at}, bytes); error != 0) {
+    throw std::runtime_error(error == ENOMEM ? "out of memory" : std::strerror(error));
   }
   return bytes;
+}
+
+// What a PNG figure's image takes, for the message when it cannot be had.
+std::string OutOfMemoryFor(const Layout& layout) {
+  const double megabytes = 4.0 * layout.pixel_width * layout.pixel_height / 1e6;
+  return "out of memory: a figure of " + std::to_string(layout.pixel_width) + " x " +
+         std::to_string(layout.pixel_height) + " pixels needs about " +
+         std::to_string(static_cast<long>(std::ceil(megabytes))) + " MB";
 }
 
 // cairo and fontconfig keep their font caches for the life of the process;
@@ -181,6 +195,9 @@ std::unique_ptr<cairo_surface_t, SurfaceDeleter> SurfaceFor(Format format, const
     case Format::kPng:
       surface.reset(
           cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.pixel_width, layout.pixel_height));
+      if (cairo_surface_status(surface.get()) == CAIRO_STATUS_NO_MEMORY) {
+        throw std::runtime_error(OutOfMemoryFor(layout));
+      }
       cairo_surface_set_device_scale(surface.get(), layout.pixels_per_unit, layout.pixels_per_unit);
       break;
     case Format::kSvg:
