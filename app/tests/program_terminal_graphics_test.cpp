@@ -170,7 +170,7 @@ TEST_F(ProgramInTerminalEmulator, XtermAsAVt340ShowsTheScreenAsASixelImage) {
 }
 
 TEST_F(ProgramInTerminalEmulator, XtermAsAVt340DrawsTheImageAgainAfterAResizeThatKeepsItsScale) {
-  if (!TerminalWindow::Available(TerminalEmulator::kXtermSixel)) GTEST_SKIP() << "no xterm";
+  TEST_SUPPORT_NEED_PROGRAMS({"xterm", "xdotool", "xwd"});
   const test_support::RgbImage expected = Rendered();
   ASSERT_EQ(expected.width, 640);
   // 6 x 13 cells and a border of 2 pixels: 110 x 38 cells, then 200 x 60,
