@@ -42,17 +42,20 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   const double fresnel = ::field::FresnelNumber(run.aperture, run.wavelength, run.distance);
   const std::string caption = figure.sweep_over == SweepOver::kPresets
                                   ? run.caption + ", n = " + std::to_string(run.open_cells) +
-                                        " · N_F " + ShortNumber(fresnel)
+                                        " · N_F " + ThreeDigits(fresnel)
                               : figure.sweep_over == SweepOver::kPhase
                                   ? run.caption
-                                  : run.caption + " · N_F " + ShortNumber(fresnel);
+                                  : run.caption + " · N_F " + ThreeDigits(fresnel);
   Box room = layout.captions[k];
   if (thumbs) {
     room.x = layout.barriers[k].x;
     room.width = map.Right() - room.x;
     DrawAperture(canvas, layout.barriers[k], run.aperture, false);
   }
-  DrawCaption(canvas, room, caption, kSmallestText);
+  // Where the Fresnel number would not fit, the panel's own value alone,
+  // whole: the title's range and the notes still define it.
+  const bool whole = canvas.Width(caption, kSmallestText) <= room.width;
+  DrawCaption(canvas, room, whole ? caption : run.caption, kSmallestText);
   if (run.open_cells == 0) {
     canvas.Ink({0.75, 0.75, 0.78});
     canvas.Text(map.x + map.width / 2, map.y + map.height / 2, "no open cell", kSmallestText,
@@ -91,8 +94,12 @@ void Draw(Canvas& canvas, const Figure& figure, const Shape& shape, const Layout
   DrawHeader(canvas, figure, layout);
 
   std::vector<const std::vector<double>*> fields;
-  for (const RunMap& run : figure.runs) fields.push_back(&run.field);
-  const ColourScale scale = ScaleOf(figure.contrast, fields);
+  std::vector<int> open_cells;
+  for (const RunMap& run : figure.runs) {
+    fields.push_back(&run.field);
+    open_cells.push_back(run.open_cells);
+  }
+  const ColourScale scale = ScaleOf(figure.contrast, fields, open_cells);
   if (figure.kind == Kind::kSweep) {
     for (std::size_t k = 0; k < figure.runs.size(); ++k) {
       DrawSweepPanel(canvas, figure, layout, k, scale);
@@ -109,7 +116,9 @@ void Draw(Canvas& canvas, const Figure& figure, const Shape& shape, const Layout
     caption.y -= canvas.Scaled(kCaptionRoom);
     DrawCaption(canvas, caption, "difference A − B");
   }
-  if (layout.profile) DrawProfile(canvas, *layout.profile, figure, layout.legend_rows);
+  if (layout.profile) {
+    DrawProfile(canvas, *layout.profile, figure, layout.legend_rows, LegendPerRow(figure.page));
+  }
   DrawNotes(canvas, shape, layout);
 }
 
@@ -231,7 +240,7 @@ std::string DrawFigure(const Figure& figure) {
   auto surface = SurfaceFor(figure.format, layout, bytes);
   {
     std::unique_ptr<cairo_t, ContextDeleter> cairo(cairo_create(surface.get()));
-    Canvas canvas(cairo.get(), figure.format, figure.font_scale);
+    Canvas canvas(cairo.get(), figure.format, layout.font_scale, layout.line_scale);
     Draw(canvas, figure, shape, layout);
     if (cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error(cairo_status_to_string(cairo_status(cairo.get())));
