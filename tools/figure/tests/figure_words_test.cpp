@@ -161,7 +161,9 @@ TEST_P(Readable, AtPrintSizeWithNothingOnTopOfAnything) {
                                                    << " high on a page " << page.width << " wide";
     }
   }
-  if (GetParam().slide) EXPECT_NEAR(page.width / page.height, 16.0 / 9.0, 0.005);
+  if (GetParam().slide) {
+    EXPECT_NEAR(page.width / page.height, 16.0 / 9.0, 0.005);
+  }
   EXPECT_GT(upright, 50);
   for (std::size_t a = 0; a < page.words.size(); ++a) {
     for (std::size_t b = a + 1; b < page.words.size(); ++b) {
