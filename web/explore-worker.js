@@ -3,9 +3,10 @@
 // The built worker script has the Explore module's glue before this (see
 // web/CMakeLists.txt), which defines createExplore.
 /* global createExplore */
-'use strict';
+import { kContrastNames, kPictureSize, kScreenPoints } from './page-facts.js';
 
-const kScreenPoints = 100 * 100;
+// The values of a screen: its points along each side, squared.
+const kPoints = kScreenPoints * kScreenPoints;
 
 const ready = createExplore().then((program) => {
   if (!program._explore_start()) throw new Error('the graphics of the picture could not start');
@@ -33,10 +34,11 @@ function withStrings(program, strings, call) {
 }
 
 // The colour map's entries of each of `fields`, drawn together, for each of
-// the figures' `contrasts` in their order (share, auto, sqrt, log), on the
+// the figures' contrasts in their order (share, auto, sqrt, log), on the
 // scale from the smallest to the largest value of them all, as the figures
 // place them; and, asked for, each contrast's colour bar (ticks and caption).
-function colourEntries(program, fields, openCells, contrasts, { bars = true } = {}) {
+function colourEntries(program, fields, openCells, { bars = true } = {}) {
+  const contrasts = kContrastNames.length;
   let low = Infinity;
   let high = -Infinity;
   for (const values of fields) {
@@ -58,7 +60,8 @@ function colourEntries(program, fields, openCells, contrasts, { bars = true } = 
     });
     if (!bars) return { entries, bars: null };
     return { entries, bars: Array.from({ length: contrasts }, (_, contrast) => {
-      const lines = program.UTF8ToString(program._explore_colour_ticks(contrast, low, high))
+      const lines = program.UTF8ToString(program._explore_colour_ticks(contrast, low, high,
+        openCells))
         .split('\n');
       const caption = lines.pop();
       return { caption, ticks: lines.map((line) => {
@@ -109,26 +112,24 @@ function compute(program, setup) {
     phase: setup.phase ?? 0,
   };
   if (status === 0) {
-    answer.instant = heapDoubles(program, program._explore_field(), kScreenPoints);
-    answer.intensity = heapDoubles(program, program._explore_intensity(), kScreenPoints);
+    answer.instant = heapDoubles(program, program._explore_field(), kPoints);
+    answer.intensity = heapDoubles(program, program._explore_intensity(), kPoints);
     const picture = program._explore_picture();
-    answer.picture = program.HEAPU8.slice(picture, picture + 200 * 200);
-    const colours = colourEntries(program, [answer.instant, answer.intensity], answer.openCells,
-      setup.contrasts);
+    answer.picture = program.HEAPU8.slice(picture, picture + kPictureSize * kPictureSize);
+    const colours = colourEntries(program, [answer.instant, answer.intensity], answer.openCells);
     answer.colours = { instant: colours.entries[0], intensity: colours.entries[1],
       bars: colours.bars };
     const depths = program._explore_side_depths();
-    const moving = frame(program, answer.phase, kScreenPoints, 100 * depths);
+    const moving = frame(program, answer.phase, kPoints, kScreenPoints * depths);
     answer.side = {
       depths,
       row: program._explore_side_row(),
-      intensity: heapDoubles(program, program._explore_side_intensity(), 100 * depths),
+      intensity: heapDoubles(program, program._explore_side_intensity(), kScreenPoints * depths),
       wave: moving.side,
     };
     if (setup.phase !== null && setup.phase !== undefined) {
       answer.frame = moving;
-      const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells,
-        setup.contrasts);
+      const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells);
       moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
         bars: shifted.bars };
     }
@@ -136,8 +137,10 @@ function compute(program, setup) {
     const line = setup.profile.line === 'row' ? 0 : 1;
     const index = setup.profile.index;
     answer.farFields = {
-      fraunhofer: heapDoubles(program, program._explore_far_field(0, line, index), 100),
-      'fraunhofer-squares': heapDoubles(program, program._explore_far_field(1, line, index), 100),
+      fraunhofer: heapDoubles(program, program._explore_far_field(0, line, index),
+        kScreenPoints),
+      'fraunhofer-squares': heapDoubles(program, program._explore_far_field(1, line, index),
+        kScreenPoints),
     };
     const lines = (text) => text.split('\n').filter(Boolean);
     answer.warnings = {
@@ -177,9 +180,8 @@ onmessage = async (event) => {
     postMessage(answer, buffersOf(answer));
   } else if (request.kind === 'frame') {
     const started = performance.now();
-    const moving = frame(program, request.phase, kScreenPoints, 100 * lastDepths);
-    const shifted = colourEntries(program, [moving.instant, lastIntensity], lastOpenCells,
-      request.contrasts);
+    const moving = frame(program, request.phase, kPoints, kScreenPoints * lastDepths);
+    const shifted = colourEntries(program, [moving.instant, lastIntensity], lastOpenCells);
     moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
       bars: shifted.bars };
     postMessage({ kind: 'frame', id: request.id, ...moving,
@@ -187,9 +189,11 @@ onmessage = async (event) => {
       ...shifted.entries.flat().map((entries) => entries.buffer)]);
   } else if (request.kind === 'mystery') {
     const intensity = heapDoubles(program, program._explore_mystery(request.seed >>> 0),
-      kScreenPoints);
-    // Each pattern alone from its smallest to its largest value (auto).
-    const entries = colourEntries(program, [intensity], 0, 2, { bars: false })
+      kPoints);
+    // Each pattern alone from its smallest to its largest value (auto; the
+    // puzzle's number of cells is no business of the page's, and auto does
+    // not depend on it).
+    const entries = colourEntries(program, [intensity], 1, { bars: false })
       .entries[0][1];
     postMessage({ kind: 'mystery', seed: request.seed, intensity, entries,
       wavelength: program.UTF8ToString(program._explore_mystery_wavelength()),
@@ -200,9 +204,9 @@ onmessage = async (event) => {
       program.UTF8ToString(program._explore_mystery_distance()), request.keys],
     (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys, 1));
     const intensity = status === 0
-      ? heapDoubles(program, program._explore_intensity(), kScreenPoints) : null;
+      ? heapDoubles(program, program._explore_intensity(), kPoints) : null;
     const entries = intensity
-      ? colourEntries(program, [intensity], 0, 2, { bars: false }).entries[0][1] : null;
+      ? colourEntries(program, [intensity], 1, { bars: false }).entries[0][1] : null;
     postMessage({ kind: 'guessed', status, intensity, entries,
       similarity: program._explore_mystery_similarity() },
     intensity ? [intensity.buffer, entries.buffer] : []);

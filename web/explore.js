@@ -10,7 +10,7 @@ import {
   kSliderRanges, newSetup, numberTheSliderShows, presetOfCells as presetOf, sliderPosition,
   sliderValue, stopWords, takeAddress as takeFrom,
 } from './explore-setup.js';
-import { kColourMapNames, kContrastNames, kPresets } from './page-facts.js';
+import { kColourMapNames, kPresets } from './page-facts.js';
 import { startWorker } from './page-files.js';
 import { whyNotOneNumber } from './page-texts.js';
 
@@ -83,7 +83,6 @@ function setupMessage(kind) {
     model: setup.model,
     profile: { ...setup.profile },
     phase: play.running || play.phase !== 0 ? play.phase : null,
-    contrasts: kContrastNames.length,
   };
 }
 
@@ -103,8 +102,7 @@ function sendWanted() {
     inFlight = wanted;
     wanted = null;
   } else if (play.wanted !== null && shown?.status === 0) {
-    inFlight = { message: { kind: 'frame', id: nextId++, phase: play.wanted,
-      contrasts: kContrastNames.length },
+    inFlight = { message: { kind: 'frame', id: nextId++, phase: play.wanted },
       since: play.requestedAt };
     play.wanted = null;
   } else {

@@ -7,8 +7,6 @@
 //     after those it imports; the --first files (classic scripts, such as
 //     emscripten's glue) go before them as they are. A page opened as a
 //     file loads classic scripts, never modules.
-//   node page_build.mjs join OUT FILE...
-//     The files one after another, as one classic script (a worker's).
 //   node page_build.mjs embed OUT NAME FILE [--text]
 //     A classic script that hands the bytes of FILE (or its text) to the
 //     page as NAME: how a page opened as a file gets what it cannot fetch.
@@ -160,15 +158,11 @@ const [command, ...args] = process.argv.slice(2);
 try {
   if (command === 'bundle' && args.length >= 2) {
     writeOutput(args[0], bundle(args[1], options(args, '--search'), options(args, '--first')));
-  } else if (command === 'join' && args.length >= 2) {
-    writeOutput(args[0], args.slice(1).map((file) => readFileSync(file, 'utf8').trimEnd())
-      .join('\n') + '\n');
   } else if (command === 'embed' && args.length >= 3) {
     writeOutput(args[0], embed(args[1], args[2], args.includes('--text')));
   } else {
     process.stderr.write('usage: page_build.mjs bundle OUT ENTRY [--search DIR]... ' +
-      '[--first FILE]...\n       page_build.mjs join OUT FILE...\n' +
-      '       page_build.mjs embed OUT NAME FILE [--text]\n');
+      '[--first FILE]...\n       page_build.mjs embed OUT NAME FILE [--text]\n');
     process.exit(2);
   }
 } catch (error) {

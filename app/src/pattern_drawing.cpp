@@ -14,19 +14,24 @@ namespace {
 
 using platform::Real6;
 
+// The two lowest bands' pixels: the dot's, and band 1's bottom-right.
+constexpr std::uint8_t kLowestDot = platform::PaletteIndex(field::kBandBlocks[0][0]);
+constexpr std::uint8_t kBandOneDot = platform::PaletteIndex(field::kBandBlocks[1][0]);
+constexpr std::uint8_t kBandOneCorner = platform::PaletteIndex(field::kBandBlocks[1][3]);
+
 void DrawBand(platform::Framebuffer& framebuffer, int x, int y, std::size_t band) {
-  const field::BandBlock& block = field::kBandBlocks[band];
   // Every point's block lies inside a framebuffer the graphics start: its
   // two rows are written straight. Only a smaller framebuffer clips.
   if (x >= 0 && y >= 0 && x + 1 < framebuffer.width() && y + 1 < framebuffer.height()) {
     std::uint8_t* const top = framebuffer.Row(y) + x;
     std::uint8_t* const bottom = framebuffer.Row(y + 1) + x;
     if (band == 0) {
-      top[0] = platform::PaletteIndex(block[0]);  // removes the progress dot
+      top[0] = kLowestDot;  // removes the progress dot
     } else if (band == 1) {
-      top[0] = platform::PaletteIndex(block[0]);  // over the progress dot
-      bottom[1] = platform::PaletteIndex(block[3]);
+      top[0] = kBandOneDot;  // over the progress dot
+      bottom[1] = kBandOneCorner;
     } else {
+      const field::BandBlock& block = field::kBandBlocks[band];
       top[0] = platform::PaletteIndex(block[0]);
       bottom[0] = platform::PaletteIndex(block[1]);
       top[1] = platform::PaletteIndex(block[2]);
@@ -34,6 +39,7 @@ void DrawBand(platform::Framebuffer& framebuffer, int x, int y, std::size_t band
     }
     return;
   }
+  const field::BandBlock& block = field::kBandBlocks[band];
   const int xs[4] = {x, x, x + 1, x + 1};
   const int ys[4] = {y, y + 1, y, y + 1};
   for (std::size_t k = 0; k < block.size(); ++k) {

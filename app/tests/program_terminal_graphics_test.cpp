@@ -169,6 +169,55 @@ TEST_F(ProgramInTerminalEmulator, XtermAsAVt340ShowsTheScreenAsASixelImage) {
   RunShowsTheScreen(TerminalEmulator::kXtermSixel, true);
 }
 
+TEST_F(ProgramInTerminalEmulator, XtermAsAVt340DrawsTheImageAgainAfterAResizeThatKeepsItsScale) {
+  TEST_SUPPORT_NEED_PROGRAMS({"xterm", "xdotool", "xwd"});
+  const test_support::RgbImage expected = Rendered();
+  ASSERT_EQ(expected.width, 640);
+  // 6 x 13 cells and a border of 2 pixels: 110 x 38 cells, then 200 x 60,
+  // each holding the picture 1:1 with a row to spare.
+  struct Size {
+    int width, height;
+  };
+  const auto window = Open(TerminalEmulator::kXtermSixel, "", false, true);
+  ASSERT_TRUE(window->Started());
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(window->Type("100\n50\n"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(window->Type(CellKeys()));
+  int picture_bottom = 0;
+  const auto whole = [&](const test_support::RgbImage& shot) -> std::string {
+    const auto at =
+        app::terminal_tests::FindPicture(shot, expected, test_support::kStandardPalette, true, 8);
+    if (!at) {
+      const std::string seen = ::testing::TempDir() + "terminal_resized_window.png";
+      test_support::WritePng(shot, seen);
+      return "the screen is not in the window whole (the window: " + seen + ")";
+    }
+    picture_bottom = at->y + 480;
+    return "";
+  };
+  ASSERT_EQ(Await(*window, whole), "") << "before the resize";
+  for (const Size size : {Size{110 * 6 + 4, 38 * 13 + 4}, Size{200 * 6 + 4, 60 * 13 + 4}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    ASSERT_TRUE(window->Resize(size.width, size.height));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Await(*window, whole), "") << "after the resize";
+  }
+  ASSERT_TRUE(window->Type("k"));
+  ASSERT_TRUE(Ended());
+  // The shell's "status 0" on the row below the picture (white text within
+  // a row of 13 pixels under it), not rows further down.
+  const auto below = [&](const test_support::RgbImage& shot) -> std::string {
+    if (!whole(shot).empty()) return "the picture went";
+    int text = 0;
+    for (int y = picture_bottom; y < std::min(shot.height, picture_bottom + 2 * 13); ++y) {
+      for (int x = 0; x < shot.width; ++x) text += shot.At(x, y) == platform::Rgb{255, 255, 255};
+    }
+    return text > 20 ? "" : "no text right below the picture";
+  };
+  EXPECT_EQ(Await(*window, below), "");
+}
+
 TEST_F(ProgramInTerminalEmulator, KittyShowsTheScreenExactly) {
   RunShowsTheScreen(TerminalEmulator::kKitty, false);
 }

@@ -88,6 +88,13 @@ TerminalWindow::TerminalWindow(const XvfbSession& x, TerminalEmulator emulator,
 
 TerminalWindow::~TerminalWindow() = default;
 
+bool TerminalWindow::Resize(int width, int height) const {
+  return x_
+      .Shell("xdotool windowsize --sync " + window_ + " " + std::to_string(width) + " " +
+             std::to_string(height))
+      .has_value();
+}
+
 bool TerminalWindow::Type(const std::string& text, int delay_ms) const {
   // Through a file: the text may hold any character the shell would take.
   std::string quoted = "'";

@@ -32,6 +32,8 @@ class TerminalWindow {
   bool Started() const { return !window_.empty(); }
   // Types the text, one key every delay_ms; true when xdotool did.
   bool Type(const std::string& text, int delay_ms = 3) const;
+  // Makes the window width x height pixels, as a user dragging its corner.
+  bool Resize(int width, int height) const;
   // The window's pixels now.
   std::optional<RgbImage> Shot() const;
 

@@ -52,6 +52,10 @@ _diffraction_render() {
       COMPREPLY=($(compgen -W "share auto sqrt log" -- "$cur"))
       return
       ;;
+    --layout)
+      COMPREPLY=($(compgen -W "page slide" -- "$cur"))
+      return
+      ;;
     --profile)
       COMPREPLY=($(compgen -W "row= column=" -- "$cur"))
       compopt -o nospace 2>/dev/null
@@ -69,7 +73,7 @@ _diffraction_render() {
   local options="--wavelength --distance --aperture --preset --png --scale --field
     --model --weights --kernel --list-presets --keys --help --version --figure --format --profile
     --far-field --profile-axis
-    --colormap --contrast --compare --sweep --width --font-scale"
+    --colormap --contrast --compare --sweep --width --font-scale --layout"
   COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }
 complete -F _diffraction_render diffraction-render

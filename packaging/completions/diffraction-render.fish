@@ -30,3 +30,4 @@ complete -c diffraction-render -l compare -r -F -a '(__diffraction_render_preset
 complete -c diffraction-render -l sweep -x -a 'wavelength= distance= phase= presets' -d 'a contact sheet of runs'
 complete -c diffraction-render -l width -x -d 'a PNG figure\'s width in pixels (320 to 10000)'
 complete -c diffraction-render -l font-scale -x -d 'every text larger, for slides (1 to 3)'
+complete -c diffraction-render -l layout -x -a 'page slide' -d 'the figure\'s page: a page or a 16:9 slide'

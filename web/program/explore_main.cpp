@@ -412,8 +412,8 @@ EMSCRIPTEN_KEEPALIVE const char* explore_mystery_words() {
 
 // The colour map's entries (0 to 255) of `count` field values as the figures
 // colour them: `contrast` in the figures' order (share, auto, sqrt, log), on
-// the scale from `low` to `high` (the smallest and the largest of the maps
-// drawn together), `open_cells` for share.
+// the scale from the field values `low` to `high` (the smallest and the
+// largest of the maps drawn together), in shares of n^2 of `open_cells`.
 EMSCRIPTEN_KEEPALIVE void explore_colour_entries(const double* values, int count, int contrast,
                                                  double low, double high, int open_cells,
                                                  std::uint8_t* entries) {
@@ -422,8 +422,8 @@ EMSCRIPTEN_KEEPALIVE void explore_colour_entries(const double* values, int count
           contrast < 0 || contrast >= static_cast<int>(std::size(tools::figure::kContrastNames))
               ? 0
               : contrast),
-      .low = low,
-      .high = high};
+      .low = tools::figure::PercentOfMost(low, open_cells),
+      .high = tools::figure::PercentOfMost(high, open_cells)};
   for (int k = 0; k < count; ++k) {
     entries[k] = static_cast<std::uint8_t>(
         tools::figure::ColourIndex(scale.Position(values[k], open_cells)));
@@ -432,15 +432,16 @@ EMSCRIPTEN_KEEPALIVE void explore_colour_entries(const double* values, int count
 
 // The colour bar's ticks for the same scale, one a line: its place from 0 to
 // 1 along the bar, a tab, its label; then a line with the bar's caption.
-EMSCRIPTEN_KEEPALIVE const char* explore_colour_ticks(int contrast, double low, double high) {
+EMSCRIPTEN_KEEPALIVE const char* explore_colour_ticks(int contrast, double low, double high,
+                                                      int open_cells) {
   static std::string text;
   const tools::figure::ColourScale scale{
       .contrast = static_cast<tools::figure::Contrast>(
           contrast < 0 || contrast >= static_cast<int>(std::size(tools::figure::kContrastNames))
               ? 0
               : contrast),
-      .low = low,
-      .high = high};
+      .low = tools::figure::PercentOfMost(low, open_cells),
+      .high = tools::figure::PercentOfMost(high, open_cells)};
   text.clear();
   for (const tools::figure::ColourScale::Tick& tick : scale.Ticks()) {
     text.append(std::to_string(tick.position)).append("\t").append(tick.label).append("\n");

@@ -41,7 +41,15 @@ function expectSameBits(args, expectedStatus, input = '') {
   assert.equal(native.status, expectedStatus, `native ${what}: ${native.stderr}`);
   assert.equal(wasm.status, native.status, `web build ${what}: ${wasm.stderr}`);
   assert.ok(wasm.stdout.equals(native.stdout), `different bytes for ${what}`);
+  assert.equal(wasm.stderr, native.stderr, `different reports for ${what}`);
   return native.stdout.toString();
+}
+
+// A stop's report, the same from both, on standard error while the CSV goes
+// to standard output, which then holds nothing.
+function expectSameStop(args, expectedStatus) {
+  assert.equal(expectSameBits(args, expectedStatus), '');
+  return run(kNative, args, '').stderr;
 }
 
 test('random barriers and parameters give the native CSV byte for byte', () => {
@@ -86,12 +94,12 @@ test('the intensity model gives the native CSV byte for byte', () => {
 test('the stops: the same report and status', () => {
   // Overflow mid-way: the phase overflows only for the farther points
   // (about 6400 dots are drawn first).
-  assert.equal(expectSameBits(['--wavelength', '3e-36', '--distance', '20', '--preset', 'pinhole',
+  assert.equal(expectSameStop(['--wavelength', '3e-36', '--distance', '20', '--preset', 'pinhole',
     '--field', '-'], 205), 'Runtime error 205 at 0004:0008.\r\n');
-  assert.equal(expectSameBits(['--wavelength', '100', '--distance', '2e19', '--preset', 'ring',
+  assert.equal(expectSameStop(['--wavelength', '100', '--distance', '2e19', '--preset', 'ring',
     '--field', '-'], 205), 'Runtime error 205 at 0004:0001.\r\n');
-  assert.equal(expectSameBits(['--wavelength', '0', '--distance', '50', '--preset', 'double-slit',
+  assert.equal(expectSameStop(['--wavelength', '0', '--distance', '50', '--preset', 'double-slit',
     '--field', '-'], 200), 'Runtime error 200 at 0004:0007.\r\n');
-  assert.equal(expectSameBits(['--wavelength', '100', '--distance', '50', '--preset', 'closed',
+  assert.equal(expectSameStop(['--wavelength', '100', '--distance', '50', '--preset', 'closed',
     '--field', '-'], 200), 'Runtime error 200 at 0005:0002.\r\n');
 });

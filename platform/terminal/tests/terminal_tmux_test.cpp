@@ -141,7 +141,7 @@ TEST(TerminalInTmuxTest, ThePictureIsPixelExactAndStaysAfterTheRun) {
 TEST(TerminalInTmuxTest, NothingTheDisplayAsksBecomesThePanesTitle) {
   // tmux shows an application string as the pane's title: the kitty query
   // would stay on its status line.
-  if (!test_support::HavePrograms({"tmux"})) GTEST_SKIP() << "tmux is not installed";
+  TEST_SUPPORT_NEED_PROGRAMS({"tmux"});
   const std::string command = std::string("sleep 1; env -u DISPLAY -u WAYLAND_DISPLAY ") +
                               "-u SDL_VIDEODRIVER " + DIFFRACTION_TEST_TERMINAL_PROBE + " " +
                               DIFFRACTION_TEST_DRIVER_DIR + "; echo probe-exit=$?; sleep 60";

@@ -71,8 +71,8 @@ std::string ValidUtf8(const std::string& text) {
   return valid;
 }
 
-Canvas::Canvas(cairo_t* cairo, Format format, double font_scale)
-    : cairo_(cairo), format_(format), font_scale_(font_scale) {
+Canvas::Canvas(cairo_t* cairo, Format format, double font_scale, double line_scale)
+    : cairo_(cairo), format_(format), font_scale_(font_scale), line_scale_(line_scale) {
   Font(10, false);
 }
 
@@ -162,13 +162,13 @@ std::vector<std::string> Canvas::Wrapped(const std::string& text, double size, d
 void Canvas::Line(double x1, double y1, double x2, double y2, double width) {
   cairo_move_to(cairo_, x1, y1);
   cairo_line_to(cairo_, x2, y2);
-  cairo_set_line_width(cairo_, width);
+  cairo_set_line_width(cairo_, Stroke(width));
   cairo_stroke(cairo_);
 }
 
 void Canvas::DashedLine(double x1, double y1, double x2, double y2, double width, double on,
                         double off) {
-  const double dashes[] = {on, off};
+  const double dashes[] = {Stroke(on), Stroke(off)};
   cairo_set_dash(cairo_, dashes, 2, 0);
   Line(x1, y1, x2, y2, width);
   cairo_set_dash(cairo_, nullptr, 0, 0);
@@ -176,14 +176,14 @@ void Canvas::DashedLine(double x1, double y1, double x2, double y2, double width
 
 void Canvas::Frame(const Box& box, double width) {
   cairo_rectangle(cairo_, box.x, box.y, box.width, box.height);
-  cairo_set_line_width(cairo_, width);
+  cairo_set_line_width(cairo_, Stroke(width));
   cairo_stroke(cairo_);
 }
 
 void Canvas::FrameAround(const Box& box, double width) {
   // A hair apart: an SVG's coordinates are kept to 1/256 of a unit, and the
   // frame's smoothed edge must not reach the squares.
-  const double out = width / 2 + 0.05;
+  const double out = Stroke(width) / 2 + 0.05;
   Frame({box.x - out, box.y - out, box.width + 2 * out, box.height + 2 * out}, width);
 }
 

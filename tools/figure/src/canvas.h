@@ -27,10 +27,12 @@ std::string ValidUtf8(const std::string& text);
 
 class Canvas {
  public:
-  // Text sizes are given at font scale 1 and drawn `font_scale` times as large.
-  Canvas(cairo_t* cairo, Format format, double font_scale);
+  // Text sizes are given at font scale 1 and drawn `font_scale` times as
+  // large; lines' widths, dashes and markers `line_scale` times.
+  Canvas(cairo_t* cairo, Format format, double font_scale, double line_scale = 1);
   cairo_t* get() { return cairo_; }
   double Scaled(double size) const { return size * font_scale_; }
+  double Stroke(double width) const { return width * line_scale_; }
 
   void Ink(const Colour& colour, double alpha = 1);
 
@@ -68,6 +70,7 @@ class Canvas {
   cairo_t* cairo_;
   Format format_;
   double font_scale_;
+  double line_scale_;
 };
 
 }  // namespace tools::figure

@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,17 +42,20 @@ void DrawSweepPanel(Canvas& canvas, const Figure& figure, const Layout& layout, 
   const double fresnel = ::field::FresnelNumber(run.aperture, run.wavelength, run.distance);
   const std::string caption = figure.sweep_over == SweepOver::kPresets
                                   ? run.caption + ", n = " + std::to_string(run.open_cells) +
-                                        " · N_F " + ShortNumber(fresnel)
+                                        " · N_F " + ThreeDigits(fresnel)
                               : figure.sweep_over == SweepOver::kPhase
                                   ? run.caption
-                                  : run.caption + " · N_F " + ShortNumber(fresnel);
+                                  : run.caption + " · N_F " + ThreeDigits(fresnel);
   Box room = layout.captions[k];
   if (thumbs) {
     room.x = layout.barriers[k].x;
     room.width = map.Right() - room.x;
     DrawAperture(canvas, layout.barriers[k], run.aperture, false);
   }
-  DrawCaption(canvas, room, caption, kSmallestText);
+  // Where the Fresnel number would not fit, the panel's own value alone,
+  // whole: the title's range and the notes still define it.
+  const bool whole = canvas.Width(caption, kSmallestText) <= room.width;
+  DrawCaption(canvas, room, whole ? caption : run.caption, kSmallestText);
   if (run.open_cells == 0) {
     canvas.Ink({0.75, 0.75, 0.78});
     canvas.Text(map.x + map.width / 2, map.y + map.height / 2, "no open cell", kSmallestText,
@@ -89,8 +94,12 @@ void Draw(Canvas& canvas, const Figure& figure, const Shape& shape, const Layout
   DrawHeader(canvas, figure, layout);
 
   std::vector<const std::vector<double>*> fields;
-  for (const RunMap& run : figure.runs) fields.push_back(&run.field);
-  const ColourScale scale = ScaleOf(figure.contrast, fields);
+  std::vector<int> open_cells;
+  for (const RunMap& run : figure.runs) {
+    fields.push_back(&run.field);
+    open_cells.push_back(run.open_cells);
+  }
+  const ColourScale scale = ScaleOf(figure.contrast, fields, open_cells);
   if (figure.kind == Kind::kSweep) {
     for (std::size_t k = 0; k < figure.runs.size(); ++k) {
       DrawSweepPanel(canvas, figure, layout, k, scale);
@@ -107,7 +116,9 @@ void Draw(Canvas& canvas, const Figure& figure, const Shape& shape, const Layout
     caption.y -= canvas.Scaled(kCaptionRoom);
     DrawCaption(canvas, caption, "difference A − B");
   }
-  if (layout.profile) DrawProfile(canvas, *layout.profile, figure, layout.legend_rows);
+  if (layout.profile) {
+    DrawProfile(canvas, *layout.profile, figure, layout.legend_rows, LegendPerRow(figure.page));
+  }
   DrawNotes(canvas, shape, layout);
 }
 
@@ -135,29 +146,41 @@ std::string CrispSquares(const std::string& svg) {
   return marked;
 }
 
-// The image as a PNG, through the screen's PNG writer.
+// The image as a PNG, through the screen's PNG writer. Its pixels are
+// packed to RGB in place, the image's own memory holding them: a copy would
+// take three quarters as much again as the image (400 MB for the widest
+// figure). Each pixel is read before any byte it occupies is written, as
+// the packed place of a byte is never after its place in the image. The
+// image is spent after this.
 std::string EncodePng(cairo_surface_t* image) {
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                3);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(image));
+  unsigned char* const data = cairo_image_surface_get_data(image);
   std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
-    const auto* pixels =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const unsigned char* const row = data + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x] >> 16);
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x] >> 8);
-      rgb[at++] = static_cast<std::uint8_t>(pixels[x]);
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
+      data[at++] = static_cast<std::uint8_t>(pixel >> 16);
+      data[at++] = static_cast<std::uint8_t>(pixel >> 8);
+      data[at++] = static_cast<std::uint8_t>(pixel);
     }
   }
   std::string bytes;
-  if (const int error = platform::EncodeRgbPng(width, height, rgb, bytes); error != 0) {
-    throw std::runtime_error(std::strerror(error));
+  if (const int error = platform::EncodeRgbPng(width, height, {data, at}, bytes); error != 0) {
+    throw std::runtime_error(error == ENOMEM ? "out of memory" : std::strerror(error));
   }
   return bytes;
+}
+
+// What a PNG figure's image takes, for the message when it cannot be had.
+std::string OutOfMemoryFor(const Layout& layout) {
+  const double megabytes = 4.0 * layout.pixel_width * layout.pixel_height / 1e6;
+  return "out of memory: a figure of " + std::to_string(layout.pixel_width) + " x " +
+         std::to_string(layout.pixel_height) + " pixels needs about " +
+         std::to_string(static_cast<long>(std::ceil(megabytes))) + " MB";
 }
 
 // cairo and fontconfig keep their font caches for the life of the process;
@@ -181,6 +204,9 @@ std::unique_ptr<cairo_surface_t, SurfaceDeleter> SurfaceFor(Format format, const
     case Format::kPng:
       surface.reset(
           cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.pixel_width, layout.pixel_height));
+      if (cairo_surface_status(surface.get()) == CAIRO_STATUS_NO_MEMORY) {
+        throw std::runtime_error(OutOfMemoryFor(layout));
+      }
       cairo_surface_set_device_scale(surface.get(), layout.pixels_per_unit, layout.pixels_per_unit);
       break;
     case Format::kSvg:
@@ -214,7 +240,7 @@ std::string DrawFigure(const Figure& figure) {
   auto surface = SurfaceFor(figure.format, layout, bytes);
   {
     std::unique_ptr<cairo_t, ContextDeleter> cairo(cairo_create(surface.get()));
-    Canvas canvas(cairo.get(), figure.format, figure.font_scale);
+    Canvas canvas(cairo.get(), figure.format, layout.font_scale, layout.line_scale);
     Draw(canvas, figure, shape, layout);
     if (cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error(cairo_status_to_string(cairo_status(cairo.get())));

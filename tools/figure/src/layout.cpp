@@ -21,15 +21,22 @@ double OnGrid(double x) {
 struct Frame {
   double s = 1;  // the font scale
   double p = 1;  // the panels' scale: half as much more, so larger text still fits beside them
+  double chart = kProfileHeight;  // the profile's height
   double panels_top = 0;
 };
 
-Frame StartFrame(const Shape& shape, Layout& layout) {
-  const double s = shape.font_scale;
+// The texts at `text_scale`, the panels at `panel_scale`. On a page the
+// profile's height goes with the text, whose labels it keeps apart; on a
+// slide with the panels, which are sized to fit it.
+Frame StartFrame(const Shape& shape, double text_scale, double panel_scale, Layout& layout) {
+  const double s = text_scale;
   layout.font_scale = s;
+  layout.line_scale = shape.page == PageKind::kSlide ? s : 1;
   layout.header = {kMargin, kMargin, 0,
                    s * (kTitleLines * kTitleSize + kSubtitleLines * kSmallestText) * kLineSpacing};
-  return {s, (1 + s) / 2, OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
+  const double chart = shape.page == PageKind::kSlide ? std::max(panel_scale, 0.6 * s) : s;
+  return {s, panel_scale, chart * kProfileHeight,
+          OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
 }
 
 void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& right,
@@ -47,7 +54,7 @@ void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& 
   bottom = map.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
     layout.profile =
-        Box{map.x, bottom + s * kProfileLegend * shape.legend_rows, map.width, s * kProfileHeight};
+        Box{map.x, bottom + s * kProfileLegend * shape.legend_rows, map.width, frame.chart};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -77,7 +84,7 @@ void PlanCompare(const Shape& shape, const Frame& frame, Layout& layout, double&
   bottom = difference.Bottom() + s * (kBelowAxes + kBelowMapNote);
   if (shape.profile) {
     layout.profile = Box{map_a.x, bottom + s * kProfileLegend * shape.legend_rows,
-                         map_b.Right() - map_a.x, s * kProfileHeight};
+                         map_b.Right() - map_a.x, frame.chart};
     bottom = layout.profile->Bottom() + s * kBelowAxes;
   }
 }
@@ -87,7 +94,10 @@ void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& r
   const double s = frame.s;
   const double size = frame.p * kSweepMap;
   const std::size_t runs = std::max<std::size_t>(shape.runs, 1);
-  const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(runs))));
+  // A slide's sheet is wider than tall, its notes beside it.
+  const double across = shape.page == PageKind::kSlide ? 2 : 1;
+  const auto columns = std::min(
+      runs, static_cast<std::size_t>(std::ceil(std::sqrt(across * static_cast<double>(runs)))));
   const std::size_t rows = (runs + columns - 1) / columns;
   // Each panel's own barrier goes left of its map, left of the room for
   // the map's axis.
@@ -138,6 +148,7 @@ Shape ShapeOf(const Figure& figure) {
   shape.format = figure.format;
   shape.width = figure.width;
   shape.font_scale = figure.font_scale;
+  shape.page = figure.page;
   shape.model = figure.model;
   shape.weights = figure.weights;
   shape.sweep_over = figure.sweep_over;
@@ -147,7 +158,8 @@ Shape ShapeOf(const Figure& figure) {
     const bool thresholds = figure.model == Model::kInstant && figure.weights == Weights::kNone;
     int entries = runs + (shape.far_field ? 2 * runs : 0) + (thresholds ? 1 : 0);
     if (runs == 1) entries += SlitMarks(figure.runs.front(), *figure.profile);
-    shape.legend_rows = (entries + 2) / 3;
+    const int per_row = LegendPerRow(figure.page);
+    shape.legend_rows = (entries + per_row - 1) / per_row;
   }
   if (figure.kind == Kind::kSweep) {
     for (const RunMap& run : figure.runs) {
@@ -157,10 +169,47 @@ Shape ShapeOf(const Figure& figure) {
   return shape;
 }
 
-Layout PlanLayout(const Shape& shape) {
+namespace {
+
+// The notes and the page's size, the panels' right edge and bottom given:
+// on a page the notes go under the panels; on a slide of the given size,
+// beside them in a column. Whether a slide holds everything.
+bool PlaceNotes(const Shape& shape, const Frame& frame, double right, double bottom,
+                double slide_width, Layout& layout) {
+  const std::vector<std::string> notes = NotesOf(shape);
+  const double size = frame.s * kSmallestText;
+  const auto height_of = [&](double width) {
+    return static_cast<double>(EstimatedLines(notes, width, size)) * size * kLineSpacing;
+  };
+  bool fits = true;
+  if (shape.page == PageKind::kPage) {
+    layout.width = std::ceil(right + kMargin / 2);
+    const double note_width = layout.width - 2 * kMargin;
+    layout.notes = {kMargin, bottom + frame.s * 6, note_width, height_of(note_width)};
+    layout.height = std::ceil(layout.notes.Bottom() + kMargin / 2);
+  } else {
+    layout.width = slide_width;
+    layout.height = slide_width / kSlideAspect;
+    const double left = right + kPanelGap;
+    const double note_width = std::max(layout.width - kMargin - left, 12 * size);
+    layout.notes = {left, layout.header.Bottom() + frame.s * 6, note_width, height_of(note_width)};
+    fits = left + note_width + kMargin <= layout.width && bottom + kMargin / 2 <= layout.height &&
+           layout.notes.Bottom() + kMargin / 2 <= layout.height;
+  }
+  layout.header.width = layout.width - 2 * kMargin;
+  return fits;
+}
+
+struct Planned {
   Layout layout;
+  bool fits = true;
+};
+
+Planned PlanAt(const Shape& shape, double text_scale, double panel_scale, double slide_width) {
+  Planned planned;
+  Layout& layout = planned.layout;
   layout.legend_rows = shape.legend_rows;
-  const Frame frame = StartFrame(shape, layout);
+  const Frame frame = StartFrame(shape, text_scale, panel_scale, layout);
   double right = 0;
   double bottom = 0;
   switch (shape.kind) {
@@ -178,20 +227,63 @@ Layout PlanLayout(const Shape& shape) {
     layout.captions.push_back(
         {map.x, map.y - frame.s * kCaptionRoom, map.width, frame.s * (kCaptionRoom - kMarkerRoom)});
   }
-  layout.width = std::ceil(right + kMargin / 2);
-  layout.header.width = layout.width - 2 * kMargin;
-  const double note_width = layout.width - 2 * kMargin;
-  const std::size_t lines = EstimatedLines(NotesOf(shape), note_width, frame.s * kSmallestText);
-  layout.notes = {kMargin, bottom + frame.s * 6, note_width,
-                  static_cast<double>(lines) * frame.s * kSmallestText * kLineSpacing};
-  layout.height = std::ceil(layout.notes.Bottom() + kMargin / 2);
+  planned.fits = PlaceNotes(shape, frame, right, bottom, slide_width, layout);
+  return planned;
+}
+
+// A smallest text's height a hair above the least share, so that rounding
+// never takes it below.
+double TextScaleFor(double least_height) {
+  return 1.01 * least_height / (kSmallestText * kTextHeight);
+}
+
+// A page: the text from the asked scale up to where it and the width it
+// needs agree (larger text widens the page less than itself, the panels
+// staying as asked).
+Layout PlanPage(const Shape& shape) {
+  const double panels = (1 + shape.font_scale) / 2;
+  double scale = shape.font_scale;
+  Layout layout = PlanAt(shape, scale, panels, 0).layout;
+  for (int k = 0; k < 100; ++k) {
+    const double needed = TextScaleFor(kLeastTextShare * layout.width);
+    if (needed <= scale) break;
+    scale = std::max(needed, scale * 1.002);
+    layout = PlanAt(shape, scale, panels, 0).layout;
+  }
+  return layout;
+}
+
+// A slide: a 16:9 page kSlideWidth points wide (times the font scale), its
+// text at the least share of its height, and the panels as large as the
+// page then holds beside the notes; a page too small for the notes even so
+// grows, with its text.
+Layout PlanSlide(const Shape& shape) {
+  double width = kSlideWidth * shape.font_scale;
+  for (int grow = 0; grow < 40; ++grow, width *= 1.05) {
+    const double text = TextScaleFor(kLeastSlideTextShare * width / kSlideAspect);
+    double low = 0.05;
+    double high = 4;
+    if (!PlanAt(shape, text, low, width).fits) continue;
+    for (int k = 0; k < 30; ++k) {
+      const double middle = (low + high) / 2;
+      (PlanAt(shape, text, middle, width).fits ? low : high) = middle;
+    }
+    return PlanAt(shape, text, low, width).layout;
+  }
+  return PlanAt(shape, shape.font_scale, 0.05, width).layout;
+}
+
+}  // namespace
+
+Layout PlanLayout(const Shape& shape) {
+  Layout layout = shape.page == PageKind::kSlide ? PlanSlide(shape) : PlanPage(shape);
   if (shape.format == Format::kPng) {
     layout.pixels_per_unit = shape.width / layout.width;
     layout.pixel_width = shape.width;
     layout.pixel_height = static_cast<int>(std::lround(layout.height * layout.pixels_per_unit));
   } else {
     layout.pixel_width = static_cast<int>(layout.width);
-    layout.pixel_height = static_cast<int>(layout.height);
+    layout.pixel_height = static_cast<int>(std::lround(layout.height));
   }
   return layout;
 }
@@ -200,7 +292,13 @@ std::vector<int> ScreenTicks(double square, double font_scale) {
   // "−20" is about two of the font's sizes wide; a label's room is a step.
   const double label = 2 * kSmallestText * font_scale;
   if (20 * square >= 1.25 * label) return {-20, 0, 20, 40, 60};
-  return {0, 30, 60};
+  if (30 * square >= 1.25 * label) return {0, 30, 60};
+  return {0, 60};
+}
+
+int LegendPerRow(PageKind page) {
+  // A slide's chart is narrow beside its notes: an entry a row keeps each whole.
+  return page == PageKind::kSlide ? 1 : 3;
 }
 
 double ProfileTop(double largest_percent) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/program_state.h"
+#include "tools/figure/options.h"
 
 namespace tools::figure {
 
@@ -50,6 +51,9 @@ inline constexpr double kProfileLegend = 24;
 // `square` units: every 20 cells, or every 30 where that would crowd the
 // labels (a large font on a small map).
 std::vector<int> ScreenTicks(double square, double font_scale);
+
+// The profile's legend entries a row.
+int LegendPerRow(PageKind page);
 
 // How many lines the paragraphs take when wrapped at `width` in text of
 // `size`: an estimate by the widest letters of the figure's font, so the

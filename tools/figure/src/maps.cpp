@@ -72,7 +72,7 @@ void MarkOpticalAxis(Canvas& canvas, const Box& box) {
   const double square = box.width / kScreenPoints;
   const double x = box.x + kAxisPlace * square;
   const double y = box.y + kAxisPlace * square;
-  const double size = 5;
+  const double size = canvas.Stroke(5);
   canvas.Ink(kInk);
   cairo_t* cairo = canvas.get();
   cairo_move_to(cairo, x, box.y - 1);
@@ -130,7 +130,11 @@ void DrawAperture(Canvas& canvas, const Box& box, const state::ApertureGrid& bar
   if (!axes) return;
   std::vector<double> places;
   std::vector<std::string> labels;
-  for (const int tick : kApertureTicks) {
+  // Every fifth cell, or every tenth where "15" would crowd "10".
+  const bool roomy = 5 * cell >= 1.6 * canvas.Scaled(kSmallestText);
+  for (const int tick : roomy
+                            ? std::vector<int>(std::begin(kApertureTicks), std::end(kApertureTicks))
+                            : std::vector<int>{1, 10, 20}) {
     places.push_back(tick - 0.5);
     labels.push_back(std::to_string(tick));
   }

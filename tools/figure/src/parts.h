@@ -35,7 +35,9 @@ void DrawDifference(Canvas& canvas, const Box& map, const Box& bar, const RunMap
                     const RunMap& b, const ColourScale& scale, const std::string& quantity);
 
 // The profile: its chart, and its line marked on a map.
-void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure, int legend_rows);
+// Its legend in `legend_rows` rows of `per_row` entries.
+void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure, int legend_rows,
+                 int per_row);
 void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile);
 // How many kinds of marks a barrier of slits puts on the profile (its
 // orders, its slit's minima): 0 where its fringes do not run along the line.

@@ -170,10 +170,10 @@ void DrawCurve(Canvas& canvas, const Chart& chart, const std::vector<double>& pe
     cairo_line_to(canvas.get(), chart.X(k), chart.Y(percents[static_cast<std::size_t>(k - 1)]));
   }
   canvas.Ink(colour);
-  cairo_set_line_width(canvas.get(), dashed || dotted ? 1.2 : 1.6);
+  cairo_set_line_width(canvas.get(), canvas.Stroke(dashed || dotted ? 1.2 : 1.6));
   cairo_set_line_join(canvas.get(), CAIRO_LINE_JOIN_ROUND);
-  const double dashes[] = {3, 2};
-  const double dots[] = {1, 2};
+  const double dashes[] = {canvas.Stroke(3), canvas.Stroke(2)};
+  const double dots[] = {canvas.Stroke(1), canvas.Stroke(2)};
   if (dashed) cairo_set_dash(canvas.get(), dashes, 2, 0);
   if (dotted) cairo_set_dash(canvas.get(), dots, 2, 0);
   cairo_stroke(canvas.get());
@@ -214,15 +214,21 @@ std::vector<LegendEntry> DrawSlitOrders(Canvas& canvas, const Chart& chart, cons
   if (slits->count > 1) {
     const std::vector<double> orders = ::field::OrderSines(slits->spacing, run.wavelength);
     const int lowest = -static_cast<int>(orders.size() / 2);
+    double labelled_to = chart.plot.x - 1;
     for (std::size_t k = 0; k < orders.size(); ++k) {
       const double x = x_of(orders[k]);
       canvas.Ink(kOrders, 0.55);
       canvas.Line(x, chart.plot.y, x, chart.plot.Bottom(), 0.8);
       canvas.Ink(kOrders);
       const int m = lowest + static_cast<int>(k);
-      canvas.Text(x + 2, chart.plot.y + canvas.Scaled(kSmallestText),
-                  m < 0 ? "−" + std::to_string(-m) : std::to_string(m), kSmallestText,
-                  Canvas::Align::kLeft);
+      const std::string label = m < 0 ? "−" + std::to_string(-m) : std::to_string(m);
+      // Labelled only where the whole label lies on the chart, clear of the last.
+      const double end = x + 2 + canvas.Width(label, kSmallestText);
+      if (x >= chart.plot.x && end <= chart.plot.Right() && x > labelled_to) {
+        canvas.Text(x + 2, chart.plot.y + canvas.Scaled(kSmallestText), label, kSmallestText,
+                    Canvas::Align::kLeft);
+        labelled_to = end + 2;
+      }
     }
     legend.insert(legend.begin(), {kOrders, false, "d sin θ = mλ"});
   }
@@ -230,13 +236,14 @@ std::vector<LegendEntry> DrawSlitOrders(Canvas& canvas, const Chart& chart, cons
   return legend;
 }
 
-// In `rows` rows of up to three entries, the first row at the top.
+// In `rows` rows of up to `most` entries a row (at least that many where
+// the rows are fewer), the first row at the top.
 void DrawLegend(Canvas& canvas, const Chart& chart, const std::vector<LegendEntry>& entries,
-                int rows) {
+                int rows, int most) {
   const double right = chart.plot.Right() + canvas.Scaled(kBarLabels);
-  const auto per_row = static_cast<std::size_t>(
-      std::max<std::size_t>(3, (entries.size() + static_cast<std::size_t>(rows) - 1) /
-                                   static_cast<std::size_t>(std::max(rows, 1))));
+  const auto per_row = static_cast<std::size_t>(std::max<std::size_t>(
+      static_cast<std::size_t>(most), (entries.size() + static_cast<std::size_t>(rows) - 1) /
+                                          static_cast<std::size_t>(std::max(rows, 1))));
   double x = chart.plot.x;
   double y = 0;
   for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -273,7 +280,8 @@ int SlitMarks(const RunMap& run, const Profile& profile) {
   return (slits->count > 1 ? 1 : 0) + (minima ? 1 : 0);
 }
 
-void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure, int layout_rows) {
+void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure, int layout_rows,
+                 int per_row) {
   const Profile& profile = *figure.profile;
   std::vector<std::vector<double>> curves;
   std::vector<std::vector<double>> far_fields;  // per run: the points', then the squares'
@@ -327,7 +335,7 @@ void DrawProfile(Canvas& canvas, const Box& plot, const Figure& figure, int layo
     legend.push_back({colour, true, two ? (c / 2 == 0 ? "A: " : "B: ") + what : what});
   }
   if (guides) legend.push_back({kGuide, true, "grey-level thresholds"});
-  DrawLegend(canvas, chart, legend, layout_rows);
+  DrawLegend(canvas, chart, legend, layout_rows, per_row);
 }
 
 void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile) {
@@ -336,10 +344,12 @@ void MarkProfile(Canvas& canvas, const Box& map, const Profile& profile) {
   // An arrowhead outside the map's end, in the room kept for it: right of
   // the map for a row, just above it (below the caption) for a column.
   canvas.Ink(kMarker, 0.9);
+  const double length = canvas.Stroke(7);
+  const double half = canvas.Stroke(4);
   auto arrow = [&](double x, double y, double dx, double dy) {
     cairo_move_to(canvas.get(), x, y);
-    cairo_line_to(canvas.get(), x - 7 * dx + 4 * dy, y - 7 * dy + 4 * dx);
-    cairo_line_to(canvas.get(), x - 7 * dx - 4 * dy, y - 7 * dy - 4 * dx);
+    cairo_line_to(canvas.get(), x - length * dx + half * dy, y - length * dy + half * dx);
+    cairo_line_to(canvas.get(), x - length * dx - half * dy, y - length * dy - half * dx);
     cairo_close_path(canvas.get());
     cairo_fill(canvas.get());
   };

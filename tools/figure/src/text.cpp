@@ -86,7 +86,7 @@ std::string Plural(int count, const char* one, const char* many) {
 std::string FresnelText(const RunMap& run) {
   const double number = ::field::FresnelNumber(run.aperture, run.wavelength, run.distance);
   const std::string name(::field::RegimeName(::field::RegimeOf(number)));
-  return "N_F " + ShortNumber(number) + " (" + name + ")";
+  return "N_F " + ThreeDigits(number) + " (" + name + ")";
 }
 
 std::string QuantityName(Model model, Weights weights) {
@@ -187,9 +187,10 @@ std::vector<std::string> NotesOf(const Shape& shape) {
   if (shape.kind == Kind::kSweep && shape.sweep_over == SweepOver::kPhase) {
     notes.push_back(
         "Phase ωt/2π: the instant model a time t after the program's moment, Σ sin(kr − ωt) "
-        "squared, in doubles (phase 0: the program's exact values). Its bright and dark regions "
-        "move from phase to phase; their average over a period is half the intensity model, which "
-        "is |Σ exp(ikr)|², twice the time average.");
+        "squared, in doubles (phase 0: the program's exact values). The square repeats after half "
+        "a period, so a sheet shows phases from 0 to below 0.5, each picture once. Its bright and "
+        "dark regions move from phase to phase; their average over those phases is half the "
+        "intensity model, which is |Σ exp(ikr)|², twice the time average.");
   }
   return notes;
 }

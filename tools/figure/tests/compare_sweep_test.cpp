@@ -50,8 +50,8 @@ TEST(CompareFigure, TheSameBarrierTwiceDiffersNowhere) {
   ASSERT_TRUE(compared.has_value());
   const Compared& c = *compared;
   ASSERT_TRUE(c.layout.difference.has_value());
-  const ExpectedScale scale = ScaleOver("sqrt", {c.a});
   const int open = OpenCells("ring");
+  const ExpectedScale scale = ScaleOver("sqrt", {c.a}, {open});
   std::string first_wrong;
   for (const figure::Box& map : c.layout.maps) {
     EXPECT_EQ(WrongSquares(
@@ -74,20 +74,22 @@ TEST(CompareFigure, TheSameBarrierTwiceDiffersNowhere) {
 
 TEST(CompareFigure, BothMapsShareOneScale) {
   const test_support::TempDirectory scratch;
-  const auto compared = Compare(scratch.path(), "double-slit", "single-slit", "auto");
+  const auto compared = Compare(scratch.path(), "double-slit", "square", "auto");
   ASSERT_TRUE(compared.has_value());
   const Compared& c = *compared;
-  // The scale spans both fields: B's squares are not drawn on B's own range.
-  const ExpectedScale scale = ScaleOver("auto", {c.a, c.b});
-  ASSERT_NE(scale.high, ScaleOver("auto", {c.b}).high);
+  // The scale spans both fields, each in % of its own n^2: B's squares are
+  // not drawn on B's own range.
+  const std::vector<int> open = {OpenCells("double-slit"), OpenCells("square")};
+  const ExpectedScale scale = ScaleOver("auto", {c.a, c.b}, open);
+  ASSERT_NE(scale.high, ScaleOver("auto", {c.b}, {open[1]}).high);
   std::string first_wrong;
   for (std::size_t k = 0; k < 2; ++k) {
     const std::vector<double>& field = k == 0 ? c.a : c.b;
     EXPECT_EQ(WrongSquares(
                   c.image, c.layout, c.layout.maps[k],
                   [&](int i, int j, figure::Rgb8 seen) {
-                    return ColourFits(figure::Colormap::kGrey, scale.Place(At(field, i, j), 0),
-                                      seen);
+                    return ColourFits(figure::Colormap::kGrey,
+                                      scale.Place(At(field, i, j), open[k]), seen);
                   },
                   first_wrong),
               0)
@@ -101,7 +103,7 @@ TEST(CompareFigure, BothMapsShareOneScale) {
     for (int j = 1; j <= kPoints; ++j) {
       const figure::Rgb8 seen = ToRgb8(c.image.At(static_cast<int>(c.layout.PixelX(box, i)),
                                                   static_cast<int>(c.layout.PixelY(box, j))));
-      const double d = At(c.a, i, j) - At(c.b, i, j);
+      const double d = PercentOf(At(c.a, i, j), open[0]) - PercentOf(At(c.b, i, j), open[1]);
       if (std::abs(d) < 0.05 * scale.high) continue;
       if (d > 0) reds += seen.red > seen.blue;
       if (d < 0) blues += seen.blue > seen.red;
@@ -136,14 +138,15 @@ TEST(SweepFigure, EachPanelIsItsRunOnOneScale) {
                                                            {"double-slit", 4, 25, "λ 4"}}));
   ASSERT_EQ(layout.maps.size(), 3U);
   ASSERT_EQ(image->height, layout.pixel_height);
-  const ExpectedScale scale = ScaleOver("auto", fields);
+  const int open = OpenCells("double-slit");
+  const ExpectedScale scale = ScaleOver("auto", fields, {open, open, open});
   for (std::size_t k = 0; k < fields.size(); ++k) {
     std::string first_wrong;
     EXPECT_EQ(WrongSquares(
                   *image, layout, layout.maps[k],
                   [&](int i, int j, figure::Rgb8 seen) {
                     return ColourFits(figure::Colormap::kInferno,
-                                      scale.Place(At(fields[k], i, j), 0), seen);
+                                      scale.Place(At(fields[k], i, j), open), seen);
                   },
                   first_wrong),
               0)

@@ -62,6 +62,20 @@ TEST(FigureNumbers, EveryNumberIsFiniteOrInfinity) {
   }
 }
 
+// N_F in three significant digits, whatever its size, trailing zeros kept.
+TEST(ThreeDigits, AlwaysThreeSignificantDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0.48, "0.480"}, Case{20, "20.0"}, Case{1.2345, "1.23"}, Case{0.013333, "0.0133"},
+        Case{0.0034, "0.00340"}, Case{123.4, "123"}, Case{9.996, "10.0"}, Case{12345, "1.23·10⁴"},
+        Case{0, "0.00"}, Case{std::numeric_limits<double>::infinity(), "∞"}}) {
+    EXPECT_EQ(ThreeDigits(c.value), c.text) << c.value;
+  }
+}
+
 // Bars are labelled in round numbers: a square-root bar by the squares of
 // round roots, a difference bar by round steps either side of 0.
 TEST(BarTicks, RoundNumbersOnEveryBar) {
@@ -74,8 +88,8 @@ TEST(BarTicks, RoundNumbersOnEveryBar) {
   EXPECT_EQ(labels, (std::vector<std::string>{"-1000", "-500", "0", "500", "1000"}));
   EXPECT_DOUBLE_EQ(SymmetricTicks(1346)[2].position, 0.5);
   // The difference of a square-root figure is that of the roots, and says so.
-  EXPECT_DOUBLE_EQ(sqrt_scale.Shown(400, 1), 20);
-  EXPECT_EQ(sqrt_scale.DifferenceCaption("ScreenField"), "√A − √B, √ of ScreenField");
+  EXPECT_DOUBLE_EQ(sqrt_scale.Shown(400, 10), 20);
+  EXPECT_EQ(sqrt_scale.DifferenceCaption("ScreenField"), "√A − √B, √ of ScreenField in % of n²");
 }
 
 // Each map square of the SVG, drawn by rsvg-convert, is one flat colour.
@@ -257,7 +271,7 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
   const fs::path csv = scratch.path() / "field.csv";
   const std::string barrier = test_support::OneCellBarrier(8, 13);
   ASSERT_EQ(Render({"--wavelength", "7.25", "--distance", "21", "--aperture", "-", "--sweep",
-                    "phase=0:0.5:0.25", "--figure", png.string(), "--contrast", "share"},
+                    "phase=0:0.4:0.2", "--figure", png.string(), "--contrast", "share"},
                    barrier)
                 .exit_status,
             0);
@@ -278,8 +292,8 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf", &i, &j, &value), 3);
     exact[static_cast<std::size_t>((i - 1) * kPoints + (j - 1))] = value;
   }
-  const std::vector<std::vector<double>> expected = {exact, OneCellAtPhase(8, 13, 7.25, 21, 0.25),
-                                                     OneCellAtPhase(8, 13, 7.25, 21, 0.5)};
+  const std::vector<std::vector<double>> expected = {exact, OneCellAtPhase(8, 13, 7.25, 21, 0.2),
+                                                     OneCellAtPhase(8, 13, 7.25, 21, 0.4)};
   const auto image = test_support::ReadPng(png);
   ASSERT_TRUE(image.has_value());
   const Layout layout =
@@ -303,6 +317,49 @@ TEST(PhaseSweep, PanelsAreTheInstantModelLater) {
       }
     }
     EXPECT_EQ(wrong, 0) << "panel " << k << ": " << first;
+  }
+}
+
+// The squared sum repeats after half a period: a phase sheet stops short of
+// it, so that no picture shows twice; a sheet reaching it is refused. (At
+// lambda 5, D 30 no warning adds to the notes the bare shape plans.)
+TEST(PhaseSweep, NoPictureTwice) {
+  const test_support::TempDirectory scratch;
+  const fs::path png = scratch.path() / "phases.png";
+  const std::vector<std::string> set_up = {"--wavelength", "5",        "--distance",
+                                           "30",           "--preset", "double-slit"};
+  for (const char* repeating : {"phase=0:0.875:0.125", "phase=0:0.5:0.25", "phase=0.25:0.75:0.5"}) {
+    std::vector<std::string> arguments = set_up;
+    arguments.insert(arguments.end(), {"--sweep", repeating, "--figure", png.string()});
+    const auto run = Render(arguments);
+    EXPECT_EQ(run.exit_status, 2) << repeating;
+    EXPECT_NE(run.errors.find("repeats after half a period"), std::string::npos) << run.errors;
+  }
+  std::vector<std::string> arguments = set_up;
+  arguments.insert(arguments.end(), {"--sweep", "phase=0:0.4375:0.0625", "--figure", png.string(),
+                                     "--contrast", "share"});
+  ASSERT_EQ(Render(arguments).exit_status, 0);
+  const auto image = test_support::ReadPng(png);
+  ASSERT_TRUE(image.has_value());
+  const Layout layout =
+      PlanLayout({.kind = Kind::kSweep, .runs = 8, .sweep_over = SweepOver::kPhase});
+  ASSERT_EQ(image->height, layout.pixel_height);
+  ASSERT_EQ(layout.maps.size(), 8U);
+  for (std::size_t a = 0; a < 8; ++a) {
+    for (std::size_t b = a + 1; b < 8; ++b) {
+      int differing = 0;
+      for (int i = 1; i <= kPoints; ++i) {
+        for (int j = 1; j <= kPoints; ++j) {
+          const auto at = [&](std::size_t k) {
+            return image->At(static_cast<int>(layout.PixelX(layout.maps[k], i)),
+                             static_cast<int>(layout.PixelY(layout.maps[k], j)));
+          };
+          differing += std::abs(at(a).r - at(b).r) > 2;
+        }
+      }
+      // Far more than the few squares where two phases may share a grey.
+      EXPECT_GT(differing, 1000) << "panels " << a << " and " << b;
+    }
   }
 }
 

@@ -75,30 +75,38 @@ inline int OpenCells(const char* preset) {
   return count;
 }
 
+// A value in percent of n^2, the unit of every colour bar.
+inline double PercentOf(double field, int open_cells) {
+  return open_cells > 0 ? 100 * field / (static_cast<double>(open_cells) * open_cells) : 0;
+}
+
 // The place of a value on the colour map, worked out here from what each
-// contrast promises, over the range of `fields`.
+// contrast promises, over the range of `fields` in % of each one's n^2.
 struct ExpectedScale {
   std::string contrast;
-  double low = 0;
+  double low = 0;  // % of n^2
   double high = 0;
   double Place(double field, int open_cells) const {
-    if (contrast == "share") return field / (static_cast<double>(open_cells) * open_cells);
-    if (contrast == "auto") return (field - low) / (high - low);
+    const double percent = PercentOf(field, open_cells);
+    if (contrast == "share") return percent / 100;
+    if (contrast == "auto") return (percent - low) / (high - low);
     if (contrast == "sqrt")
-      return (std::sqrt(field) - std::sqrt(low)) / (std::sqrt(high) - std::sqrt(low));
+      return (std::sqrt(percent) - std::sqrt(low)) / (std::sqrt(high) - std::sqrt(low));
     const double floor = 1e-6 * high;  // log
-    return std::log10(std::max(field, floor) / floor) / 6;
+    return std::log10(std::max(percent, floor) / floor) / 6;
   }
 };
 
+// The fields of barriers of `open_cells` open cells each.
 inline ExpectedScale ScaleOver(const std::string& contrast,
-                               const std::vector<std::vector<double>>& fields) {
+                               const std::vector<std::vector<double>>& fields,
+                               const std::vector<int>& open_cells) {
   ExpectedScale scale{contrast, std::numeric_limits<double>::infinity(),
                       -std::numeric_limits<double>::infinity()};
-  for (const auto& field : fields) {
-    for (const double value : field) {
-      scale.low = std::min(scale.low, value);
-      scale.high = std::max(scale.high, value);
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (const double value : fields[k]) {
+      scale.low = std::min(scale.low, PercentOf(value, open_cells[k]));
+      scale.high = std::max(scale.high, PercentOf(value, open_cells[k]));
     }
   }
   return scale;

@@ -115,6 +115,7 @@ std::vector<std::string> With(std::vector<std::string> more) {
 struct ReadableCase {
   std::string name;
   std::vector<std::string> options;
+  bool slide = false;  // 16:9, its smallest text held to its height
 };
 
 void PrintTo(const ReadableCase& c, std::ostream* out) {
@@ -151,8 +152,17 @@ TEST_P(Readable, AtPrintSizeWithNothingOnTopOfAnything) {
     EXPECT_LE(word.y1, page.height) << word.text;
     if (!word.upright) continue;
     ++upright;
-    EXPECT_GE(word.Height(), 0.016 * page.width) << "'" << word.text << "' is " << word.Height()
-                                                 << " high on a page " << page.width << " wide";
+    if (GetParam().slide) {
+      EXPECT_GE(word.Height(), 0.025 * page.height)
+          << "'" << word.text << "' is " << word.Height() << " high on a slide " << page.height
+          << " high";
+    } else {
+      EXPECT_GE(word.Height(), 0.016 * page.width) << "'" << word.text << "' is " << word.Height()
+                                                   << " high on a page " << page.width << " wide";
+    }
+  }
+  if (GetParam().slide) {
+    EXPECT_NEAR(page.width / page.height, 16.0 / 9.0, 0.005);
   }
   EXPECT_GT(upright, 50);
   for (std::size_t a = 0; a < page.words.size(); ++a) {
@@ -169,12 +179,31 @@ TEST_P(Readable, AtPrintSizeWithNothingOnTopOfAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     , Readable,
-    ::testing::Values(ReadableCase{"Single", With({"--preset", "double-slit"})},
-                      ReadableCase{"Profile", With({"--aperture", "@long", "--profile", "row=30",
-                                                    "--far-field", "--model", "intensity"})},
-                      ReadableCase{"Compare",
-                                   With({"--aperture", "@long", "--compare", "@long", "--profile",
-                                         "column=20", "--contrast", "sqrt"})}),
+    ::testing::Values(
+        ReadableCase{"Single", With({"--preset", "double-slit"})},
+        ReadableCase{"Profile", With({"--aperture", "@long", "--profile", "row=30", "--far-field",
+                                      "--model", "intensity"})},
+        ReadableCase{"Compare", With({"--aperture", "@long", "--compare", "@long", "--profile",
+                                      "column=20", "--contrast", "sqrt"})},
+        ReadableCase{"PresetsSheet", With({"--sweep", "presets"})},
+        ReadableCase{
+            "SheetOf36",
+            {"--wavelength", "3", "--preset", "double-slit", "--sweep", "distance=5:40:1"}},
+        ReadableCase{"PhaseSheet",
+                     With({"--preset", "double-slit", "--sweep", "phase=0:0.4375:0.0625"})},
+        ReadableCase{"Slide", With({"--preset", "double-slit", "--layout", "slide"}), true},
+        ReadableCase{"ProfileSlide",
+                     With({"--aperture", "@long", "--profile", "row=30", "--far-field", "--model",
+                           "intensity", "--layout", "slide"}),
+                     true},
+        ReadableCase{
+            "CompareSlide",
+            With({"--preset", "double-slit", "--compare", "single-slit", "--layout", "slide"}),
+            true},
+        ReadableCase{"SheetOf36Slide",
+                     {"--wavelength", "3", "--preset", "double-slit", "--sweep", "distance=5:40:1",
+                      "--layout", "slide"},
+                     true}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // The larger text for slides is larger by the factor asked for.
@@ -229,17 +258,17 @@ TEST(Words, EverySymbolIsDefinedAndEachNoteTrue) {
   // A sheet: axes with their titles, and what N_F in each caption is.
   const Page sheet = RenderedWords(
       {"--wavelength", "3", "--distance", "25", "--sweep", "presets", "--contrast", "share"});
-  for (const std::string phrase :
-       {"x (cells)", "y (cells, down)", "N_F = a²/|λD|", "−20", "N_F 0.48", "turned by 180°"}) {
+  for (const std::string phrase : {"x (cells)", "y (cells, down)", "N_F = a²/|λD|", "0 30 60",
+                                   "N_F 0.480", "turned by 180°"}) {
     EXPECT_TRUE(sheet.Has(phrase)) << phrase;
   }
   const Page phase_sheet = RenderedWords({"--wavelength", "3", "--distance", "25", "--preset",
-                                          "double-slit", "--sweep", "phase=0:0.75:0.25"});
-  EXPECT_TRUE(phase_sheet.Has("average over a period is half the intensity model"))
+                                          "double-slit", "--sweep", "phase=0:0.375:0.125"});
+  EXPECT_TRUE(phase_sheet.Has("average over those phases is half the intensity model"))
       << phase_sheet.Text();
   const Page phases = RenderedWords({"--wavelength", "3", "--distance", "25", "--preset",
-                                     "double-slit", "--sweep", "phase=0:0.75:0.25"});
-  for (const std::string phrase : {"Phase ωt/2π", "ωt/2π 0.25", "phase ωt/2π from 0 to 0.75"}) {
+                                     "double-slit", "--sweep", "phase=0:0.375:0.125"});
+  for (const std::string phrase : {"Phase ωt/2π", "ωt/2π 0.25", "phase ωt/2π from 0 to 0.375"}) {
     EXPECT_TRUE(phases.Has(phrase)) << phrase << " in " << phases.Text();
   }
 }

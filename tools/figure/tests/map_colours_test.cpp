@@ -55,8 +55,8 @@ TEST_P(MapColours, EachSquareShowsItsPointsValue) {
   ASSERT_EQ(image->height, layout.pixel_height);
 
   const std::vector<double> field = ReadField(csv);
-  const ExpectedScale scale = ScaleOver(c.contrast, {field});
   const int open = OpenCells(c.preset.c_str());
+  const ExpectedScale scale = ScaleOver(c.contrast, {field}, {open});
   const figure::Colormap map = ColormapNamed(c.colormap);
   std::string first_wrong;
   const int wrong = WrongSquares(
@@ -124,18 +124,46 @@ TEST(Colours, TablesAndScales) {
       last = light;
     }
   }
-  // The log scale's floor, and the ticks of its bar at whole decades.
+  // The log scale's floor, and the ticks of its bar at whole decades (of
+  // 10 open cells, so that a field's value is its percent of n^2).
   const figure::ColourScale log{figure::Contrast::kLog, 0, 1000};
-  EXPECT_DOUBLE_EQ(log.Position(1000, 1), 1);
-  EXPECT_DOUBLE_EQ(log.Position(1e-3, 1), 0);
-  EXPECT_DOUBLE_EQ(log.Position(0, 1), 0);
-  EXPECT_NEAR(log.Position(1, 1), 0.5, 1e-12);
+  EXPECT_DOUBLE_EQ(log.Position(1000, 10), 1);
+  EXPECT_DOUBLE_EQ(log.Position(1e-3, 10), 0);
+  EXPECT_DOUBLE_EQ(log.Position(0, 10), 0);
+  EXPECT_NEAR(log.Position(1, 10), 0.5, 1e-12);
   EXPECT_EQ(log.Ticks().size(), 7U);
   EXPECT_EQ(log.Ticks().front().label, "10⁻³");
   // A flat field does not divide by zero.
   const figure::ColourScale flat{figure::Contrast::kAuto, 5, 5};
-  EXPECT_EQ(flat.Position(5, 1), 0);
+  EXPECT_EQ(flat.Position(5, 10), 0);
   EXPECT_EQ(figure::DivergingColourOf(0), (figure::Rgb8{247, 247, 247}));
+}
+
+// Every contrast's bar is in % of n^2, the profile's unit: a field of 48
+// open cells peaking at n^2 tops its bar at 100 whatever its raw values,
+// and two barriers on one scale are each against their own n^2.
+TEST(Colours, BarsInPercentOfNSquared) {
+  std::vector<double> field(10000, 0);
+  field[0] = 48.0 * 48.0;
+  field[1] = 0.25 * 48 * 48;
+  std::vector<double> smaller(10000, 0);
+  smaller[0] = 0.5 * 24 * 24;
+  const std::vector<const std::vector<double>*> fields = {&field, &smaller};
+  const std::vector<int> open_cells = {48, 24};
+  for (const auto contrast : {figure::Contrast::kShare, figure::Contrast::kAuto,
+                              figure::Contrast::kSqrt, figure::Contrast::kLog}) {
+    const figure::ColourScale scale = figure::ScaleOf(contrast, fields, open_cells);
+    EXPECT_NE(scale.Caption("intensity").find("intensity, % of n²"), std::string::npos)
+        << static_cast<int>(contrast);
+    EXPECT_DOUBLE_EQ(scale.Position(field[0], 48), 1) << static_cast<int>(contrast);
+    EXPECT_DOUBLE_EQ(scale.Position(smaller[0], 24), scale.Position(0.5 * 48 * 48, 48))
+        << static_cast<int>(contrast);
+  }
+  const figure::ColourScale automatic =
+      figure::ScaleOf(figure::Contrast::kAuto, fields, open_cells);
+  EXPECT_DOUBLE_EQ(automatic.high, 100);
+  EXPECT_EQ(automatic.Ticks().back().label, "100");
+  EXPECT_DOUBLE_EQ(automatic.Shown(field[1], 48), 25);
 }
 
 }  // namespace

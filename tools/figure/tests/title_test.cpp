@@ -19,13 +19,13 @@ TEST(Title, FresnelNumberOfTheOpenCellsAndItsRegime) {
     double distance;
     std::string text;
   };
-  for (const Case& c :
-       {Case{"pinhole", 1, 10, "N_F 0.1 (Fresnel)"}, Case{"pinhole", 1, 9.9, "N_F 0.101 (Fresnel)"},
-        Case{"pinhole", 2, 10, "N_F 0.05 (Fraunhofer)"},
-        Case{"double-slit", 3, 1.2, "N_F 10 (Fresnel)"},
-        Case{"double-slit", 3, 1, "N_F 12 (geometrical optics)"},
-        Case{"open", 100, 50, "N_F 0.02 (Fraunhofer)"},
-        Case{"open", 3, 0, "N_F ∞ (geometrical optics)"}}) {
+  for (const Case& c : {Case{"pinhole", 1, 10, "N_F 0.100 (Fresnel)"},
+                        Case{"pinhole", 1, 9.9, "N_F 0.101 (Fresnel)"},
+                        Case{"pinhole", 2, 10, "N_F 0.0500 (Fraunhofer)"},
+                        Case{"double-slit", 3, 1.2, "N_F 10.0 (Fresnel)"},
+                        Case{"double-slit", 3, 1, "N_F 12.0 (geometrical optics)"},
+                        Case{"open", 100, 50, "N_F 0.0200 (Fraunhofer)"},
+                        Case{"open", 3, 0, "N_F ∞ (geometrical optics)"}}) {
     figure::RunMap run;
     run.aperture = barriers::FindPreset(c.preset)->barrier;
     run.wavelength = c.wavelength;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 
 #include "field/compute_field.h"
 #include "field/field_models.h"
@@ -74,11 +75,17 @@ std::string DrawFigureOf(const FigureOptions& options, const std::vector<FigureR
                                                                      : SweepText(*options.sweep);
   }
 
-  // Every panel's values at once: each is independent of the others.
+  // Every panel's values at once: each is independent of the others. Where
+  // no thread can start (a tight memory limit) a panel's values are computed
+  // here when they are wanted.
   std::vector<std::future<std::vector<double>>> fields;
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    fields.push_back(std::async(std::launch::async,
-                                [&options, &runs, k] { return FieldOf(options, runs[k], k); }));
+    const auto values = [&options, &runs, k] { return FieldOf(options, runs[k], k); };
+    try {
+      fields.push_back(std::async(std::launch::async, values));
+    } catch (const std::system_error&) {
+      fields.push_back(std::async(std::launch::deferred, values));
+    }
   }
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const FigureRun& run = runs[k];

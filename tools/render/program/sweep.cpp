@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "barriers/presets.h"
@@ -20,6 +21,8 @@ DrawnFigure DrawFigureBytes(const FigureOptions& figure, const std::vector<Figur
                             const FigureTitle& title) {
   try {
     return {.bytes = DrawFigureOf(figure, runs, title), .failure = {}};
+  } catch (const std::bad_alloc&) {
+    return {.bytes = {}, .failure = "cannot draw " + figure.file + ": out of memory"};
   } catch (const std::exception& error) {
     return {.bytes = {}, .failure = "cannot draw " + figure.file + ": " + error.what()};
   }

@@ -143,6 +143,7 @@ constexpr std::array<std::pair<std::string_view, Value>, N> Pairs(const Named (&
 }
 constexpr auto kColormaps = Pairs(figure::kColormapNames, &figure::ColormapName::map);
 constexpr auto kContrasts = Pairs(figure::kContrastNames, &figure::ContrastName::contrast);
+constexpr auto kPages = Pairs(figure::kPageKindNames, &figure::PageKindName::page);
 constexpr std::array kAxes = {std::pair{std::string_view("cells"), figure::Profile::Axis::kCells},
                               std::pair{std::string_view("sine"), figure::Profile::Axis::kSine}};
 
@@ -344,8 +345,9 @@ constexpr Option kOptions[] = {
      .help = "a contact sheet, one map per run on one colour scale, at most {panels}: "
              "wavelength=A:B:STEP (in place of --wavelength), distance=A:B:STEP (in place of "
              "--distance), phase=A:B:STEP (the instant model A to B periods after the program's "
-             "moment, 0 to 1), or presets (every preset, in place of --preset or --aperture). Not "
-             "with --compare, --profile, --png or --field.",
+             "moment, from 0 to below 0.5: the squared sum repeats after half a period), or "
+             "presets (every preset, in place of --preset or --aperture). Not with --compare, "
+             "--profile, --png or --field.",
      .section = Section::kFigure,
      .needs = "--figure",
      .set = [](const Option&, std::string_view t, Options& x) -> std::optional<std::string> {
@@ -374,6 +376,15 @@ constexpr Option kOptions[] = {
      .highest = figure::kLargestFontScale,
      .set = [](const Option& o, std::string_view t,
                Options& x) { return Decimal(o, t, x.figure.look.font_scale); }},
+    {.name = "--layout",
+     .value = "L",
+     .help = "page (default): the notes below the panels, the text of a wide sheet grown to at "
+             "least 1.6 % of the page's width; slide: a 16:9 landscape page with the notes beside "
+             "the panels, text at least 2.5 % of its height, lines and markers grown with it",
+     .section = Section::kFigure,
+     .needs = "--figure",
+     .set = [](const Option& o, std::string_view t,
+               Options& x) { return OneOf(o, t, kPages, x.figure.look.page); }},
 };
 #pragma GCC diagnostic pop
 constexpr std::size_t kOptionCount = std::size(kOptions);

@@ -91,8 +91,13 @@ std::optional<std::string> ReadSweep(std::string_view text, FigureSweep& sweep) 
   if (sweep.last < sweep.first) {
     return "--sweep needs B at least A, not '" + std::string(text) + "'";
   }
-  if (sweep.over == figure::SweepOver::kPhase && (sweep.first < 0 || sweep.last > 1)) {
-    return "--sweep phase=A:B:STEP is in periods, from 0 to 1, not '" + std::string(text) + "'";
+  // The squared sum repeats after half a period: a sheet short of it shows
+  // each picture once.
+  if (sweep.over == figure::SweepOver::kPhase &&
+      (sweep.first < 0 || !(sweep.last < figure::kPhaseRepeat))) {
+    return "--sweep phase=A:B:STEP is in periods, from 0 to below 0.5 (the squared sum repeats "
+           "after half a period), not '" +
+           std::string(text) + "'";
   }
   // A little slack, so that 2:7:0.5 ends at 7 despite the rounding of 0.5 steps.
   const double steps = std::floor((sweep.last - sweep.first) / sweep.step + 1e-9);

@@ -649,6 +649,59 @@ TEST(Keys, AreEachPresetsCellsColumnByColumn) {
   }
 }
 
+// Under a memory limit a figure is drawn, or refused as out of memory with
+// the size it needs: never a bare reason of the system or the library. A
+// sheet's panels are computed one after another where no thread can start.
+TEST(Figures, MemoryThatRunsOutIsSaidAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#endif
+#endif
+  const test_support::TempDirectory scratch;
+  const std::string figure = (scratch.path() / "f.png").string();
+  struct Case {
+    const char* what;
+    int megabytes;  // the address space the run may take
+    std::vector<std::string> arguments;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"a sheet of 36 panels",
+       250,
+       {"--wavelength", "3", "--preset", "double-slit", "--sweep", "distance=1:36:1"},
+       true},
+      {"the largest figure",
+       200,
+       {"--wavelength", "3", "--distance", "25", "--preset", "double-slit", "--width", "10000",
+        "--font-scale", "3", "--profile", "row=30", "--far-field", "--model", "intensity"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = {
+        "-c", "ulimit -v " + std::to_string(c.megabytes * 1024) + " && exec \"$0\" \"$@\"",
+        kProgram};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"--figure", figure});
+    const auto run = test_support::RunToEnd("/bin/sh", arguments);
+    if (c.drawn) {
+      EXPECT_EQ(run.exit_status, 0) << run.errors;
+      EXPECT_TRUE(fs::exists(figure));
+    } else {
+      EXPECT_EQ(run.exit_status, 2);
+      EXPECT_NE(run.errors.find("cannot draw " + figure +
+                                ": out of memory: a figure of 10000 x 17908 pixels needs about "),
+                std::string::npos)
+          << run.errors;
+      EXPECT_FALSE(fs::exists(figure));
+    }
+    fs::remove(figure);
+  }
+}
+
 TEST(Presets, EachIsListedWithItsBarrierInTheFileFormat) {
   const auto run = RunRenderer({"--list-presets"});
   ASSERT_EQ(run.exit_status, 0);

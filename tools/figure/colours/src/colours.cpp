@@ -102,24 +102,29 @@ Rgb8 DivergingColourOf(double d) {
   return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
 }
 
+double PercentOfMost(double field, int open_cells) {
+  if (open_cells <= 0) return 0;
+  return 100 * field / (static_cast<double>(open_cells) * open_cells);
+}
+
 double ColourScale::Position(double field, int open_cells) const {
+  const double percent = PercentOfMost(field, open_cells);
   switch (contrast) {
     case Contrast::kShare:
-      if (open_cells <= 0) return 0;
-      return std::clamp(field / (static_cast<double>(open_cells) * open_cells), 0.0, 1.0);
+      return std::clamp(percent / 100, 0.0, 1.0);
     case Contrast::kAuto:
       if (!(high > low)) return 0;
-      return std::clamp((field - low) / (high - low), 0.0, 1.0);
+      return std::clamp((percent - low) / (high - low), 0.0, 1.0);
     case Contrast::kSqrt: {
       const double bottom = std::sqrt(std::max(low, 0.0));
       const double top = std::sqrt(std::max(high, 0.0));
       if (!(top > bottom)) return 0;
-      return std::clamp((std::sqrt(std::max(field, 0.0)) - bottom) / (top - bottom), 0.0, 1.0);
+      return std::clamp((std::sqrt(std::max(percent, 0.0)) - bottom) / (top - bottom), 0.0, 1.0);
     }
     case Contrast::kLog: {
       if (!(high > 0)) return 0;
       const double floor = kLogFloor * high;
-      return std::clamp(std::log10(std::max(field, floor) / floor) / -std::log10(kLogFloor), 0.0,
+      return std::clamp(std::log10(std::max(percent, floor) / floor) / -std::log10(kLogFloor), 0.0,
                         1.0);
     }
   }
@@ -127,17 +132,16 @@ double ColourScale::Position(double field, int open_cells) const {
 }
 
 double ColourScale::Shown(double field, int open_cells) const {
+  const double percent = PercentOfMost(field, open_cells);
   switch (contrast) {
     case Contrast::kShare:
-      if (open_cells <= 0) return 0;
-      return 100 * field / (static_cast<double>(open_cells) * open_cells);
     case Contrast::kAuto:
-      return field;
+      return percent;
     case Contrast::kSqrt:
-      return std::sqrt(std::max(field, 0.0));
+      return std::sqrt(std::max(percent, 0.0));
     case Contrast::kLog:
       if (!(high > 0)) return 0;
-      return std::log10(std::max(field, kLogFloor * high));
+      return std::log10(std::max(percent, kLogFloor * high));
   }
   return 0;
 }
@@ -201,11 +205,10 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
 std::string ColourScale::DifferenceCaption(const std::string& quantity) const {
   switch (contrast) {
     case Contrast::kShare:
-      return "A − B, points of % of n²";
     case Contrast::kAuto:
-      return "A − B, " + quantity;
+      return "A − B, " + quantity + ", points of % of n²";
     case Contrast::kSqrt:
-      return "√A − √B, √ of " + quantity;
+      return "√A − √B, √ of " + quantity + " in % of n²";
     case Contrast::kLog:
       return "log A − log B, decades of " + quantity;
   }
@@ -227,22 +230,24 @@ std::vector<ColourScale::Tick> SymmetricTicks(double largest) {
 std::string ColourScale::Caption(const std::string& quantity) const {
   switch (contrast) {
     case Contrast::kShare:
-      return "% of n²";
     case Contrast::kAuto:
-      return quantity;
+      return quantity + ", % of n²";
     case Contrast::kSqrt:
-      return quantity + ", square-root scale";
+      return quantity + ", % of n², square-root scale";
     case Contrast::kLog:
-      return quantity + ", log scale";
+      return quantity + ", % of n², log scale";
   }
   return quantity;
 }
 
-ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields) {
+ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields,
+                    std::span<const int> open_cells) {
   ColourScale scale{contrast, 0, 0};
   bool first = true;
-  for (const std::vector<double>* field : fields) {
-    for (const double value : *field) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const int cells = k < open_cells.size() ? open_cells[k] : 0;
+    for (const double field : *fields[k]) {
+      const double value = PercentOfMost(field, cells);
       if (first) {
         scale.low = scale.high = value;
         first = false;
@@ -274,6 +279,27 @@ std::string ShortNumber(double value) {
   }
   std::snprintf(text, sizeof text, "%.4g", value);
   return text;
+}
+
+}  // namespace tools::figure
+
+namespace tools::figure {
+
+std::string ThreeDigits(double value) {
+  if (std::isnan(value)) return "–";
+  if (std::isinf(value)) return value > 0 ? "∞" : "−∞";
+  char text[32];
+  // '#' keeps the trailing zeros: 0.480, 20.0.
+  std::snprintf(text, sizeof text, "%#.3g", value);
+  std::string digits = text;
+  const std::size_t e = digits.find('e');
+  if (e == std::string::npos) {
+    if (digits.back() == '.') digits.pop_back();
+    return digits;
+  }
+  std::string mantissa = digits.substr(0, e);
+  if (mantissa.back() == '.') mantissa.pop_back();
+  return mantissa + "·10" + Superscript(std::atoi(digits.c_str() + e + 1));
 }
 
 }  // namespace tools::figure

@@ -61,8 +61,8 @@ inline constexpr int kSignShift = 47;
 // byte above the stored significand bits, 0 for the value 0. Of two values
 // of one sign the larger magnitude has the larger key.
 constexpr std::uint64_t MagnitudeKey(Real6 x) {
+  if (x.IsZero()) return 0;
   const std::uint64_t word = x.ToWord();
-  if ((word & 0xFF) == 0) return 0;
   return (word & 0xFF) << kFracBits | ((word >> kFracShift) & kFracMask);
 }
 // The positive value of a magnitude key.

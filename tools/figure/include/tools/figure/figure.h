@@ -55,7 +55,11 @@ struct Layout {
   double pixels_per_unit = 1;
   int pixel_width = 0;  // a PNG's size
   int pixel_height = 0;
+  // The texts' scale as drawn: the asked font scale, or more where the page
+  // is so wide (or a slide so tall) that the smallest text would fall below
+  // kLeastTextShare of its width (kLeastSlideTextShare of its height).
   double font_scale = 1;
+  double line_scale = 1;      // of lines and markers: a slide's grow with its text
   std::vector<Box> barriers;  // one per run shown with its barrier
   std::vector<Box> maps;      // one per run
   std::vector<Box> captions;  // the caption's room above each map, as `maps`
@@ -83,6 +87,7 @@ struct Shape {
   Format format = Format::kPng;
   int width = kDefaultWidth;
   double font_scale = 1;
+  PageKind page = PageKind::kPage;
   Model model = Model::kInstant;
   Weights weights = Weights::kNone;
   SweepOver sweep_over = SweepOver::kWavelength;
@@ -116,6 +121,16 @@ std::string QuantityName(Model model, Weights weights = Weights::kNone);
 
 // The smallest text a figure sets, in points at font scale 1.
 inline constexpr double kSmallestText = 10.5;
+// The height of a line of the figures' font (DejaVu Sans), from its descent
+// to its ascent, in ems: what a reader sees as the text's height.
+inline constexpr double kTextHeight = 1.163;
+// The smallest text's height at least this share of the page's width, so a
+// sheet printed or shown whole stays readable; a slide's at least the second
+// share of its height.
+inline constexpr double kLeastTextShare = 0.016;
+inline constexpr double kLeastSlideTextShare = 0.025;
+inline constexpr double kSlideAspect = 16.0 / 9.0;
+inline constexpr double kSlideWidth = 960;  // points: 13⅓ by 7½ inches
 
 // The file's bytes. The runs must match the kind: 1, 2, or 1 to 36.
 std::string DrawFigure(const Figure& figure);

@@ -33,19 +33,23 @@ Rgb8 DivergingColourOf(double d);
 // The smallest value the log contrast tells apart, as a share of the largest.
 inline constexpr double kLogFloor = 1e-6;
 
-// How field values become places on a colour map. For `share` a value is
-// 100 * field / n^2 of its own barrier; the others use the range of every
-// map of the figure together, so maps drawn side by side compare.
+// A field value in percent of n^2, the largest a barrier of n open cells
+// gives (0 with none): the one unit of the colour bars and the profiles.
+double PercentOfMost(double field, int open_cells);
+
+// How field values become places on a colour map, each in % of its own
+// barrier's n^2. `share` spans 0 to 100; the others the range of every map
+// of the figure together, so maps drawn side by side compare.
 struct ColourScale {
   Contrast contrast = Contrast::kAuto;
-  double low = 0;   // the smallest field of the maps
+  double low = 0;   // the smallest value of the maps, % of n^2
   double high = 0;  // the largest
 
   // The place of one field value, 0 to 1.
   double Position(double field, int open_cells) const;
-  // What the colour bar shows for a field value: percent of n^2 for share,
-  // the field for auto, its square root for sqrt, its decimal logarithm
-  // (floored) for log. The difference map shows the difference of these.
+  // What the colour bar shows for a field value: percent of n^2 for share
+  // and auto, its square root for sqrt, its decimal logarithm (floored) for
+  // log. The difference map shows the difference of these.
   double Shown(double field, int open_cells) const;
 
   struct Tick {
@@ -53,7 +57,7 @@ struct ColourScale {
     std::string label;
   };
   std::vector<Tick> Ticks() const;
-  // The bar's caption, e.g. "% of n²".
+  // The bar's caption, e.g. "intensity, % of n²".
   std::string Caption(const std::string& quantity) const;
   // What the difference map's values are, e.g. "√A − √B".
   std::string DifferenceCaption(const std::string& quantity) const;
@@ -62,12 +66,18 @@ struct ColourScale {
 // Round ticks over -largest..largest at 0 to 1 along a bar, 0 in the middle.
 std::vector<ColourScale::Tick> SymmetricTicks(double largest);
 
-// The scale of a set of fields (each 10,000 values).
-ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields);
+// The scale of a set of fields (each 10,000 values), each of a barrier of
+// `open_cells[k]` open cells.
+ColourScale ScaleOf(Contrast contrast, std::span<const std::vector<double>* const> fields,
+                    std::span<const int> open_cells);
 
 // A number for a label: up to 4 significant digits (3 with a power of ten),
 // no trailing zeros;
 // "∞" or "−∞" for an infinite one, "–" for NaN.
 std::string ShortNumber(double value);
+
+// A number with three significant digits, trailing zeros kept (0.480, 20.0,
+// 1.23·10⁴), so that numbers of one kind read alike; "∞" for an infinite one.
+std::string ThreeDigits(double value);
 
 }  // namespace tools::figure

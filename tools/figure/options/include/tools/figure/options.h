@@ -33,6 +33,16 @@ inline constexpr ContrastName kContrastNames[] = {{"share", Contrast::kShare},
                                                   {"auto", Contrast::kAuto},
                                                   {"sqrt", Contrast::kSqrt},
                                                   {"log", Contrast::kLog}};
+// The page a figure is laid out on: a page for print, its height as its
+// content needs, or a 16:9 landscape slide with its notes beside the panels.
+enum class PageKind { kPage, kSlide };
+struct PageKindName {
+  std::string_view name;
+  PageKind page;
+};
+inline constexpr PageKindName kPageKindNames[] = {{"page", PageKind::kPage},
+                                                  {"slide", PageKind::kSlide}};
+
 using Model = ::field::FieldModel;
 using Weights = ::field::Weights;
 
@@ -44,6 +54,9 @@ enum class Kind {
 
 // What a sweep varies from panel to panel.
 enum class SweepOver { kWavelength, kDistance, kPresets, kPhase };
+// A phase sheet's phases (ωt/2π) lie below this: the instant model, a sum
+// squared, shows the same picture again half a period later.
+inline constexpr double kPhaseRepeat = 0.5;
 
 // The values along one line of the screen, as a chart below the map.
 struct Profile {
@@ -73,6 +86,7 @@ struct Look {
   Format format = Format::kPng;
   int width = kDefaultWidth;  // PNG pixels
   double font_scale = 1;      // kSmallestFontScale to kLargestFontScale
+  PageKind page = PageKind::kPage;
   Colormap colormap = Colormap::kGrey;
   Contrast contrast = Contrast::kAuto;
   Model model = Model::kInstant;
