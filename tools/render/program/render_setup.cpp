@@ -62,14 +62,14 @@ int MissingDriver(const FoundDriver& driver) {
 }
 
 std::optional<int> OpenCheckedOutputs(const Options& options,
-                                      const std::vector<const NamedAperture*>& barriers,
+                                      const std::vector<const NamedAperture*>& apertures,
                                       const std::string& driver_file, Outputs& outputs) {
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
   std::vector<NamedInput> inputs;
-  for (std::size_t k = 0; k < barriers.size(); ++k) {
-    if (barriers[k]->file.empty()) continue;
+  for (std::size_t k = 0; k < apertures.size(); ++k) {
+    if (apertures[k]->file.empty()) continue;
     inputs.push_back(
-        {(k == 0 ? "--aperture " : "--compare ") + barriers[k]->file, barriers[k]->file});
+        {(k == 0 ? "--aperture " : "--compare ") + apertures[k]->file, apertures[k]->file});
   }
   inputs.push_back({"the driver file " + driver_file, driver_file});
   if (const auto message =
