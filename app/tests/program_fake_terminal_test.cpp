@@ -65,6 +65,8 @@ struct Scenario {
   int largest_height = 0;
   // The terminal's size after the answers (0 columns: unchanged).
   Size resized{0, 0};
+  // The image drawn on cells 13 pixels high: 37 rows made room for.
+  bool draws_sixel = false;
 };
 
 const std::string kSixelAttributes = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
@@ -100,7 +102,17 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
        {{"\x1b[?2;0;1000;1000S" + kSixelAttributes}},
        0ms,
        1000,
-       1000},
+       1000,
+       {0, 0},
+       true},
+      {"over ssh: no pixels, the text area's size clipped to the graphics limit",
+       {318, 82},
+       {{"\x1b[?2;0;1000;1000S\x1b[6;13;6t\x1b[4;1000;1000t" + kSixelAttributes}},
+       0ms,
+       1000,
+       1000,
+       {0, 0},
+       true},
       {"no graphics limit and a vast text area",
        {2000, 600, 60000, 18000},
        {{kSixelAttributes}},
@@ -144,6 +156,16 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
     const std::size_t written = terminal.output().size() - answered_at;
     EXPECT_LT(written, std::size_t{8} << 20) << "bytes written after the answers";
     const auto rasters = SixelRasters(terminal.output());
+    if (s.draws_sixel) {
+      EXPECT_FALSE(rasters.empty()) << "no sixel image";
+      // The terminal turns each line feed into a carriage return and one.
+      std::string room = "\r";
+      for (int row = 0; row < 37; ++row) room += "\r\n";
+      EXPECT_NE(terminal.output().find(room + "\x1b"
+                                              "7"),
+                std::string::npos)
+          << "not placed on cells 13 pixels high";
+    }
     if (s.largest_width > 0) {
       for (const auto& [width, height] : rasters) {
         EXPECT_LE(width, s.largest_width);
