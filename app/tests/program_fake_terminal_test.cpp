@@ -264,6 +264,47 @@ TEST(ProgramOnAFakeTerminal, CtrlZWhileAnImageIsWrittenClosesItAndFgDrawsItWhole
       << "the picture is not drawn whole after fg";
 }
 
+TEST(ProgramOnAFakeTerminal, ASignalWhileAnImageIsWrittenEndsTheImageBeforeTheTerminalIsGivenBack) {
+  struct Case {
+    int signal_number;
+    int status;  // 255 for the ending signals, 128 + the signal for the others
+  };
+  for (const Case c : {Case{SIGTERM, 255}, Case{SIGUSR1, 128 + SIGUSR1}}) {
+    SCOPED_TRACE(c.signal_number);
+    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment({"DIFFRACTION_TERMINAL_GRAPHICS=sixel"}),
+                          {130, 50, 8320, 3200});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitFor(app::test_texts::kPromptWavelength));
+    terminal.Type("100 50\r");
+    ASSERT_TRUE(terminal.WaitFor("\x1bP"));
+    terminal.ReadFor(300ms);
+    const std::size_t picture_from = terminal.output().size();
+    terminal.Type(DoubleSlit());
+    terminal.ReadSlowlyFor(1000ms, 256);
+    terminal.Signal(c.signal_number);
+    terminal.ReadSlowlyFor(1500ms, 256);
+    EXPECT_EQ(terminal.End().status, c.status);
+    const std::string& output = terminal.output();
+    const std::size_t given_back = output.find(kGivenBackBelowImage, picture_from);
+    ASSERT_NE(given_back, std::string::npos) << "the terminal was not given back";
+    const std::string_view before(output.data() + picture_from, given_back - picture_from);
+    std::size_t begun = 0;
+    std::size_t ended = 0;
+    for (std::size_t at = before.find("\x1bP"); at != std::string::npos;
+         at = before.find("\x1bP", at + 2)) {
+      ++begun;
+    }
+    for (std::size_t at = before.find("\x1b\\"); at != std::string::npos;
+         at = before.find("\x1b\\", at + 2)) {
+      ++ended;
+    }
+    EXPECT_GT(begun, 0u) << "no image was being written";
+    EXPECT_EQ(begun, ended) << "an image string open when the terminal was given back";
+    EXPECT_EQ(ShownAsText(std::string_view(output).substr(given_back)), "")
+        << "image data after the terminal was given back";
+  }
+}
+
 TEST(ProgramOnAFakeTerminal, TheDisplaySettingsInAnyCaseAndAWordOnAnyOtherValue) {
   struct Case {
     std::string setting;
