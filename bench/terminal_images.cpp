@@ -113,10 +113,10 @@ void BM_KittyAsRgbZlibCheckers(benchmark::State& state) {
   Frame(state, Checkers(), RgbZlib);
 }
 
-// A sixel frame after one progress dot: the character row it lies on.
-void BM_SixelFrameAfterOneDot(benchmark::State& state) {
+// A frame after one progress dot: the character row it lies on.
+void FrameAfterOneDot(benchmark::State& state, platform::terminal::Graphics kind) {
   platform::Framebuffer screen = Typical();
-  platform::terminal::ImagePicture picture(platform::terminal::Graphics::kSixel, 1);
+  platform::terminal::ImagePicture picture(kind, 1);
   (void)picture.Frame(screen, test_support::kStandardPalette, 1, 13, true);
   std::size_t bytes = 0;
   std::uint8_t colour = 0;
@@ -127,6 +127,12 @@ void BM_SixelFrameAfterOneDot(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+void BM_SixelFrameAfterOneDot(benchmark::State& state) {
+  FrameAfterOneDot(state, platform::terminal::Graphics::kSixel);
+}
+void BM_KittyFrameAfterOneDot(benchmark::State& state) {
+  FrameAfterOneDot(state, platform::terminal::Graphics::kKitty);
 }
 
 // A fake terminal on a socket pair that answers every query at once.
@@ -170,6 +176,7 @@ BENCHMARK(BM_KittyCheckers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyAsRgbZlibTypical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyAsRgbZlibCheckers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixelFrameAfterOneDot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyFrameAfterOneDot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AskTerminal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

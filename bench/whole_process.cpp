@@ -1,6 +1,6 @@
 // Whole programs as the user starts them, each run a fresh process: the
 // batch renderer (its help, the open preset at wavelength 100 and distance
-// 50, the same with a PNG) beside the plain double loop built as a program
+// 50, the same with a PNG or a figure) beside the plain double loop built as a program
 // of its own, so that start-up and linking count as much as the sum.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -52,6 +52,7 @@ void Measure(benchmark::State& state, std::vector<std::string> arguments, int ex
   test_support::TempDirectory scratch;
   for (std::string& argument : arguments) {
     if (argument == "@png") argument = (scratch.path() / "open.png").string();
+    if (argument == "@svg") argument = (scratch.path() / "open.svg").string();
   }
   // Each run's output goes to a new file: a file emptied and written again
   // is flushed by the file system when the program closes it (ext4 does,
@@ -81,6 +82,14 @@ void BM_RenderOpenPresetPng(benchmark::State& state) {
                   "--png", "@png"});
 }
 BENCHMARK(BM_RenderOpenPresetPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A figure: the plain renderer hands the run to the figures' build, which
+// loads cairo's libraries.
+void BM_RenderOpenPresetFigure(benchmark::State& state) {
+  Measure(state, {RenderProgram(), "--preset", "open", "--wavelength", "100", "--distance", "50",
+                  "--figure", "@svg"});
+}
+BENCHMARK(BM_RenderOpenPresetFigure)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A stop: no open cell divides by zero in the picture (status 200).
 void BM_RenderClosedPreset(benchmark::State& state) {

@@ -35,7 +35,7 @@ if(NOT DIFFRACTION_WEB_EXPLORE_ONLY)
   add_executable(make_page_facts make_page_facts.cpp)
   target_link_libraries(make_page_facts PRIVATE diffraction::figure_colours diffraction::field
                                                 diffraction::barriers diffraction::graphics
-                                                diffraction::console_internal)
+                                                diffraction::console_internal diffraction::version)
   diffraction_target_defaults(make_page_facts)
   target_link_options(make_page_facts PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
   set(page_facts "${page_dir}/page-facts.js" "${page_dir}/explore-colours.js")

@@ -13,6 +13,7 @@
 
 #include "barriers/cell_keys.h"
 #include "barriers/presets.h"
+#include "diffraction/version.h"
 #include "field/field_models.h"
 #include "field/intensity_levels.h"
 #include "field/wave_geometry.h"
@@ -66,6 +67,8 @@ std::string FactsModule() {
   std::string text =
       "// Written at build time from the program's own constants (web/make_page_facts.cpp).\n"
       "// Do not edit.\n";
+  text += Constant("kVersion", Quoted(diffraction::kVersion),
+                   "The project's version, as the programs' --version prints it.");
   text += Constant("kBarrierSize", std::to_string(state::kApertureSize),
                    "Cells along each side of the barrier.");
   text += Constant("kCellCount", std::to_string(state::kApertureSize * state::kApertureSize),

@@ -65,6 +65,8 @@ struct Scenario {
   int largest_height = 0;
   // The terminal's size after the answers (0 columns: unchanged).
   Size resized{0, 0};
+  // The image drawn on cells 13 pixels high: 37 rows made room for.
+  bool draws_sixel = false;
 };
 
 const std::string kSixelAttributes = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
@@ -100,7 +102,17 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
        {{"\x1b[?2;0;1000;1000S" + kSixelAttributes}},
        0ms,
        1000,
-       1000},
+       1000,
+       {0, 0},
+       true},
+      {"over ssh: no pixels, the text area's size clipped to the graphics limit",
+       {318, 82},
+       {{"\x1b[?2;0;1000;1000S\x1b[6;13;6t\x1b[4;1000;1000t" + kSixelAttributes}},
+       0ms,
+       1000,
+       1000,
+       {0, 0},
+       true},
       {"no graphics limit and a vast text area",
        {2000, 600, 60000, 18000},
        {{kSixelAttributes}},
@@ -144,6 +156,16 @@ TEST(ProgramOnAFakeTerminal, HostileAnswersCostNoTimeNoMemoryAndNoKey) {
     const std::size_t written = terminal.output().size() - answered_at;
     EXPECT_LT(written, std::size_t{8} << 20) << "bytes written after the answers";
     const auto rasters = SixelRasters(terminal.output());
+    if (s.draws_sixel) {
+      EXPECT_FALSE(rasters.empty()) << "no sixel image";
+      // The terminal turns each line feed into a carriage return and one.
+      std::string room = "\r";
+      for (int row = 0; row < 37; ++row) room += "\r\n";
+      EXPECT_NE(terminal.output().find(room + "\x1b"
+                                              "7"),
+                std::string::npos)
+          << "not placed on cells 13 pixels high";
+    }
     if (s.largest_width > 0) {
       for (const auto& [width, height] : rasters) {
         EXPECT_LE(width, s.largest_width);
@@ -240,6 +262,47 @@ TEST(ProgramOnAFakeTerminal, CtrlZWhileAnImageIsWrittenClosesItAndFgDrawsItWhole
   EXPECT_EQ(ShownAsText(std::string_view(output).substr(given_back, next_image - given_back)), "");
   EXPECT_EQ(output.compare(next_image, 20, "\x1bP0;1q\"1;1;3840;2880"), 0)
       << "the picture is not drawn whole after fg";
+}
+
+TEST(ProgramOnAFakeTerminal, ASignalWhileAnImageIsWrittenEndsTheImageBeforeTheTerminalIsGivenBack) {
+  struct Case {
+    int signal_number;
+    int status;  // 255 for the ending signals, 128 + the signal for the others
+  };
+  for (const Case c : {Case{SIGTERM, 255}, Case{SIGUSR1, 128 + SIGUSR1}}) {
+    SCOPED_TRACE(c.signal_number);
+    FakeTerminal terminal(DIFFRACTION_PROGRAM, Environment({"DIFFRACTION_TERMINAL_GRAPHICS=sixel"}),
+                          {130, 50, 8320, 3200});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitFor(app::test_texts::kPromptWavelength));
+    terminal.Type("100 50\r");
+    ASSERT_TRUE(terminal.WaitFor("\x1bP"));
+    terminal.ReadFor(300ms);
+    const std::size_t picture_from = terminal.output().size();
+    terminal.Type(DoubleSlit());
+    terminal.ReadSlowlyFor(1000ms, 256);
+    terminal.Signal(c.signal_number);
+    terminal.ReadSlowlyFor(1500ms, 256);
+    EXPECT_EQ(terminal.End().status, c.status);
+    const std::string& output = terminal.output();
+    const std::size_t given_back = output.find(kGivenBackBelowImage, picture_from);
+    ASSERT_NE(given_back, std::string::npos) << "the terminal was not given back";
+    const std::string_view before(output.data() + picture_from, given_back - picture_from);
+    std::size_t begun = 0;
+    std::size_t ended = 0;
+    for (std::size_t at = before.find("\x1bP"); at != std::string::npos;
+         at = before.find("\x1bP", at + 2)) {
+      ++begun;
+    }
+    for (std::size_t at = before.find("\x1b\\"); at != std::string::npos;
+         at = before.find("\x1b\\", at + 2)) {
+      ++ended;
+    }
+    EXPECT_GT(begun, 0u) << "no image was being written";
+    EXPECT_EQ(begun, ended) << "an image string open when the terminal was given back";
+    EXPECT_EQ(ShownAsText(std::string_view(output).substr(given_back)), "")
+        << "image data after the terminal was given back";
+  }
 }
 
 TEST(ProgramOnAFakeTerminal, TheDisplaySettingsInAnyCaseAndAWordOnAnyOtherValue) {

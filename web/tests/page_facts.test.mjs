@@ -97,6 +97,12 @@ test('the models, colour maps and contrasts are names the renderer takes', () =>
   for (const table of Object.values(colours.kColourMaps)) assert.equal(table.length, 3 * 256);
 });
 
+test('the version is the programs\'', () => {
+  const version = render('--version');
+  assert.equal(version.status, 0);
+  assert.equal(version.stdout, `diffraction-render ${facts.kVersion}\n`);
+});
+
 const site = servedPageAndBrowser();
 
 test('the prompt takes the facts\' longest line, and the run starts in their first phase',

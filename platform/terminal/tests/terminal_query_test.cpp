@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "terminal_drawing.h"
+
 namespace {
 
 using platform::terminal::AnswerReader;
@@ -243,6 +245,33 @@ TEST(TerminalGraphicsChoiceTest, TheLargestWholeScaleWithinTheTextAreaAndTheLimi
     EXPECT_EQ(platform::terminal::FitScale(640, 480, c.columns, c.rows, c.cell, c.limit), c.scale)
         << c.what;
   }
+}
+
+TEST(TerminalGraphicsChoiceTest, TheCellFromItsOwnSizeThenFromTheTextAreaUnlessThatIsTheLimit) {
+  struct Case {
+    const char* what;
+    TerminalAnswers answers;
+    PixelSize cell;
+  };
+  const Case cases[] = {
+      {"the cell's own size", {.cell = {6, 13}}, {6, 13}},
+      {"the cell's own size before a text area clipped to the limit",
+       {.text_area = {1000, 1000}, .cell = {6, 13}, .graphics_limit = {1000, 1000}},
+       {6, 13}},
+      {"the text area divided, with xterm's border", {.text_area = {1912, 1070}}, {6, 13}},
+      {"a text area that is the graphics limit",
+       {.text_area = {1000, 1000}, .graphics_limit = {1000, 1000}},
+       {}},
+      {"a text area of cells over 64 pixels", {.text_area = {16000, 9000}}, {}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::terminal::CellFromAnswers(c.answers, 318, 82), c.cell) << c.what;
+  }
+  // The system's own pixels: whole cells, within 64 pixels a side.
+  EXPECT_EQ(platform::terminal::CellOf({318, 82, 1912, 1070}), (PixelSize{6, 13}));
+  EXPECT_EQ(platform::terminal::CellOf({130, 50, 8320, 3250}), PixelSize{});
+  EXPECT_EQ(platform::terminal::CellOf({130, 50, 0, 650}), PixelSize{});
 }
 
 // A fake terminal on the other end of a socket pair: reads the query, then

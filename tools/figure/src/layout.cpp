@@ -23,12 +23,14 @@ struct Frame {
   double p = 1;  // the panels' scale: half as much more, so larger text still fits beside them
   double chart = kProfileHeight;  // the profile's height
   double panels_top = 0;
+  std::size_t columns = 0;  // of a sheet; 0: as square as it comes
 };
 
 // The texts at `text_scale`, the panels at `panel_scale`. On a page the
 // profile's height goes with the text, whose labels it keeps apart; on a
 // slide with the panels, which are sized to fit it.
-Frame StartFrame(const Shape& shape, double text_scale, double panel_scale, Layout& layout) {
+Frame StartFrame(const Shape& shape, double text_scale, double panel_scale, std::size_t columns,
+                 Layout& layout) {
   const double s = text_scale;
   layout.font_scale = s;
   layout.line_scale = shape.page == PageKind::kSlide ? s : 1;
@@ -36,7 +38,7 @@ Frame StartFrame(const Shape& shape, double text_scale, double panel_scale, Layo
                    s * (kTitleLines * kTitleSize + kSubtitleLines * kSmallestText) * kLineSpacing};
   const double chart = shape.page == PageKind::kSlide ? std::max(panel_scale, 0.6 * s) : s;
   return {s, panel_scale, chart * kProfileHeight,
-          OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4)};
+          OnGrid(layout.header.Bottom() + s * kCaptionRoom + 4), columns};
 }
 
 void PlanSingle(const Shape& shape, const Frame& frame, Layout& layout, double& right,
@@ -95,9 +97,9 @@ void PlanSweep(const Shape& shape, const Frame& frame, Layout& layout, double& r
   const double size = frame.p * kSweepMap;
   const std::size_t runs = std::max<std::size_t>(shape.runs, 1);
   // A slide's sheet is wider than tall, its notes beside it.
-  const double across = shape.page == PageKind::kSlide ? 2 : 1;
-  const auto columns = std::min(
-      runs, static_cast<std::size_t>(std::ceil(std::sqrt(across * static_cast<double>(runs)))));
+  const std::size_t columns =
+      frame.columns > 0 ? std::min(runs, frame.columns)
+                        : static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(runs))));
   const std::size_t rows = (runs + columns - 1) / columns;
   // Each panel's own barrier goes left of its map, left of the room for
   // the map's axis.
@@ -205,11 +207,12 @@ struct Planned {
   bool fits = true;
 };
 
-Planned PlanAt(const Shape& shape, double text_scale, double panel_scale, double slide_width) {
+Planned PlanAt(const Shape& shape, double text_scale, double panel_scale, double slide_width,
+               std::size_t columns = 0) {
   Planned planned;
   Layout& layout = planned.layout;
   layout.legend_rows = shape.legend_rows;
-  const Frame frame = StartFrame(shape, text_scale, panel_scale, layout);
+  const Frame frame = StartFrame(shape, text_scale, panel_scale, columns, layout);
   double right = 0;
   double bottom = 0;
   switch (shape.kind) {
@@ -255,20 +258,32 @@ Layout PlanPage(const Shape& shape) {
 
 // A slide: a 16:9 page kSlideWidth points wide (times the font scale), its
 // text at the least share of its height, and the panels as large as the
-// page then holds beside the notes; a page too small for the notes even so
-// grows, with its text.
+// page then holds beside the notes (a sheet in the number of columns that
+// lets them be largest); a page too small for the notes even so grows, with
+// its text.
 Layout PlanSlide(const Shape& shape) {
+  const std::size_t most_columns =
+      shape.kind == Kind::kSweep ? std::max<std::size_t>(shape.runs, 1) : 1;
   double width = kSlideWidth * shape.font_scale;
   for (int grow = 0; grow < 40; ++grow, width *= 1.05) {
     const double text = TextScaleFor(kLeastSlideTextShare * width / kSlideAspect);
-    double low = 0.05;
-    double high = 4;
-    if (!PlanAt(shape, text, low, width).fits) continue;
-    for (int k = 0; k < 30; ++k) {
-      const double middle = (low + high) / 2;
-      (PlanAt(shape, text, middle, width).fits ? low : high) = middle;
+    double best = 0;
+    std::size_t best_columns = 0;
+    for (std::size_t columns = 1; columns <= most_columns; ++columns) {
+      const std::size_t asked = shape.kind == Kind::kSweep ? columns : 0;
+      double low = 0.05;
+      double high = 4;
+      if (!PlanAt(shape, text, low, width, asked).fits) continue;
+      for (int k = 0; k < 30; ++k) {
+        const double middle = (low + high) / 2;
+        (PlanAt(shape, text, middle, width, asked).fits ? low : high) = middle;
+      }
+      if (low > best) {
+        best = low;
+        best_columns = asked;
+      }
     }
-    return PlanAt(shape, text, low, width).layout;
+    if (best > 0) return PlanAt(shape, text, best, width, best_columns).layout;
   }
   return PlanAt(shape, shape.font_scale, 0.05, width).layout;
 }

@@ -128,9 +128,9 @@ std::optional<int> Load(const Options& options, Loaded& loaded) {
     loaded.compared = std::move(std::get<NamedAperture>(compared));
   }
   loaded.driver = FindDriver();
-  std::vector<const NamedAperture*> barriers = {&loaded.aperture};
-  if (loaded.compared) barriers.push_back(&*loaded.compared);
-  return OpenCheckedOutputs(options, barriers, loaded.driver.driver_file, loaded.outputs);
+  std::vector<const NamedAperture*> apertures = {&loaded.aperture};
+  if (loaded.compared) apertures.push_back(&*loaded.compared);
+  return OpenCheckedOutputs(options, apertures, loaded.driver.driver_file, loaded.outputs);
 }
 
 // The figure's bytes from the finished main run, with the compared

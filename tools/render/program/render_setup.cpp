@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/run.h"
 #include "platform/framebuffer/driver_location.h"
@@ -31,7 +32,9 @@ std::vector<std::string> DriverPlaces(const std::string& file_name) {
   const std::string_view from_program = DIFFRACTION_DRIVER_FROM_PROGRAM;
   const std::string program_directory = platform::ProgramDirectory();
   if (!from_program.empty() && !program_directory.empty()) {
-    places.push_back(program_directory + "/" + std::string(from_program) + "/" + file_name);
+    // The executable's path has no symbolic links left: ".." is taken lexically.
+    places.push_back(
+        (std::filesystem::path(program_directory) / from_program / file_name).lexically_normal());
   }
   const std::string_view configured = DIFFRACTION_DRIVER_PATH;
   if (!configured.empty()) places.push_back(std::string(configured) + "/" + file_name);
@@ -62,14 +65,14 @@ int MissingDriver(const FoundDriver& driver) {
 }
 
 std::optional<int> OpenCheckedOutputs(const Options& options,
-                                      const std::vector<const NamedAperture*>& barriers,
+                                      const std::vector<const NamedAperture*>& apertures,
                                       const std::string& driver_file, Outputs& outputs) {
   if (const auto message = OpenOutputs(options, outputs)) return UsageFailure(*message);
   std::vector<NamedInput> inputs;
-  for (std::size_t k = 0; k < barriers.size(); ++k) {
-    if (barriers[k]->file.empty()) continue;
+  for (std::size_t k = 0; k < apertures.size(); ++k) {
+    if (apertures[k]->file.empty()) continue;
     inputs.push_back(
-        {(k == 0 ? "--aperture " : "--compare ") + barriers[k]->file, barriers[k]->file});
+        {(k == 0 ? "--aperture " : "--compare ") + apertures[k]->file, apertures[k]->file});
   }
   inputs.push_back({"the driver file " + driver_file, driver_file});
   if (const auto message =

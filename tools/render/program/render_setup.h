@@ -28,7 +28,7 @@ int MissingDriver(const FoundDriver& driver);
 // run's inputs: the barriers read and the driver file. The status of a
 // failure, reported already, or nothing.
 std::optional<int> OpenCheckedOutputs(const Options& options,
-                                      const std::vector<const NamedAperture*>& barriers,
+                                      const std::vector<const NamedAperture*>& apertures,
                                       const std::string& driver_file, Outputs& outputs);
 
 // The graphics started on a display that shows nothing, for the runs a

@@ -1,5 +1,7 @@
 #include "renderer.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "barriers/presets.h"
 #include "batch_run.h"
 #include "figures_program.h"
+#include "platform/console/console.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_descriptors.h"
 #include "tools/render/aperture_source.h"
@@ -40,6 +43,13 @@ int PrintKeys(const Options& options, StandardOutput& standard_output) {
   standard_output.Append(barriers::CellKeys(std::get<NamedAperture>(aperture).aperture) + "\n");
   return 0;
 }
+
+// The console's lines (the graphics stop's report) on standard error, for a
+// run whose standard output carries its data.
+class ConsoleOnStandardError final : public platform::ConsoleOutput {
+ public:
+  void Write(std::string_view bytes) override { platform::WriteWhole(STDERR_FILENO, bytes); }
+};
 
 // What the command line asks for: a text, or a render.
 int RunCommand(const Options& options, char** argv, StandardOutput& standard_output) {
@@ -78,6 +88,11 @@ int Main(int argc, char** argv) {
   if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->message);
   const Options& options = std::get<Options>(parsed);
   StandardOutput standard_output(WritesStandardOutput(options));
+  if (standard_output.CarriesData()) {
+    // Kept to the process's end: the console may be flushed at exit.
+    static ConsoleOnStandardError console_on_standard_error;
+    platform::SetConsoleOutput(&console_on_standard_error);
+  }
   const int status = RunCommand(options, argv, standard_output);
   return standard_output.Finish(status);
 }

@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -102,6 +103,33 @@ TEST(DriverFile, ARunOpensItOnceToFindItCheckItAndReadIt) {
     EXPECT_TRUE(fs::exists(dir / "out.png"));
     EXPECT_EQ(counter.Opens(), 1);
   }
+}
+
+// The installed program copied somewhere alone: one line naming each place
+// it looked in, beside itself first, and nothing on standard output.
+TEST(DriverFile, ACopyAloneNamesEveryPlaceItLookedIn) {
+  const test_support::TempDirectory scratch;
+  const fs::path dir = fs::canonical(scratch.path());
+  fs::create_directories(dir / "bin");
+  fs::copy_file(DIFFRACTION_RENDER_PROGRAM_INSTALLED, dir / "bin" / "diffraction-render");
+  const fs::path output = dir / "output.txt";
+  Start start;
+  start.program = (dir / "bin" / "diffraction-render").string();
+  start.errors = dir / "errors.txt";
+  start.working_path = {dir.string()};
+  start.output = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = StartChild(kRun, start);
+  close(start.output);
+  EXPECT_EQ(ExitStatus(Reap(pid)), 1);
+  EXPECT_EQ(test_support::ReadFile(output), "");
+  const std::string beside =
+      (dir / "bin" / DIFFRACTION_INSTALL_DRIVER_FROM_PROGRAM / "EGAVGA.BGI").lexically_normal();
+  const std::string errors = test_support::ReadFile(start.errors);
+  EXPECT_TRUE(errors.starts_with("diffraction-render: no graphics driver file: looked for " +
+                                 beside + ", "))
+      << errors;
+  EXPECT_TRUE(errors.ends_with("/EGAVGA.BGI and EGAVGA.BGI in the working directory\n")) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 }  // namespace

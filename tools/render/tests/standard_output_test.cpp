@@ -196,5 +196,28 @@ TEST(DriverFile, MissingIsOneLineNamingWhereItWasLookedFor) {
   }
 }
 
+// A driver file that is there but not valid stops the run with the graphics
+// stop's report: on standard output as the program writes it, on standard
+// error when standard output carries the data.
+TEST(DriverFile, NotValidIsReportedApartFromTheData) {
+  for (const bool data : {false, true}) {
+    SCOPED_TRACE(data ? "--field -" : "a summary");
+    const test_support::TempDirectory scratch;
+    test_support::WriteFile(scratch.path() / "EGAVGA.BGI", "not a driver\n");
+    test_support::ChildOptions options;
+    options.program = kProgramWithDriverHere;
+    options.arguments = {"--wavelength", "100", "--distance", "50", "--preset", "single-slit"};
+    if (data) options.arguments.insert(options.arguments.end(), {"--field", "-"});
+    options.working_directory = scratch.path().string();
+    options.timeout = 10s;
+    const auto run = test_support::RunChild(options);
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string report = "BGI Error: Graphics not initialized (use InitGraph)";
+    EXPECT_NE((data ? run.errors : run.output).find(report), std::string::npos)
+        << run.output << run.errors;
+    EXPECT_EQ((data ? run.output : run.errors), "");
+  }
+}
+
 }  // namespace
 }  // namespace tools::render
