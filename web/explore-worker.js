@@ -136,12 +136,12 @@ function compute(program, setup) {
     // The field module's theory along the profile's line, and its words.
     const line = setup.profile.line === 'row' ? 0 : 1;
     const index = setup.profile.index;
-    answer.farFields = {
-      fraunhofer: heapDoubles(program, program._explore_far_field(0, line, index),
-        kScreenPoints),
-      'fraunhofer-squares': heapDoubles(program, program._explore_far_field(1, line, index),
-        kScreenPoints),
-    };
+    // Only the far fields the profile draws: each is a sum over the open
+    // cells at every point of the line.
+    answer.farFields = Object.fromEntries(['fraunhofer', 'fraunhofer-squares']
+      .map((name, model) => [name, setup.farFields.includes(name)
+        ? heapDoubles(program, program._explore_far_field(model, line, index), kScreenPoints)
+        : null]));
     const lines = (text) => text.split('\n').filter(Boolean);
     answer.warnings = {
       instant: lines(program.UTF8ToString(program._explore_warnings(0))),

@@ -82,6 +82,7 @@ function setupMessage(kind) {
     keys: cellKeys(),
     model: setup.model,
     profile: { ...setup.profile },
+    farFields: [...setup.farFields],
     phase: play.running || play.phase !== 0 ? play.phase : null,
   };
 }
@@ -384,11 +385,10 @@ $('profile-index').addEventListener('change', (event) => {
   if (changed) update(event.timeStamp);
 });
 for (const box of document.querySelectorAll('input[name="far-field"]')) {
-  box.addEventListener('change', () => {
+  box.addEventListener('change', (event) => {
     setup.farFields = kFarFields.filter((name) =>
       document.querySelector(`input[name="far-field"][value="${name}"]`).checked);
-    keepAddress();
-    if (shown?.status === 0) drawing.show(shown, shownFrame);
+    update(event.timeStamp, { finished: true });
   });
 }
 for (const radio of document.querySelectorAll('input[name="side"]')) {
@@ -740,7 +740,7 @@ window.diffractionExplore = {
   shownValues: () => (shown?.status === 0 ? {
     instant: [...shown.instant], intensity: [...shown.intensity], openCells: shown.openCells,
     farFields: Object.fromEntries(Object.entries(shown.farFields).map(([name, values]) =>
-      [name, [...values]])),
+      [name, values ? [...values] : null])),
     orders: shown.orders, minima: shown.minima, slits: shown.slits, warnings: shown.warnings,
     side: { depths: shown.side.depths, row: shown.side.row, intensity: [...shown.side.intensity],
       wave: [...(shownFrame?.side ?? shown.side.wave)] },

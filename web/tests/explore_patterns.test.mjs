@@ -222,7 +222,8 @@ function nativeField(model, wavelength, distance, preset) {
 
 test('theory on the profile: the far fields, the slits\' readout and orders, the warnings, all '
   + 'the field module\'s', async () => {
-  const page = await openExplore('&preset=double-slit&wavelength=2&distance=25');
+  const page = await openExplore('&preset=double-slit&wavelength=2&distance=25' +
+    '&far=fraunhofer,fraunhofer-squares');
   const shown = await shownValues(page);
   // The far fields along row 30 are the renderer's models of the same name.
   for (const model of ['fraunhofer', 'fraunhofer-squares']) {
@@ -243,12 +244,14 @@ test('theory on the profile: the far fields, the slits\' readout and orders, the
     const neighbours = [i - 3, i + 3].map((k) => shown.intensity[at(k, 30)]);
     assert.ok(Math.max(...near) > Math.max(...neighbours), `order at x ${place}`);
   }
-  // Drawn when asked for, named in the caption.
-  await page.click('input[name="far-field"][value="fraunhofer-squares"]');
+  // Drawn when asked for, named in the caption; computed only then.
+  await page.click('input[name="far-field"][value="fraunhofer"]');
+  await settled(page);
   assert.match(await page.$eval('#explore-profile-caption', (p) => p.textContent),
     /the far field of the cells as lit squares .*orders d sin θ = mλ/);
   assert.match(await page.evaluate(() => window.diffractionExplore.address()),
-    /far=fraunhofer-squares/);
+    /far=fraunhofer-squares&|far=fraunhofer-squares$/);
+  assert.equal((await shownValues(page)).farFields.fraunhofer, null);
   // At a wavelength of 2 the instant model's bands are the screen's sampling
   // somewhere: warned in the field module's words; at 5 and 30 nothing is.
   assert.ok(shown.warnings.instant.some((line) => /^Warning: .*two screen points/.test(line)),
