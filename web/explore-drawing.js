@@ -195,10 +195,10 @@ export function createDrawing(setup, palette) {
   // caption for the contrast shown.
   function drawColourBar(bar) {
     const width = widthOf(colourBar);
-    const context = fit(colourBar, width, 36);
+    const context = fit(colourBar, width, 48);
     const table = kColourMaps[setup.colormap];
     context.fillStyle = kPanel;
-    context.fillRect(0, 0, width, 36);
+    context.fillRect(0, 0, width, 48);
     const strip = new ImageData(256, 1);
     for (let x = 0; x < 256; ++x) {
       strip.data.set([table[3 * x], table[3 * x + 1], table[3 * x + 2], 255], 4 * x);
@@ -213,10 +213,10 @@ export function createDrawing(setup, palette) {
     for (const tick of bar.ticks) {
       const x = kMargin.left + tick.position * length;
       context.textAlign = tick.position < 0.05 ? 'left' : tick.position > 0.95 ? 'right' : 'center';
-      context.fillText(tick.label, x, 30);
+      context.fillText(tick.label, x, 28);
     }
-    context.textAlign = 'left';
-    context.fillText(bar.caption, 0, 11);
+    context.textAlign = 'center';
+    context.fillText(bar.caption, kMargin.left + length / 2, 44);
     context.textAlign = 'start';
     colourBar.setAttribute('aria-label', `The colour scale of both maps, ${setup.colormap}, in ` +
       `${bar.caption}: ${bar.ticks.map((tick) => tick.label).join(', ')}`);
@@ -502,7 +502,7 @@ export function createDrawing(setup, palette) {
       last = null;
       for (const canvas of [maps.instant, maps.intensity, colourBar, sideCanvas, pictureCanvas]) {
         const context = canvas === pictureCanvas ? canvas.getContext('2d')
-          : fit(canvas, widthOf(canvas), canvas === colourBar ? 36 : widthOf(canvas) - 10);
+          : fit(canvas, widthOf(canvas), canvas === colourBar ? 48 : widthOf(canvas) - 10);
         context.fillStyle = '#000';
         context.fillRect(0, 0, canvas.width, canvas.height);
       }

@@ -446,7 +446,7 @@ EMSCRIPTEN_KEEPALIVE const char* explore_colour_ticks(int contrast, double low, 
   for (const tools::figure::ColourScale::Tick& tick : scale.Ticks()) {
     text.append(std::to_string(tick.position)).append("\t").append(tick.label).append("\n");
   }
-  text.append(scale.Caption("the field"));
+  text.append(scale.Caption("both maps"));
   return text.c_str();
 }
 
