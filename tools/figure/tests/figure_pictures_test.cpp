@@ -92,6 +92,35 @@ TEST(BarTicks, RoundNumbersOnEveryBar) {
   EXPECT_EQ(sqrt_scale.DifferenceCaption("ScreenField"), "√A − √B, √ of ScreenField in % of n²");
 }
 
+// A map uniform but for rounding (one open cell far away: every point near
+// 100 %) has a bar of one tick, and its ticks are counted, not stepped past
+// the doubles' resolution for ever.
+TEST(BarTicks, ANearlyUniformMapHasOneTick) {
+  struct Case {
+    Contrast contrast;
+    double low, high;
+  };
+  const double hundred = 100;
+  const double hair = std::nextafter(hundred, 200.0);
+  for (const Case& c : {Case{Contrast::kAuto, hundred, hair}, Case{Contrast::kSqrt, hundred, hair},
+                        Case{Contrast::kAuto, 99.99999999999, 100},
+                        Case{Contrast::kSqrt, 1e300, std::nextafter(1e300, 2e300)}}) {
+    const auto ticks = ColourScale{c.contrast, c.low, c.high}.Ticks();
+    ASSERT_EQ(ticks.size(), 1u) << c.low << " to " << c.high;
+    EXPECT_EQ(ticks[0].position, 0);
+    // And the map is flat, its rounding not stretched over the bar.
+    const ColourScale scale{c.contrast, c.low, c.high};
+    EXPECT_EQ(scale.Position(c.high, 10), 0) << c.low << " to " << c.high;
+  }
+  // A narrow range that is wide for its size still gets round ticks.
+  std::vector<std::string> labels;
+  for (const auto& tick : ColourScale{Contrast::kAuto, 99.5, 100}.Ticks()) {
+    labels.push_back(tick.label);
+  }
+  EXPECT_EQ(labels.front(), "99.5");
+  EXPECT_EQ(labels.back(), "100");
+}
+
 // Each map square of the SVG, drawn by rsvg-convert, is one flat colour.
 TEST(SvgFigure, EveryMapSquareIsFlatInRsvg) {
   TEST_SUPPORT_NEED_PROGRAMS({"rsvg-convert"});

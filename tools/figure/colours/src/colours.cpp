@@ -42,6 +42,29 @@ double NiceStep(double span, int count) {
   return 10.0 * power;
 }
 
+// Whether a range is too narrow for its own size to be more than rounding:
+// such a map is shown flat rather than its rounding stretched over the bar.
+bool IsFlat(double bottom, double top) {
+  return !(top - bottom > std::max(std::abs(bottom), std::abs(top)) * 1e-9);
+}
+
+// The multiples of `step` from `bottom` to `top` (a hair outside either
+// end still counts). None where the range is too narrow for its own size to
+// be counted in steps: a map uniform but for rounding, whose steps would lie
+// below the doubles' resolution (adding one to a count of 1e17 steps changes
+// nothing) and whose labels would all read alike.
+std::vector<double> StepsBetween(double bottom, double top, double step) {
+  constexpr int kMostTicks = 64;
+  if (IsFlat(bottom, top) || !(step > 0)) return {};
+  const double slack = step * 1e-3;
+  const double first = std::ceil((bottom - slack) / step);
+  const double last = std::floor((top + slack) / step);
+  if (!(last - first < kMostTicks)) return {};
+  std::vector<double> values;
+  for (int n = 0; first + n <= last; ++n) values.push_back((first + n) * step + 0.0);  // no "-0"
+  return values;
+}
+
 // A double's decimal exponent lies within about ±330, so the digits are
 // those of a small number.
 std::string Superscript(int exponent) {
@@ -113,12 +136,12 @@ double ColourScale::Position(double field, int open_cells) const {
     case Contrast::kShare:
       return std::clamp(percent / 100, 0.0, 1.0);
     case Contrast::kAuto:
-      if (!(high > low)) return 0;
+      if (IsFlat(low, high)) return 0;
       return std::clamp((percent - low) / (high - low), 0.0, 1.0);
     case Contrast::kSqrt: {
       const double bottom = std::sqrt(std::max(low, 0.0));
       const double top = std::sqrt(std::max(high, 0.0));
-      if (!(top > bottom)) return 0;
+      if (IsFlat(bottom, top)) return 0;
       return std::clamp((std::sqrt(std::max(percent, 0.0)) - bottom) / (top - bottom), 0.0, 1.0);
     }
     case Contrast::kLog: {
@@ -155,15 +178,13 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
       }
       break;
     case Contrast::kAuto: {
-      if (!(high > low)) {
+      // A tick a hair outside the range (0 below a smallest value of 1e-9) still counts.
+      const std::vector<double> values = StepsBetween(low, high, NiceStep(high - low, 5));
+      if (values.empty()) {
         ticks.push_back({0, ShortNumber(low)});
         break;
       }
-      const double step = NiceStep(high - low, 5);
-      // A tick a hair outside the range (0 below a smallest value of 1e-9) still counts.
-      const double slack = step * 1e-3;
-      for (double k = std::ceil((low - slack) / step); k * step <= high + slack; ++k) {
-        const double value = k * step + 0.0;  // no "-0"
+      for (const double value : values) {
         ticks.push_back({std::clamp((value - low) / (high - low), 0.0, 1.0), ShortNumber(value)});
       }
       break;
@@ -171,16 +192,14 @@ std::vector<ColourScale::Tick> ColourScale::Ticks() const {
     case Contrast::kSqrt: {
       const double bottom = std::sqrt(std::max(low, 0.0));
       const double top = std::sqrt(std::max(high, 0.0));
-      if (!(top > bottom)) {
+      // Round values of the field at the places of their roots: the
+      // squares of round roots.
+      const std::vector<double> roots = StepsBetween(bottom, top, NiceStep(top - bottom, 5));
+      if (roots.empty()) {
         ticks.push_back({0, ShortNumber(low)});
         break;
       }
-      // Round values of the field at the places of their roots: the
-      // squares of round roots.
-      const double step = NiceStep(top - bottom, 5);
-      const double slack = step * 1e-3;
-      for (double k = std::ceil((bottom - slack) / step); k * step <= top + slack; ++k) {
-        const double root = k * step;
+      for (const double root : roots) {
         ticks.push_back({std::clamp((root - bottom) / (top - bottom), 0.0, 1.0),
                          ShortNumber(root * root + 0.0)});
       }
