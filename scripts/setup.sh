@@ -17,13 +17,14 @@ package_packages=(dpkg-dev file lintian)
 # pdftoppm (poppler-utils) reads the figure tests' PDF back; strace holds a
 # run at one step of its end, dash is a shell that restores no terminal;
 # clang-tidy is the static analysis CI runs (scripts/tidy.sh); xterm and
-# kitty are the terminals the terminal's images are tested in. The package's
+# kitty are the terminals the terminal's images are tested in, GNU screen
+# (screen) a multiplexer the terminal display must not retitle. The package's
 # tests read its man pages (man-db), validate its desktop entry and metainfo
 # (desktop-file-utils, appstream) and its completions in each shell;
 # rsvg-convert (librsvg2-bin) reads the figure tests' SVG back.
 test_packages=(clang clang-tidy libclang-rt-14-dev libfuzzer-14-dev
                xvfb xauth xdotool x11-apps x11-xkb-utils tmux poppler-utils strace dash
-               xterm kitty
+               xterm kitty screen
                "${package_packages[@]}" man-db desktop-file-utils appstream librsvg2-bin bash zsh fish)
 # The web build (emscripten brings Node.js) and the page's server; the page's
 # tests add the browsers they drive (Firefox opens the page from a folder).
