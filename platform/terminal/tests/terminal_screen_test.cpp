@@ -45,8 +45,13 @@ TEST(TerminalInScreenTest, NothingTheDisplayAsksBecomesTheOuterTerminalsTitle) {
                               "-u SDL_VIDEODRIVER -u TMUX " + each.environment + " " +
                               DIFFRACTION_TEST_TERMINAL_PROBE + " " + DIFFRACTION_TEST_DRIVER_DIR +
                               "; echo probe-exit=$?; sleep 60";
-    const std::string command = "env TERM=xterm SCREENDIR='" + sockets + "' screen -c '" + work +
-                                "/screenrc' sh -c '" + probe + "'";
+    std::string command = "env TERM=xterm SCREENDIR='";
+    command += sockets;
+    command += "' screen -c '";
+    command += work;
+    command += "/screenrc' sh -c '";
+    command += probe;
+    command += "'";
     const test_support::TmuxServer tmux;
     ASSERT_TRUE(tmux.NewSession("outer", 120, 40, command));
     const auto title = [&] {
