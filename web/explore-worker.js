@@ -90,11 +90,32 @@ function frame(program, phase, points, sidePoints) {
   };
 }
 
-function compute(program, setup) {
+// The parts of a computation: the program's own field and picture (where
+// its stops come from), the sums of the waves (the intensity, the side view
+// and the frames), or both. An update is shared by two workers, one part
+// each at the same time; the sums' worker puts the answer together.
+const kExactPart = 1;
+const kSumsPart = 2;
+const kBothParts = kExactPart | kSumsPart;
+
+// Both maps' colours on their common scale, and the frame's if there is one.
+function addColours(program, answer) {
+  const colours = colourEntries(program, [answer.instant, answer.intensity], answer.openCells);
+  answer.colours = { instant: colours.entries[0], intensity: colours.entries[1],
+    bars: colours.bars };
+  const moving = answer.frame;
+  if (moving) {
+    const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells);
+    moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
+      bars: shifted.bars };
+  }
+}
+
+function compute(program, setup, parts = kBothParts) {
   const started = performance.now();
   const status = withStrings(program, [setup.wavelength, setup.distance, setup.keys],
     (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys,
-      setup.model === 'intensity' ? 1 : 0));
+      setup.model === 'intensity' ? 1 : 0, parts));
   const answer = {
     kind: 'computed',
     id: setup.id,
@@ -111,14 +132,13 @@ function compute(program, setup) {
     farFields: null,
     phase: setup.phase ?? 0,
   };
-  if (status === 0) {
+  if (status === 0 && (parts & kExactPart) !== 0) {
     answer.instant = heapDoubles(program, program._explore_field(), kPoints);
-    answer.intensity = heapDoubles(program, program._explore_intensity(), kPoints);
     const picture = program._explore_picture();
     answer.picture = program.HEAPU8.slice(picture, picture + kPictureSize * kPictureSize);
-    const colours = colourEntries(program, [answer.instant, answer.intensity], answer.openCells);
-    answer.colours = { instant: colours.entries[0], intensity: colours.entries[1],
-      bars: colours.bars };
+  }
+  if (status === 0 && (parts & kSumsPart) !== 0) {
+    answer.intensity = heapDoubles(program, program._explore_intensity(), kPoints);
     const depths = program._explore_side_depths();
     const moving = frame(program, answer.phase, kPoints, kScreenPoints * depths);
     answer.side = {
@@ -127,12 +147,7 @@ function compute(program, setup) {
       intensity: heapDoubles(program, program._explore_side_intensity(), kScreenPoints * depths),
       wave: moving.side,
     };
-    if (setup.phase !== null && setup.phase !== undefined) {
-      answer.frame = moving;
-      const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells);
-      moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
-        bars: shifted.bars };
-    }
+    if (setup.phase !== null && setup.phase !== undefined) answer.frame = moving;
     // The field module's theory along the profile's line, and its words.
     const line = setup.profile.line === 'row' ? 0 : 1;
     const index = setup.profile.index;
@@ -152,6 +167,7 @@ function compute(program, setup) {
     const [orders, minima] = [program.HEAPF64[places], program.HEAPF64[places + 1]];
     answer.orders = [...program.HEAPF64.slice(places + 2, places + 2 + orders)];
     answer.minima = [...program.HEAPF64.slice(places + 2 + orders, places + 2 + orders + minima)];
+    if (answer.instant) addColours(program, answer);
   }
   answer.milliseconds = performance.now() - started;
   return answer;
@@ -169,15 +185,65 @@ function buffersOf(answer) {
 let lastDepths = 0;
 let lastIntensity = null;  // the last computation's, for the frames' colours
 let lastOpenCells = 0;
+
+function answerUpdate(answer) {
+  lastDepths = answer.side?.depths ?? 0;
+  lastIntensity = answer.intensity ? answer.intensity.slice() : null;
+  lastOpenCells = answer.openCells;
+  postMessage(answer, buffersOf(answer));
+}
+
+// The other worker of an update (a MessagePort), and, in the sums' worker,
+// the halves of the update under way until both are in, by request id.
+let partner = null;
+let sumsHalf = null;
+let exactHalf = null;
+
+// The program's half is the answer's status: after a stop nothing of the
+// sums is shown, as a computation of both parts has nothing else.
+function joinHalves(program) {
+  if (!sumsHalf || !exactHalf || sumsHalf.answer.id !== exactHalf.id) return;
+  const { answer, started } = sumsHalf;
+  const exact = exactHalf;
+  sumsHalf = null;
+  exactHalf = null;
+  if (exact.status !== 0) {
+    const { kind, id, openCells, fresnel, regime, phase } = answer;
+    answerUpdate({ kind, id, status: exact.status, report: exact.report, openCells, fresnel,
+      regime, instant: null, intensity: null, picture: null, side: null, frame: null,
+      farFields: null, phase, milliseconds: performance.now() - started });
+    return;
+  }
+  answer.instant = exact.instant;
+  answer.picture = exact.picture;
+  addColours(program, answer);
+  answer.milliseconds = performance.now() - started;
+  answerUpdate(answer);
+}
+
 onmessage = async (event) => {
-  const program = await ready;
   const request = event.data;
-  if (request.kind === 'compute') {
-    const answer = compute(program, request);
-    lastDepths = answer.side?.depths ?? 0;
-    lastIntensity = answer.intensity ? answer.intensity.slice() : null;
-    lastOpenCells = answer.openCells;
-    postMessage(answer, buffersOf(answer));
+  if (request.kind === 'partner') {
+    partner = request.port;
+    partner.onmessage = async (half) => {
+      const program = await ready;
+      exactHalf = half.data;
+      joinHalves(program);
+    };
+    return;
+  }
+  const program = await ready;
+  if (request.kind === 'compute' && request.part === 'exact') {
+    const answer = compute(program, request, kExactPart);
+    const { id, status, report, instant, picture } = answer;
+    partner.postMessage({ id, status, report, instant, picture },
+      [instant, picture].filter(Boolean).map((array) => array.buffer));
+  } else if (request.kind === 'compute' && request.part === 'sums') {
+    const started = performance.now();
+    sumsHalf = { answer: compute(program, request, kSumsPart), started };
+    joinHalves(program);
+  } else if (request.kind === 'compute') {
+    answerUpdate(compute(program, request));
   } else if (request.kind === 'frame') {
     const started = performance.now();
     const moving = frame(program, request.phase, kPoints, kScreenPoints * lastDepths);
@@ -202,7 +268,8 @@ onmessage = async (event) => {
   } else if (request.kind === 'guess') {
     const status = withStrings(program, [program.UTF8ToString(program._explore_mystery_wavelength()),
       program.UTF8ToString(program._explore_mystery_distance()), request.keys],
-    (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys, 1));
+    (wavelength, distance, keys) => program._explore_compute(wavelength, distance, keys, 1,
+      kBothParts));
     const intensity = status === 0
       ? heapDoubles(program, program._explore_intensity(), kPoints) : null;
     const entries = intensity

@@ -63,7 +63,17 @@ window.addEventListener('pagehide', () => {
 
 // --- The worker --------------------------------------------------------
 
+// Two workers of the same module share each update: `worker` computes the
+// program's own field and picture (and the puzzle and the tables), `sumsWorker`
+// at the same time the sums of the waves (the intensity, the side view, the
+// frames), takes the first's half over their own channel and answers.
 const worker = startWorker('explore-worker.js', 'explore-module.wasm');
+const sumsWorker = startWorker('explore-worker.js', 'explore-module.wasm');
+{
+  const channel = new MessageChannel();
+  worker.postMessage({ kind: 'partner', port: channel.port1 }, [channel.port1]);
+  sumsWorker.postMessage({ kind: 'partner', port: channel.port2 }, [channel.port2]);
+}
 let nextId = 1;
 let inFlight = null;  // the compute request the worker is on
 let wanted = null;    // the newest setup not yet sent; older ones are dropped
@@ -109,12 +119,18 @@ function sendWanted() {
   } else {
     return;
   }
-  worker.postMessage(inFlight.message);
+  if (inFlight.message.kind === 'compute') {
+    worker.postMessage({ ...inFlight.message, part: 'exact' });
+    sumsWorker.postMessage({ ...inFlight.message, part: 'sums' });
+  } else {
+    sumsWorker.postMessage(inFlight.message);
+  }
 }
 
-worker.onmessage = (event) => {
+worker.onmessage = sumsWorker.onmessage = (event) => {
   const answer = event.data;
   if (answer.kind === 'ready') {
+    if (palette) return;  // the second worker's, the same
     palette = answer.palette;
     $('explore-regime-rule').textContent = answer.regimeRule;
     [$('model-instant-note').textContent, $('model-intensity-note').textContent] = answer.models;
@@ -153,8 +169,8 @@ worker.onmessage = (event) => {
   }
 };
 
-// The worker's script or module could not be loaded.
-worker.onerror = (event) => {
+// A worker's script or module could not be loaded.
+worker.onerror = sumsWorker.onerror = (event) => {
   event.preventDefault();
   $('explore-stop').hidden = false;
   $('explore-stop').textContent = 'The Explore view could not load its computation ' +

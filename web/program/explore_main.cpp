@@ -112,8 +112,17 @@ std::vector<std::uint8_t> PatternPicture(const state::ProgramState& state) {
   return picture;
 }
 
-// The program's run from its numbers to its picture, or the stop it meets.
-int Compute(Outcome& outcome, const char* wavelength, const char* distance, const char* keys) {
+// What a computation computes: the program's own field and picture (the
+// exact part, where its stops come from), the sums of the waves (the
+// intensity and the side view), or both. Two workers share an update, each
+// one part, at the same time.
+constexpr int kExactPart = 1;
+constexpr int kSumsPart = 2;
+
+// The program's run from its numbers to its picture, or the stop it meets;
+// only the `parts` asked for.
+int Compute(Outcome& outcome, const char* wavelength, const char* distance, const char* keys,
+            int parts) {
   state::ProgramState& state = outcome.state;
   state = {};
   const std::optional<platform::Real6> lambda = platform::ParseTypedReal(wavelength);
@@ -128,10 +137,13 @@ int Compute(Outcome& outcome, const char* wavelength, const char* distance, cons
   TakeBarrier(state, keys);
   outcome.fresnel_number =
       field::FresnelNumber(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
-  field::ComputeField({.aperture = state.ApertureMask, .wavelength = *lambda, .distance = *d},
-                      state.ScreenField, {}, {.workers = 1});
-  outcome.picture = PatternPicture(state);
-  outcome.instant = field::InstantField(state);
+  if ((parts & kExactPart) != 0) {
+    field::ComputeField({.aperture = state.ApertureMask, .wavelength = *lambda, .distance = *d},
+                        state.ScreenField, {}, {.workers = 1});
+    outcome.picture = PatternPicture(state);
+    outcome.instant = field::InstantField(state);
+  }
+  if ((parts & kSumsPart) == 0) return 0;
   outcome.sums = field::WaveSumsOf(state.ApertureMask, lambda->ToDouble(), d->ToDouble());
   outcome.intensity = field::IntensityField(outcome.sums);
   outcome.side =
@@ -186,14 +198,16 @@ EMSCRIPTEN_KEEPALIVE int explore_start() {
 }
 
 // The exit status of the program for this setup (0, or the stop's 106, 200
-// or 205); model 0 is the instant field, 1 the intensity.
+// or 205); model 0 is the instant field, 1 the intensity; `parts` 1 the
+// program's field and picture, 2 the sums (intensity, side view, frames), 3
+// both. Without the program's part no stop but a mistyped number's is met.
 EMSCRIPTEN_KEEPALIVE int explore_compute(const char* wavelength, const char* distance,
-                                         const char* cell_keys, int model) {
+                                         const char* cell_keys, int model, int parts) {
   Outcome& outcome = Last();
   outcome.model = model == 1 ? field::FieldModel::kIntensity : field::FieldModel::kInstant;
   outcome.report.clear();
   try {
-    outcome.status = Compute(outcome, wavelength, distance, cell_keys);
+    outcome.status = Compute(outcome, wavelength, distance, cell_keys, parts);
   } catch (const platform::RunError& error) {
     outcome.status = static_cast<int>(error.code());
     outcome.report = platform::FormatRunErrorReport(error);

@@ -37,7 +37,7 @@ function timeOf(program, keys, model) {
   const times = [];
   for (let round = 0; round < kRounds; ++round) {
     const started = performance.now();
-    const status = program._explore_compute(...strings, model === 'intensity' ? 1 : 0);
+    const status = program._explore_compute(...strings, model === 'intensity' ? 1 : 0, 3);
     times.push(performance.now() - started);
     if (status !== 0) throw new Error(`status ${status}`);
   }
