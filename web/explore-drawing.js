@@ -42,14 +42,30 @@ function fit(canvas, cssWidth, cssHeight) {
   const height = Math.max(1, Math.round(cssHeight * ratio));
   if (canvas.width !== width) canvas.width = width;
   if (canvas.height !== height) canvas.height = height;
-  canvas.style.height = `${cssHeight}px`;
+  if (canvas.style.height !== `${cssHeight}px`) canvas.style.height = `${cssHeight}px`;
   const context = canvas.getContext('2d');
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   return context;
 }
 
+// The widths of the canvases being drawn, read once before any of them is
+// resized: reading a width after a canvas changed size would lay the page
+// out again, once for every canvas. Null between drawings.
+let measured = null;
+
+// Runs `draw` with the widths of `canvases` read first.
+function withWidths(canvases, draw) {
+  measured = new Map(canvases.map((canvas) => [canvas, canvas.clientWidth]));
+  try {
+    draw();
+  } finally {
+    measured = null;
+  }
+}
+
 // The width a canvas is laid out at (its box), at least `least`.
-const widthOf = (canvas, least = 120) => Math.max(least, Math.floor(canvas.clientWidth));
+const widthOf = (canvas, least = 120) => Math.max(least,
+  Math.floor(measured?.get(canvas) ?? canvas.clientWidth));
 
 // Round ticks between low and high, about `count` of them.
 function ticks(low, high, count) {
@@ -73,16 +89,17 @@ function colourIndex(t) {
 // column i from the left and row k from the top.
 function fieldImage(values, rows, place, table) {
   const image = new ImageData(kPoints, rows);
-  for (let i = 1; i <= kPoints; ++i) {
-    for (let k = 1; k <= rows; ++k) {
-      const value = rows === kPoints ? values[(i - 1) * kPoints + (k - 1)]
-        : values[(k - 1) * kPoints + (i - 1)];
+  const pixels = image.data;
+  // Row by row, so that the pixels are written in the order they lie.
+  for (let k = 0; k < rows; ++k) {
+    for (let i = 0; i < kPoints; ++i) {
+      const value = rows === kPoints ? values[i * kPoints + k] : values[k * kPoints + i];
       const entry = 3 * colourIndex(place(value));
-      const at = 4 * ((k - 1) * kPoints + (i - 1));
-      image.data[at] = table[entry];
-      image.data[at + 1] = table[entry + 1];
-      image.data[at + 2] = table[entry + 2];
-      image.data[at + 3] = 255;
+      const at = 4 * (k * kPoints + i);
+      pixels[at] = table[entry];
+      pixels[at + 1] = table[entry + 1];
+      pixels[at + 2] = table[entry + 2];
+      pixels[at + 3] = 255;
     }
   }
   const small = new OffscreenCanvas(kPoints, rows);
@@ -146,6 +163,7 @@ export function createDrawing(setup, palette) {
   const profileCanvas = $('explore-profile');
   const sideCanvas = $('explore-side');
   const colourBar = $('explore-colour-bar');
+  const plots = [maps.instant, maps.intensity, colourBar, profileCanvas, sideCanvas];
 
   // The colours the worker placed, as the figures place values, for the
   // contrast shown: each map's entries and the colour bar both share.
@@ -466,11 +484,13 @@ export function createDrawing(setup, palette) {
   function drawAll(answer, instant, wave, colours) {
     last = { answer, instant, wave, colours };
     const shown = coloursOf(colours);
-    drawMap(maps.instant, shown.instant);
-    drawMap(maps.intensity, shown.intensity);
-    drawColourBar(shown.bar);
-    drawProfile(answer, instant);
-    drawSide(answer, wave);
+    withWidths(plots, () => {
+      drawMap(maps.instant, shown.instant);
+      drawMap(maps.intensity, shown.intensity);
+      drawColourBar(shown.bar);
+      drawProfile(answer, instant);
+      drawSide(answer, wave);
+    });
     describeMaps(answer, instant);
   }
 
@@ -487,11 +507,13 @@ export function createDrawing(setup, palette) {
     showFrame(answer, frame) {
       last = { answer, instant: frame.instant, wave: frame.side, colours: frame.colours };
       const shown = coloursOf(frame.colours);
-      drawMap(maps.instant, shown.instant);
-      drawMap(maps.intensity, shown.intensity);
-      drawColourBar(shown.bar);
-      if (setup.model === 'instant') drawProfile(answer, frame.instant);
-      drawSide(answer, frame.side);
+      withWidths(plots, () => {
+        drawMap(maps.instant, shown.instant);
+        drawMap(maps.intensity, shown.intensity);
+        drawColourBar(shown.bar);
+        if (setup.model === 'instant') drawProfile(answer, frame.instant);
+        drawSide(answer, frame.side);
+      });
     },
     // Drawn again at the canvases' new sizes.
     redraw() {
