@@ -36,17 +36,11 @@ function withStrings(program, strings, call) {
 // The colour map's entries of each of `fields`, drawn together, for each of
 // the figures' contrasts in their order (share, auto, sqrt, log), on the
 // scale from the smallest to the largest value of them all, as the figures
-// place them; and, asked for, each contrast's colour bar (ticks and caption).
-function colourEntries(program, fields, openCells, { bars = true } = {}) {
+// place them (or on `scale`, given); and, asked for, each contrast's colour
+// bar (ticks and caption).
+function colourEntries(program, fields, openCells, { bars = true, scale = rangeOf(fields) } = {}) {
   const contrasts = kContrastNames.length;
-  let low = Infinity;
-  let high = -Infinity;
-  for (const values of fields) {
-    for (const value of values) {
-      if (value < low) low = value;
-      if (value > high) high = value;
-    }
-  }
+  const { low, high } = scale;
   const count = fields[0].length;
   const valuesAt = program._malloc(8 * count);
   const entriesAt = program._malloc(count);
@@ -74,6 +68,23 @@ function colourEntries(program, fields, openCells, { bars = true } = {}) {
     program._free(entriesAt);
   }
 }
+
+// The smallest and the largest value of all `fields`.
+function rangeOf(fields) {
+  let low = Infinity;
+  let high = -Infinity;
+  for (const values of fields) {
+    for (const value of values) {
+      if (value < low) low = value;
+      if (value > high) high = value;
+    }
+  }
+  return { low, high };
+}
+
+// The scale of both halves' ranges.
+const joined = (one, other) => ({ low: Math.min(one.low, other.low),
+  high: Math.max(one.high, other.high) });
 
 const heapDoubles = (program, pointer, count) => {
   const at = pointer / 8;
@@ -193,17 +204,49 @@ function answerUpdate(answer) {
   postMessage(answer, buffersOf(answer));
 }
 
-// The other worker of an update (a MessagePort), and, in the sums' worker,
+// The other worker of an update (a MessagePort); the range of the other
+// half's field, which each worker's colours need with its own; in the
+// program's worker, its half until it is coloured; and, in the sums' worker,
 // the halves of the update under way until both are in, by request id.
+// Each worker colours its own map as soon as both ranges are known, the two
+// at the same time.
 let partner = null;
+let partnerRange = null;
+let exactPending = null;
 let sumsHalf = null;
 let exactHalf = null;
+
+// The program's half, its map coloured on the shared scale, to the sums'
+// worker (at once after a stop: there is nothing to colour).
+function sendExactHalf(program) {
+  const half = exactPending;
+  if (!half) return;
+  if (half.status === 0) {
+    if (partnerRange?.id !== half.id) return;
+    half.colours = colourEntries(program, [half.instant], half.openCells,
+      { bars: false, scale: joined(half.range, partnerRange.range) }).entries[0];
+  }
+  exactPending = null;
+  partner.postMessage(half, [half.instant, half.picture, ...(half.colours ?? [])]
+    .filter(Boolean).map((array) => array.buffer));
+}
+
+// The sums' map and the colour bars on the shared scale, once the program's
+// range is in (after its stop, nothing).
+function colourSums(program) {
+  if (!sumsHalf || sumsHalf.colours || partnerRange?.id !== sumsHalf.answer.id) return;
+  const { answer, range } = sumsHalf;
+  sumsHalf.colours = range && partnerRange.range
+    ? colourEntries(program, [answer.intensity], answer.openCells,
+      { scale: joined(range, partnerRange.range) })
+    : { entries: [null], bars: null };
+}
 
 // The program's half is the answer's status: after a stop nothing of the
 // sums is shown, as a computation of both parts has nothing else.
 function joinHalves(program) {
-  if (!sumsHalf || !exactHalf || sumsHalf.answer.id !== exactHalf.id) return;
-  const { answer, started } = sumsHalf;
+  if (!sumsHalf?.colours || !exactHalf || sumsHalf.answer.id !== exactHalf.id) return;
+  const { answer, started, colours } = sumsHalf;
   const exact = exactHalf;
   sumsHalf = null;
   exactHalf = null;
@@ -216,7 +259,13 @@ function joinHalves(program) {
   }
   answer.instant = exact.instant;
   answer.picture = exact.picture;
-  addColours(program, answer);
+  answer.colours = { instant: exact.colours, intensity: colours.entries[0], bars: colours.bars };
+  const moving = answer.frame;
+  if (moving) {
+    const shifted = colourEntries(program, [moving.instant, answer.intensity], answer.openCells);
+    moving.colours = { instant: shifted.entries[0], intensity: shifted.entries[1],
+      bars: shifted.bars };
+  }
   answer.milliseconds = performance.now() - started;
   answerUpdate(answer);
 }
@@ -225,9 +274,15 @@ onmessage = async (event) => {
   const request = event.data;
   if (request.kind === 'partner') {
     partner = request.port;
-    partner.onmessage = async (half) => {
+    partner.onmessage = async ({ data }) => {
       const program = await ready;
-      exactHalf = half.data;
+      if (data.kind === 'range') {
+        partnerRange = data;
+        sendExactHalf(program);
+        colourSums(program);
+      } else {
+        exactHalf = data;
+      }
       joinHalves(program);
     };
     return;
@@ -235,12 +290,19 @@ onmessage = async (event) => {
   const program = await ready;
   if (request.kind === 'compute' && request.part === 'exact') {
     const answer = compute(program, request, kExactPart);
-    const { id, status, report, instant, picture } = answer;
-    partner.postMessage({ id, status, report, instant, picture },
-      [instant, picture].filter(Boolean).map((array) => array.buffer));
+    const { id, status, report, instant, picture, openCells } = answer;
+    const range = status === 0 ? rangeOf([instant]) : null;
+    partner.postMessage({ kind: 'range', id, range });
+    exactPending = { kind: 'half', id, status, report, instant, picture, openCells, range,
+      colours: null };
+    sendExactHalf(program);
   } else if (request.kind === 'compute' && request.part === 'sums') {
     const started = performance.now();
-    sumsHalf = { answer: compute(program, request, kSumsPart), started };
+    const answer = compute(program, request, kSumsPart);
+    const range = answer.status === 0 ? rangeOf([answer.intensity]) : null;
+    partner.postMessage({ kind: 'range', id: answer.id, range });
+    sumsHalf = { answer, started, range, colours: null };
+    colourSums(program);
     joinHalves(program);
   } else if (request.kind === 'compute') {
     answerUpdate(compute(program, request));
