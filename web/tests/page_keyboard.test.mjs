@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import {
   canvasPixels, consoleText, endedText, firstDifference, openPage, pageModule, pngPixels,
   press, renderNative, renderPreset, servedPageAndBrowser, type, waitForBarrier,
-  waitForIdle,
+  waitForConsoleLine, waitForIdle,
   kBarredDoubleSlit, kFirstPrompt, kSecondPrompt,
 } from './harness.mjs';
 
@@ -109,9 +109,13 @@ test('a button pressed from the keyboard keeps the focus; Shift+Tab reaches the 
   const page = await openPage(site.chromium.browser, site.server.url);
   const focused = () => page.evaluate(() => document.activeElement.id);
   // From the simulator back to the views' tabs, with no key typed into it.
+  // The run echoes the typed keys when it next runs, so the test waits for
+  // the echo before leaving, and for the run to rest before reading again.
   await type(page, '12');
+  await waitForConsoleLine(page, '12');
   await press(page, 'Tab', ['Shift']);
   assert.equal(await focused(), 'tab-mystery');
+  await waitForIdle(page);
   assert.equal(await consoleText(page), `${kFirstPrompt}\n12`);
 
   for (const button of ['new-run', 'type-values', 'type-preset', 'new-run']) {
